@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package Velmora needs to build, test and run.
+# Idempotent: does nothing when everything is already present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git python3
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-svg-dev qt6-image-formats-plugins
+  libgl-dev fonts-dejavu-core
+  # codecs and document libraries
+  libheif-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libzip-dev libxml2-dev libplist-dev nlohmann-json3-dev
+  # tests and benchmarks
+  libbenchmark-dev
+  # engines and system tools used end to end
+  ffmpeg pandoc imagemagick
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  unar libemail-outlook-message-perl libemail-address-perl
+  zip unzip libarchive-tools poppler-utils libheif-examples
+  locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,240 @@
+#include "engine/ConversionEngine.h"
+
+#include "engine/ConversionFailure.h"
+#include "engine/EmailConverter.h"
+#include "engine/EngineRunners.h"
+#include "engine/Errors.h"
+#include "engine/MainThread.h"
+#include "engine/NativeConverters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <sys/stat.h>
+
+namespace ConversionEngine {
+
+namespace {
+
+bool itemExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The last path component split at its last dot; a leading dot is part of the name.
+QPair<QString, QString> splitName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void runComicRepack(const QString &input, const QString &output, const QString &extractor, const QString &packer,
+                    const StepContext &context)
+{
+    const QString folder = makeTemporaryDirectory();
+    try {
+        extractArchive(input, folder, extractor, context);
+        if (comicPageImages(folder).isEmpty())
+            throw ConversionFailure::noComicPages(input);
+        packArchive(folder, output, packer, context);
+    } catch (...) {
+        cleanupTemporary({folder});
+        throw;
+    }
+    cleanupTemporary({folder});
+}
+
+void runComicCover(const QString &to, const QString &input, const QString &output, const QString &extractor,
+                   const StepContext &context)
+{
+    const QString folder = makeTemporaryDirectory();
+    try {
+        extractArchive(input, folder, extractor, context);
+        const QStringList pages = comicPageImages(folder);
+        if (pages.isEmpty())
+            throw ConversionFailure::noComicPages(input);
+        const QString page = pages.first();
+        context.logLine(QStringLiteral("Cover page: ") + fileName(page));
+        const QString pageExtension = splitName(page).second.toLower();
+        if (sameFormat(pageExtension, to))
+            copyFile(page, output);
+        else
+            runPlannedStep(pageExtension, to, page, output, context);
+    } catch (...) {
+        cleanupTemporary({folder});
+        throw;
+    }
+    cleanupTemporary({folder});
+}
+
+void runChain(const QStringList &extensions, const QString &input, const QString &output, const StepContext &context)
+{
+    if (extensions.size() < 2)
+        return;
+    QString current = input;
+    QStringList temporaries;
+    try {
+        const qsizetype count = extensions.size() - 1;
+        for (qsizetype i = 0; i < count; ++i) {
+            context.checkCancellation();
+            const QString &from = extensions[i];
+            const QString &to = extensions[i + 1];
+            QString target = output;
+            if (i != count - 1) {
+                target = temporaryFileURL(to);
+                temporaries.append(target);
+            }
+            context.logLine(QStringLiteral("  via ") + from.toUpper() + QStringLiteral(" -> ") + to.toUpper());
+            runPlannedStep(from, to, current, target, context);
+            if (!itemExists(target))
+                throw ConversionFailure::missingOutput(target);
+            current = target;
+        }
+    } catch (...) {
+        cleanupTemporary(temporaries);
+        throw;
+    }
+    cleanupTemporary(temporaries);
+}
+
+} // namespace
+
+QString outputURL(const QString &input, const QString &target, const QString &folder)
+{
+    const QString base = splitName(input).first;
+    const QDir dir(folder);
+    QString candidate = dir.filePath(base + QStringLiteral("-converted.") + target);
+    for (int n = 2; itemExists(candidate); ++n)
+        candidate = dir.filePath(base + QStringLiteral("-converted-") + QString::number(n) + QLatin1Char('.') + target);
+    return candidate;
+}
+
+void runPlannedStep(const QString &from, const QString &to, const QString &input, const QString &output,
+                    const StepContext &context)
+{
+    const std::optional<StepPlan> stepPlan = plan(from, to, context.installedTools);
+    if (!stepPlan)
+        throw ConversionFailure::unsupportedStep(from, to);
+    checkRequirements(*stepPlan, context);
+
+    const StepRunner &runner = stepPlan->runner();
+    using Kind = StepRunner::Kind;
+    switch (runner.kind) {
+    case Kind::copy: copyFile(input, output); return;
+    case Kind::ffmpeg: runFFmpeg(from, to, input, output, context); return;
+    case Kind::afconvert: runAfconvert(to, input, output, context); return;
+    case Kind::avconvert: runAvconvert(to, input, output, context); return;
+    case Kind::videoFrame: grabVideoFrame(input, output, to, context); return;
+    case Kind::magick: runMagick(from, to, input, output, context); return;
+    case Kind::sips: runSips(to, input, output, context); return;
+    case Kind::icns: convertToICNS(input, output, runner.transcoder, context); return;
+    case Kind::ico: convertToICO(input, output, context); return;
+    case Kind::libreOffice: runLibreOffice(from, to, input, output, context); return;
+    case Kind::pandoc: runPandoc(from, to, input, output, context); return;
+    case Kind::textutil: runTextutil(from, to, input, output, context); return;
+    case Kind::renderPDF:
+        // Qt's text layout does not need the main thread: the renderer runs on
+        // the conversion's thread so the window stays responsive.
+        context.logLine(QStringLiteral("Laying out ") + fileName(input) + QStringLiteral(" as PDF"));
+        DocumentPDFRenderer::render(input, from, output);
+        return;
+    case Kind::emlToHTML: convertEMLToHTML(input, output, context); return;
+    case Kind::emlToText: convertEMLToText(input, output, context); return;
+    case Kind::msgToEML: convertMSGToEML(input, output, context); return;
+    case Kind::imageToHTML: convertImageToHTML(from, input, output, runner.transcoder, context); return;
+    case Kind::comicToPDF: convertComicToPDF(input, output, runner.extractor, context); return;
+    case Kind::comicRepack: runComicRepack(input, output, runner.extractor, runner.packer, context); return;
+    case Kind::comicCover: runComicCover(to, input, output, runner.extractor, context); return;
+    case Kind::pdfToText: convertPDFToText(input, output, to != QLatin1String("txt"), context); return;
+    case Kind::pdfToComic: convertPDFToComic(input, output, runner.packer, context); return;
+    case Kind::chain: runChain(runner.extensions, input, output, context); return;
+    }
+}
+
+QString convert(const QString &input, const Conversion &conversion, const std::optional<QString> &outputDirectory,
+                const std::optional<QSet<QString>> &installedTools, const ToolPaths &toolPaths, LogCallback log,
+                ProgressCallback progress, std::stop_token stopToken)
+{
+    const QSet<QString> working = installedTools ? *installedTools : workingToolIDs(toolPaths, stopToken);
+
+    StepContext base{working, toolPaths, std::move(log), {}, stopToken};
+
+    const QString extension = splitName(input).second.toLower();
+    if (extension != conversion.source && !sameFormat(extension, conversion.source))
+        base.logLine(QStringLiteral("Note: the file is .") + extension + QStringLiteral(", this route starts from .")
+                     + conversion.source + QLatin1Char('.'));
+
+    const QString folder = outputDirectory ? *outputDirectory : QFileInfo(input).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw PlatformError(QStringLiteral("The folder “%1” could not be created.").arg(QFileInfo(folder).fileName()));
+    const QString output = outputURL(input, conversion.target, folder);
+
+    const qsizetype count = std::max<qsizetype>(conversion.route.size() - 1, 0);
+    base.logLine(QStringLiteral("Route: ") + conversion.routeLabel());
+    if (count == 0) {
+        base.logLine(QStringLiteral("Done: ") + output);
+        return output;
+    }
+
+    auto report = [&](double value) {
+        if (progress)
+            MainThread::runBlocking([&] { progress(value); });
+    };
+
+    QString current = input;
+    QStringList temporaries;
+    try {
+        for (qsizetype i = 0; i < count; ++i) {
+            base.checkCancellation();
+            const QString from = conversion.route[i].toLower();
+            const QString to = conversion.route[i + 1].toLower();
+            QString target = output;
+            if (i != count - 1) {
+                target = temporaryFileURL(to);
+                temporaries.append(target);
+            }
+            base.logLine(QStringLiteral("Step %1/%2: ").arg(i + 1).arg(count) + from.toUpper() + QStringLiteral(" -> ")
+                         + to.toUpper());
+            StepContext context = base;
+            context.progress = [&report, i, count](double f) {
+                const double clamped = f > 1.0 ? 1.0 : (f > 0.0 ? f : 0.0);
+                report((double(i) + clamped) / double(count));
+            };
+            runPlannedStep(from, to, current, target, context);
+            if (!itemExists(target))
+                throw ConversionFailure::missingOutput(target);
+            report(double(i + 1) / double(count));
+            current = target;
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        cleanupTemporary({output});
+        cleanupTemporary(temporaries);
+        bool cancelledError = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError &) {
+            cancelledError = true;
+        } catch (...) {
+        }
+        if (cancelledError || stopToken.stop_requested())
+            throw ConversionFailure::cancelled();
+        std::rethrow_exception(error);
+    }
+    base.logLine(QStringLiteral("Done: ") + output);
+    cleanupTemporary(temporaries);
+    return output;
+}
+
+} // namespace ConversionEngine

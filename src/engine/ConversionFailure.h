@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+// The one error type of every conversion step, each case with its fixed
+// user-facing message.
+class ConversionFailure : public std::exception {
+public:
+    enum class Case {
+        missingTool,
+        brokenTool,
+        unsupportedStep,
+        commandFailed,
+        timedOut,
+        missingOutput,
+        noComicPages,
+        unreadablePDF,
+        noText,
+        noAudio,
+        renderFailed,
+        invalidEmail,
+        cancelled,
+    };
+
+    static ConversionFailure missingTool(const QString &toolID, const QString &hint);
+    static ConversionFailure brokenTool(const QString &toolID, const QString &detail);
+    static ConversionFailure unsupportedStep(const QString &source, const QString &target);
+    static ConversionFailure commandFailed(const QString &name, const QString &detail);
+    static ConversionFailure timedOut(const QString &name);
+    static ConversionFailure missingOutput(const QString &file);
+    static ConversionFailure noComicPages(const QString &file);
+    static ConversionFailure unreadablePDF(const QString &file);
+    static ConversionFailure noText(const QString &file);
+    static ConversionFailure noAudio(const QString &file);
+    static ConversionFailure renderFailed(const QString &detail);
+    static ConversionFailure invalidEmail();
+    static ConversionFailure cancelled();
+
+    Case kind() const { return m_case; }
+    // First payload: tool id, name, source extension, file path or detail.
+    const QString &first() const { return m_first; }
+    // Second payload: hint, detail or target extension.
+    const QString &second() const { return m_second; }
+
+    QString errorDescription() const;
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+    bool operator==(const ConversionFailure &other) const
+    {
+        return m_case == other.m_case && m_first == other.m_first && m_second == other.m_second;
+    }
+
+private:
+    ConversionFailure(Case c, QString first = {}, QString second = {});
+
+    Case m_case;
+    QString m_first;
+    QString m_second;
+    std::string m_utf8;
+};
