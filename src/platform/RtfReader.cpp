@@ -165,9 +165,11 @@ void Parser::ensureTableCell()
         return;
     if (!m_table) {
         const int cols = std::max(1, m_rowCells);
-        if (m_blockUsed) {
-            m_cursor.insertBlock();
-        }
+        // A table placed in an empty paragraph would leave that paragraph
+        // behind as a blank line; fold it into the previous one instead.
+        if (!m_blockUsed && m_cursor.block().length() <= 1 && m_cursor.block().previous().isValid()
+            && !QTextCursor(m_cursor.block().previous()).currentTable())
+            m_cursor.deletePreviousChar();
         m_table = m_cursor.insertTable(1, cols);
         QTextTableFormat tf = m_table->format();
         tf.setBorder(1);
