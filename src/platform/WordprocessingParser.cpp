@@ -685,6 +685,8 @@ bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocumen
                         }
                         --depth;
                     }
+                } else {
+                    --depth; // an empty cell: its end element has been read
                 }
                 if (!tc.table) {
                     if (tc.row < 0)

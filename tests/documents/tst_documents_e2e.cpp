@@ -301,6 +301,12 @@ void DocumentsEndToEnd::corruptInputFailsCleanly_data()
     QTest::addRow("wordml not xml") << "bad.wordml" << noise;
     QTest::addRow("wordml broken xml") << "cut.wordml"
                                        << QByteArray("<?xml version=\"1.0\"?><w:wordDocument xmlns:w=\"urn:x\"><w:body><w:p><w:r><w:t>x</w:r>");
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY a0 \"lol lol lol lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + QByteArray::number(i) + " \"" + ("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs += "]><w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body><w:p><w:r>"
+              "<w:t>&a9;</w:t></w:r></w:p></w:body></w:wordDocument>";
+    QTest::addRow("wordml entity expansion") << "laughs.wordml" << laughs;
     QTest::addRow("webarchive noise") << "bad.webarchive" << noise;
     QTest::addRow("webarchive truncated") << "cut.webarchive" << sampleWebarchive().left(60);
     QTest::addRow("missing file") << "absent.rtf" << QByteArray();
