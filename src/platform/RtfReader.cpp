@@ -604,7 +604,6 @@ bool Parser::run(QString *error)
     const qsizetype n = m_data.size();
     const char *d = m_data.constData();
     qsizetype i = 0;
-    bool closedRoot = false;
     while (i < n) {
         const char c = d[i];
         if (c == '{') {
@@ -632,10 +631,8 @@ bool Parser::run(QString *error)
         }
         if (c == '}') {
             flush();
-            if (m_stack.size() <= 1) {
-                closedRoot = true;
-                break;
-            }
+            if (m_stack.size() <= 1)
+                break; // the document's own group has closed
             const State closed = m_stack.back();
             m_stack.pop_back();
             groupEnded(closed);
@@ -763,7 +760,6 @@ bool Parser::run(QString *error)
         i = j;
         text(run);
     }
-    Q_UNUSED(closedRoot);
     flush();
     applyBlockFormat();
     // Drop the empty paragraph a final \par leaves behind.

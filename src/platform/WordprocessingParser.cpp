@@ -379,12 +379,23 @@ int WordprocessingParser::headingLevel(const QString &styleId, const ParaProps &
 {
     if (props.outline && *props.outline >= 0 && *props.outline < 6)
         return *props.outline + 1;
-    const QString name = m_styles.value(styleId).name.toLower();
+    // "heading 1" by name or id, on the style or one it is based on; names
+    // converted from OpenDocument spell spaces as "_20_".
     static const QRegularExpression heading(QStringLiteral("^heading\\s*([1-6])$"));
-    auto m = heading.match(name);
-    if (!m.hasMatch())
-        m = heading.match(styleId.toLower());
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    QString cur = styleId;
+    for (int i = 0; i < 16 && !cur.isEmpty(); ++i) {
+        const auto it = m_styles.constFind(cur);
+        for (QString name : {it == m_styles.constEnd() ? QString() : it->name, cur}) {
+            name.replace(QLatin1String("_20_"), QLatin1String(" "));
+            const auto m = heading.match(name.toLower());
+            if (m.hasMatch())
+                return m.captured(1).toInt();
+        }
+        if (it == m_styles.constEnd())
+            break;
+        cur = it->basedOn;
+    }
+    return 0;
 }
 
 namespace {

@@ -55,7 +55,7 @@ QByteArray sampleText()
 
 QByteArray sampleRtfForRtfd()
 {
-    return "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n"
+    return "{\\rtf1\\ansi\\ansicpg1252\n"
            "{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
            "{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\n"
            "\\pard\\tx560\\pardirnatural\\partightenfactor0\n"
@@ -68,7 +68,7 @@ QByteArray sampleRtfForRtfd()
            "\\trowd\\cellx3000\\cellx6000\n"
            "\\pard\\intbl Gamma cell\\cell Delta cell\\cell\\row\n"
            "\\pard Visit {\\field{\\*\\fldinst{HYPERLINK \"https://velmora.example/docs\"}}{\\fldrslt the documentation link}} today.\\\n"
-           "{{\\NeXTGraphic dot.png \\width320 \\height320 \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n"
+           "{{\\NeXTGraphic dot.png \\width320 \\height320 \n"
            "}\\'ac} Closing paragraph.}\n";
 }
 
