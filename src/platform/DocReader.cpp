@@ -1,10 +1,12 @@
 #include "DocReader.h"
 
 #include "CompoundFile.h"
+#include "ImageLoader.h"
 #include "SandboxedTextDocument.h"
 
 #include <QRegularExpression>
 #include <QTextCursor>
+#include <QUrl>
 #include <QTextList>
 #include <QTextTable>
 #include <QtEndian>
@@ -154,7 +156,8 @@ struct Piece {
 class Reader
 {
 public:
-    Reader(const QByteArray &word, const QByteArray &table) : m_word(word), m_table(table) {}
+    Reader(const QByteArray &word, const QByteArray &table, const QByteArray &data)
+        : m_word(word), m_table(table), m_data(data) {}
     bool run(SandboxedTextDocument *doc, QString *error);
 
 private:
@@ -167,8 +170,12 @@ private:
     ParaProps stylePara(int istd) const;
     QTextCharFormat charFormat(quint32 cp, int istd, const QString &href) const;
 
+    std::optional<QTextImageFormat> picture(quint32 cp, SandboxedTextDocument *doc);
+
     const QByteArray &m_word;
     const QByteArray &m_table;
+    const QByteArray &m_data;
+    int m_images = 0;
     std::vector<Piece> m_pieces;
     std::vector<PropRun> m_chpx, m_papx;
     std::vector<Style> m_styles;
@@ -339,6 +346,48 @@ const PropRun *Reader::findRun(const std::vector<PropRun> &runs, quint32 fc) con
         return nullptr;
     --it;
     return fc < it->fcEnd ? &*it : nullptr;
+}
+
+// An inline picture: its character's properties point into the Data stream
+// at a picture header followed by the image itself (PNG or JPEG data).
+std::optional<QTextImageFormat> Reader::picture(quint32 cp, SandboxedTextDocument *doc)
+{
+    bool compressed = false;
+    const auto fc = fcOfCp(cp, &compressed);
+    const PropRun *run = fc ? findRun(m_chpx, *fc) : nullptr;
+    if (!run)
+        return std::nullopt;
+    std::optional<quint32> location;
+    forEachSprm(run->grpprl, [&](quint16 sprm, qsizetype off, qsizetype) {
+        if (sprm == 0x6A03)
+            location = u32(run->grpprl, off);
+    });
+    if (!location || quint64(*location) + 0x44 > quint64(m_data.size()))
+        return std::nullopt;
+    const quint32 lcb = u32(m_data, *location);
+    if (lcb < 0x44 || quint64(*location) + lcb > quint64(m_data.size()))
+        return std::nullopt;
+    const QByteArray blob = m_data.mid(*location, lcb);
+    qsizetype start = blob.indexOf("\x89PNG\r\n\x1a\n");
+    const qsizetype jpeg = blob.indexOf("\xff\xd8\xff");
+    if (start < 0 || (jpeg >= 0 && jpeg < start))
+        start = jpeg;
+    if (start < 0)
+        return std::nullopt;
+    const QImage image = ImageLoader::fromData(blob.mid(start));
+    if (image.isNull())
+        return std::nullopt;
+    const QString name = QStringLiteral("velmora-image:%1").arg(++m_images);
+    doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    const double w = u16(blob, 0x1C) / 20.0 * u16(blob, 0x20) / 1000.0;
+    const double h = u16(blob, 0x1E) / 20.0 * u16(blob, 0x22) / 1000.0;
+    if (w > 0 && h > 0) {
+        f.setWidth(w * 4 / 3);
+        f.setHeight(h * 4 / 3);
+    }
+    return f;
 }
 
 QTextCharFormat Reader::charFormat(quint32 cp, int istd, const QString &href) const
@@ -558,7 +607,13 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
         QChar out(ch);
         if (ch == 0x0B) out = QChar::LineSeparator;
         else if (ch == 0x1E) out = QChar(0x2011);
-        else if (ch == 0x1F || ch == 0x01 || ch == 0x08 || ch == 0x05 || ch == 0x02 || ch == 0x03 || ch == 0x04) continue;
+        else if (ch == 0x01) {
+            if (const auto image = picture(quint32(k), doc)) {
+                flushRun();
+                current.spans.push_back({QString(QChar::ObjectReplacementCharacter), *image});
+            }
+            continue;
+        } else if (ch == 0x1F || ch == 0x08 || ch == 0x05 || ch == 0x02 || ch == 0x03 || ch == 0x04) continue;
         else if (ch < 0x20 && ch != 0x09) continue;
         const QTextCharFormat f = charFormat(quint32(k), paraIstdAt[size_t(k)], href);
         if (!haveRun || f != runFormat) {
@@ -599,8 +654,12 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
         if (!p.spans.empty())
             blockChar = p.spans.front().format;
         cur.setBlockCharFormat(blockChar);
-        for (const Span &s : p.spans)
-            cur.insertText(s.text, s.format);
+        for (const Span &s : p.spans) {
+            if (s.format.isImageFormat())
+                cur.insertImage(s.format.toImageFormat());
+            else
+                cur.insertText(s.text, s.format);
+        }
         if (allowList && p.props.ilfo > 0) {
             if (list && listIlfo == p.props.ilfo) {
                 list->add(cur.block());
@@ -698,6 +757,7 @@ bool DocReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString
         *error = QStringLiteral("the document's table stream is missing");
         return false;
     }
-    Reader reader(*word, *table);
+    const QByteArray pictures = cfb.stream(QStringLiteral("Data")).value_or(QByteArray());
+    Reader reader(*word, *table, pictures);
     return reader.run(doc, error);
 }

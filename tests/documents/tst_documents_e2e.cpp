@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -53,6 +56,8 @@ private slots:
     void tableSurvives_data();
     void tableSurvives();
     void wordDocumentIsRecognisedByLibreOffice();
+    void readersCarryStructure_data();
+    void readersCarryStructure();
     void corruptInputFailsCleanly_data();
     void corruptInputFailsCleanly();
 
@@ -276,6 +281,44 @@ void DocumentsEndToEnd::wordDocumentIsRecognisedByLibreOffice()
     QVERIFY(html.contains(QLatin1String("<table")));
     QVERIFY(wrappedIn(html, "b", "boldface words"));
     QVERIFY(QRegularExpression(QStringLiteral("<h1[^>]*>.*Quarterly Report"), QRegularExpression::DotMatchesEverythingOption).match(html).hasMatch());
+}
+
+void DocumentsEndToEnd::readersCarryStructure_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const QString &from : Readable)
+        if (from != QLatin1String("txt"))
+            QTest::newRow(qPrintable(from)) << from;
+}
+
+void DocumentsEndToEnd::readersCarryStructure()
+{
+    QFETCH(QString, format);
+    QString error;
+    const auto doc = DocumentReaders::read(path("src/sample." + format), format, &error);
+    QVERIFY2(doc, qPrintable(error));
+    bool bold = false, italic = false, red = false, link = false, table = false, image = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.text().contains(QLatin1String("Beta cell")))
+            table = QTextCursor(b).currentTable() != nullptr;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            bold |= f.text().contains(QLatin1String("boldface")) && cf.fontWeight() >= QFont::Bold;
+            italic |= f.text().contains(QLatin1String("slanted")) && cf.fontItalic();
+            red |= f.text().contains(QLatin1String("crimson")) && cf.foreground().color() == QColor(255, 0, 0);
+            link |= f.text().contains(QLatin1String("documentation link"))
+                && cf.anchorHref() == QLatin1String("https://velmora.example/docs");
+            if (cf.isImageFormat())
+                image |= !doc->resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name())).value<QImage>().isNull();
+        }
+    }
+    QVERIFY(bold);
+    QVERIFY(italic);
+    QVERIFY(red);
+    QVERIFY(table);
+    QVERIFY(image);
+    QVERIFY(link);
 }
 
 void DocumentsEndToEnd::corruptInputFailsCleanly_data()
