@@ -110,6 +110,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("note");
         QTest::newRow("alias") << "photo.JPEG" << QString();
+        QTest::newRow("same") << "photo.jpg" << QString();
         QTest::newRow("other") << "photo.png" << "Note: the file is .png, this route starts from .jpg.";
         QTest::newRow("none") << "photo" << "Note: the file is ., this route starts from .jpg.";
     }
@@ -120,7 +121,7 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.filePath(file), "bytes");
         Recorder r;
-        ConversionEngine::convert(tmp.filePath(file), makeConversion({"jpg", "jpeg"}), std::nullopt, QSet<QString>{},
+        ConversionEngine::convert(tmp.filePath(file), makeConversion({"jpg"}), std::nullopt, QSet<QString>{},
                                   {}, r.log(), r.progress());
         QCOMPARE(r.lines.first().startsWith("Note:"), !note.isEmpty());
         if (!note.isEmpty())
@@ -130,18 +131,19 @@ private slots:
     void multiHopRouteLogsProgressAndCleansTemporaries()
     {
         QTemporaryDir tmp;
-        const QString input = tmp.filePath("pic.jpg");
+        // A format in no table: every same-format hop is a plain copy.
+        const QString input = tmp.filePath("pic.bin");
         writeFile(input, "JPEGDATA");
         const QStringList before = temporaryItems();
         Recorder r;
-        const QString out = ConversionEngine::convert(input, makeConversion({"jpg", "jpeg", "JPG", "jpeg"}),
+        const QString out = ConversionEngine::convert(input, makeConversion({"bin", "bin", "BIN", "bin"}),
                                                       tmp.filePath("out/nested"), QSet<QString>{}, {}, r.log(),
                                                       r.progress());
-        QCOMPARE(out, tmp.filePath("out/nested/pic-converted.jpeg"));
+        QCOMPARE(out, tmp.filePath("out/nested/pic-converted.bin"));
         QCOMPARE(readFile(out), QByteArray("JPEGDATA"));
         QCOMPARE(readFile(input), QByteArray("JPEGDATA"));
-        QCOMPARE(r.lines, (QStringList{"Route: JPG → JPEG → JPG → JPEG", "Step 1/3: JPG -> JPEG",
-                                       "Step 2/3: JPEG -> JPG", "Step 3/3: JPG -> JPEG", "Done: " + out}));
+        QCOMPARE(r.lines, (QStringList{"Route: BIN → BIN → BIN → BIN", "Step 1/3: BIN -> BIN",
+                                       "Step 2/3: BIN -> BIN", "Step 3/3: BIN -> BIN", "Done: " + out}));
         QCOMPARE(r.values.size(), 3);
         QCOMPARE(r.values[0], 1.0 / 3.0);
         QCOMPARE(r.values[1], 2.0 / 3.0);
@@ -152,17 +154,17 @@ private slots:
     void unplannableHopFailsAndLeavesNothing()
     {
         QTemporaryDir tmp;
-        const QString input = tmp.filePath("a.jpg");
+        const QString input = tmp.filePath("a.bin");
         writeFile(input, "x");
         const QStringList before = temporaryItems();
         Recorder r;
         try {
-            ConversionEngine::convert(input, makeConversion({"jpg", "jpeg", "qqq"}), std::nullopt, QSet<QString>{}, {},
+            ConversionEngine::convert(input, makeConversion({"bin", "bin", "qqq"}), std::nullopt, QSet<QString>{}, {},
                                       r.log(), r.progress());
             QFAIL("expected a failure");
         } catch (const ConversionFailure &failure) {
             QCOMPARE(failure.kind(), ConversionFailure::Case::unsupportedStep);
-            QCOMPARE(failure.errorDescription(), QStringLiteral("Velmora cannot convert JPEG to QQQ on this Mac."));
+            QCOMPARE(failure.errorDescription(), QStringLiteral("Velmora cannot convert BIN to QQQ on this Mac."));
         }
         QVERIFY(!QFileInfo::exists(tmp.filePath("a-converted.qqq")));
         QCOMPARE(temporaryItems(), before);
@@ -172,19 +174,19 @@ private slots:
     void cancelledBeforeFirstHop()
     {
         QTemporaryDir tmp;
-        const QString input = tmp.filePath("a.jpg");
+        const QString input = tmp.filePath("a.bin");
         writeFile(input, "x");
         std::stop_source stop;
         stop.request_stop();
         Recorder r;
         try {
-            ConversionEngine::convert(input, makeConversion({"jpg", "jpeg"}), std::nullopt, QSet<QString>{}, {},
+            ConversionEngine::convert(input, makeConversion({"bin", "bin"}), std::nullopt, QSet<QString>{}, {},
                                       r.log(), r.progress(), stop.get_token());
             QFAIL("expected cancellation");
         } catch (const ConversionFailure &failure) {
             QCOMPARE(failure.kind(), ConversionFailure::Case::cancelled);
         }
-        QVERIFY(!QFileInfo::exists(tmp.filePath("a-converted.jpeg")));
+        QVERIFY(!QFileInfo::exists(tmp.filePath("a-converted.bin")));
         QCOMPARE(readFile(input), QByteArray("x"));
     }
 
@@ -205,7 +207,7 @@ private slots:
     void callbacksArriveOnMainThreadInOrder()
     {
         QTemporaryDir tmp;
-        const QString input = tmp.filePath("a.jpg");
+        const QString input = tmp.filePath("a.bin");
         writeFile(input, "x");
         QThread *mainThread = QThread::currentThread();
         QStringList lines;
@@ -219,12 +221,12 @@ private slots:
             lines << QString::number(v);
         };
         QFuture<QString> future = QtConcurrent::run([&] {
-            return ConversionEngine::convert(input, makeConversion({"jpg", "jpeg", "jpg"}), std::nullopt,
+            return ConversionEngine::convert(input, makeConversion({"bin", "bin", "bin"}), std::nullopt,
                                              QSet<QString>{}, {}, log, progress);
         });
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
         QVERIFY(allOnMain);
-        QCOMPARE(lines, (QStringList{"Route: JPG → JPEG → JPG", "Step 1/2: JPG -> JPEG", "0.5", "Step 2/2: JPEG -> JPG",
+        QCOMPARE(lines, (QStringList{"Route: BIN → BIN → BIN", "Step 1/2: BIN -> BIN", "0.5", "Step 2/2: BIN -> BIN",
                                      "1", "Done: " + future.result()}));
     }
 };
