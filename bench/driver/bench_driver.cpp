@@ -1,4 +1,5 @@
-// The driver's own overhead: a one-hop copy route against a plain file copy.
+// The driver's own overhead: a one-hop copy route (a format in no table is
+// copied) against a plain file copy.
 #include "engine/ConversionEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@ struct Fixture {
     QString input;
     explicit Fixture(qint64 size)
     {
-        input = dir.filePath("input.jpg");
+        input = dir.filePath("input.bin");
         QFile f(input);
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray(size, 'v'));
@@ -23,10 +24,10 @@ struct Fixture {
 Conversion copyConversion()
 {
     Conversion c;
-    c.id = "jpg-to-jpeg";
-    c.source = "jpg";
-    c.target = "jpeg";
-    c.route = {"jpg", "jpeg"};
+    c.id = "bin-to-bin";
+    c.source = "bin";
+    c.target = "bin";
+    c.route = {"bin", "bin"};
     return c;
 }
 
@@ -48,7 +49,7 @@ void BM_ConvertCopyRoute(benchmark::State &state)
 void BM_PlainCopy(benchmark::State &state)
 {
     Fixture fixture(state.range(0));
-    const QString out = fixture.dir.filePath("input-converted.jpeg");
+    const QString out = fixture.dir.filePath("input-converted.bin");
     for (auto _ : state) {
         QFile::copy(fixture.input, out);
         state.PauseTiming();
