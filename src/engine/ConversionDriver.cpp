@@ -4,6 +4,7 @@
 #include "engine/EmailConverter.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
+#include "engine/HopProgress.h"
 #include "engine/MainThread.h"
 #include "engine/NativeConverters.h"
 
@@ -207,10 +208,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
             base.logLine(QStringLiteral("Step %1/%2: ").arg(i + 1).arg(count) + from.toUpper() + QStringLiteral(" -> ")
                          + to.toUpper());
             StepContext context = base;
-            context.progress = [&report, i, count](double f) {
-                const double clamped = f > 1.0 ? 1.0 : (f > 0.0 ? f : 0.0);
-                report((double(i) + clamped) / double(count));
-            };
+            context.progress = HopProgress::make(progress, i, count);
             runPlannedStep(from, to, current, target, context);
             if (!itemExists(target))
                 throw ConversionFailure::missingOutput(target);
