@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("last extension only") << "archive.tar.gz" << "zip" << QStringList{} << "archive.tar-converted.zip";
         QTest::newRow("target as written") << "photo.png" << "JPG" << QStringList{} << "photo-converted.JPG";
         QTest::newRow("no extension") << "README" << "txt" << QStringList{} << "README-converted.txt";
+        QTest::newRow("package folder") << "Notes.rtfd/" << "pdf" << QStringList{} << "Notes-converted.pdf";
     }
     void outputNaming()
     {
