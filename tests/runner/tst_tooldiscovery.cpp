@@ -164,7 +164,7 @@ private slots:
             << "echo fine; echo 'dyld[7]: Library not loaded: /opt/x/lib/libfoo.1.dylib' >&2; exit 1"
             << std::optional<QString>("missing library libfoo.1.dylib");
         QTest::newRow("mac loader, signal")
-            << "echo 'dyld[7]: Library not loaded: @rpath/libfoo.1.dylib' >&2; kill -ABRT $$"
+            << "echo 'dyld[7]: Library not loaded: @rpath/libfoo.1.dylib' >&2; kill -KILL $$"
             << std::optional<QString>("missing library libfoo.1.dylib");
         QTest::newRow("linux loader")
             << "echo \"$0: error while loading shared libraries: libbar.so.2: cannot open shared object file\" >&2; "
@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<std::optional<ConversionFailure>>("failure");
         QTest::newRow("exit 0") << "echo done" << std::optional<ConversionFailure>();
-        QTest::newRow("timed out, exit 0") << "trap 'exit 0' TERM; sleep 30 & wait"
+        QTest::newRow("timed out, exit 0") << "sleep 30 & trap 'exit 0' TERM; wait"
                                            << std::optional(ConversionFailure::timedOut("FFmpeg"));
         QTest::newRow("dyld without Library not loaded")
             << "echo 'dyld[9]: symbol not found' >&2; exit 1"
