@@ -2,12 +2,13 @@
 
 #include "engine/ConversionEngine.h"
 
+#include <algorithm>
+
 namespace ConversionEngine {
 
 ConversionSupportAssessment supportAssessment(const Conversion &conversion, const QSet<QString> &installedTools)
 {
     ConversionSupportAssessment assessment;
-    QSet<QString> seen;
     const QStringList &route = conversion.route;
     for (qsizetype i = 0; i + 1 < route.size(); ++i) {
         const QString from = route[i].toLower();
@@ -18,9 +19,11 @@ ConversionSupportAssessment supportAssessment(const Conversion &conversion, cons
             continue;
         }
         for (const StepToolRequirement &requirement : stepPlan->requirements()) {
-            if (seen.contains(requirement.toolID))
+            // Routes name a handful of tools: a linear look beats a hash set.
+            const bool seen = std::any_of(assessment.requirements.cbegin(), assessment.requirements.cend(),
+                                          [&](const ConversionToolRequirement &r) { return r.tool.id == requirement.toolID; });
+            if (seen)
                 continue;
-            seen.insert(requirement.toolID);
             assessment.requirements.append(ConversionToolRequirement{EngineTool::lookup(requirement.toolID), requirement.reason});
         }
     }
