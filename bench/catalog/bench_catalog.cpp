@@ -1,6 +1,7 @@
 // Support assessment and readiness counting over a catalog-sized list of
 // conversions (goal: readiness of 2,000 conversions under 5 ms).
 #include "engine/FormatSets.h"
+#include "models/CatalogStore.h"
 #include "engine/SupportAssessment.h"
 #include "models/CatalogReadinessSummary.h"
 #include "models/ConversionReadiness.h"
@@ -99,6 +100,32 @@ void BM_Readiness2000(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * conversions.size());
 }
 BENCHMARK(BM_Readiness2000)->Unit(benchmark::kMillisecond);
+
+// The shipped catalog read through the application's lookup, then the
+// readiness of every conversion (goal: together under 10 ms).
+void BM_LoadShippedCatalogAndReadiness(benchmark::State &state)
+{
+    qint64 conversions = 0;
+    for (auto _ : state) {
+        const ConversionCatalog catalog = CatalogStore::load();
+        CatalogReadinessSummary summary;
+        for (const Conversion &conversion : catalog.conversions) {
+            const ConversionReadiness r = readiness(conversion);
+            summary.ready += r.isReady ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(summary);
+        conversions = catalog.conversions.size();
+    }
+    state.counters["conversions"] = double(conversions);
+}
+BENCHMARK(BM_LoadShippedCatalogAndReadiness)->Unit(benchmark::kMillisecond);
+
+void BM_LoadShippedCatalog(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CatalogStore::load());
+}
+BENCHMARK(BM_LoadShippedCatalog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

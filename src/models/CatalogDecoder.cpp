@@ -1,6 +1,7 @@
 #include "models/CatalogDecoder.h"
 
 #include "models/CatalogDecodingError.h"
+#include "models/CatalogStreamDecoder.h"
 #include "models/JsonTextLocator.h"
 
 #include <nlohmann/json.hpp>
@@ -219,6 +220,10 @@ namespace CatalogDecoder {
 
 ConversionCatalog decode(const QByteArray &data)
 {
+    if (std::optional<ConversionCatalog> catalog = CatalogStreamDecoder::decode(data))
+        return std::move(*catalog);
+    // Something is off (or merely unusual, such as a repeated key): the
+    // document decoder decides, and explains where.
     json root;
     try {
         root = json::parse(data.constBegin(), data.constEnd(), nullptr, true, false);
