@@ -19,8 +19,10 @@ const QString kEmail = QStringLiteral("email");
 const QString kComic = QStringLiteral("comic");
 const QString kPdf = QStringLiteral("pdf");
 
-const QStringList kIntermediates = {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"),
-                                    QStringLiteral("md"),  QStringLiteral("txt"), QStringLiteral("wav"),
+// Tried in this order at each length: HTML keeps the most of a document's
+// structure, PDF keeps its layout.
+const QStringList kIntermediates = {QStringLiteral("html"), QStringLiteral("pdf"), QStringLiteral("png"),
+                                    QStringLiteral("md"),   QStringLiteral("txt"), QStringLiteral("wav"),
                                     QStringLiteral("eml")};
 constexpr int kMaxHops = 3;
 
@@ -228,8 +230,8 @@ ConversionCatalog CatalogGenerator::generate() const
                     conversions.append(makeConversion(source, target, {source, target}, ConversionKind::same));
                 continue;
             }
-            // Flavours, and dialect to dialect, are pandoc's own business.
-            if (isPandocFlavour(source) || isPandocFlavour(target) || (isPandocOnly(source) && isPandocOnly(target)))
+            // Flavours are pandoc's own business.
+            if (isPandocFlavour(source) || isPandocFlavour(target))
                 continue;
             if (hopPlans(source, target)) {
                 conversions.append(makeConversion(source, target, {source, target}, ConversionKind::direct));

@@ -23,13 +23,18 @@
 //     comic -> comic, pdf, image.
 //   Image targets of other classes are the still images and gif; camera RAW
 //   is never a target.
+// - Pandoc output flavours that are written to files of other extensions
+//   (revealjs, gfm, docbook5, plain ...) are formats but no conversion's end.
 // - Conversions, one per ordered pair of distinct formats: a direct route
 //   when the planner plans the hop; otherwise the shortest route through
-//   the intermediates pdf, png, html, md, txt, wav, eml (tried in that order,
+//   the intermediates html, pdf, png, md, txt, wav, eml (tried in that order,
 //   at most three hops) whose every hop plans, kind "multi-stage"; nothing
-//   when no such route exists. Same-format conversions ("same", including
-//   alias pairs such as jpg/jpeg) only for audio, video and image formats,
-//   where a re-encode means something.
+//   when no such route exists. Multi-stage routes join only formats whose
+//   classes allow it (the hop rule above, plus document to picture through
+//   a PDF) and never start or end at a format only pandoc knows.
+//   Same-format conversions ("same", including alias pairs such as
+//   jpg/jpeg) only for audio, video and image formats, where the planner
+//   re-encodes rather than copies.
 // - id: source + "-to-" + target. category: "comic" when either end is a
 //   comic archive, else the source's class. steps: hops of the route.
 //   requiresMacApp: the route needs LibreOffice, the one engine that is a
