@@ -5,6 +5,7 @@
 #include "engine/ConversionEngine.h"
 #include "models/CatalogStore.h"
 #include "models/ConversionCategory.h"
+#include "models/LegalNoticeStore.h"
 
 #include <QFile>
 #include <QTest>
@@ -57,6 +58,15 @@ private slots:
     void applicationLookupFindsTheSameCatalog()
     {
         QCOMPARE(CatalogStore::load(), m_catalog);
+    }
+
+    void shippedLegalNoticesLoad()
+    {
+        const QString text = LegalNoticeStore::load();
+        QVERIFY(text.contains(QStringLiteral("not bundled with it")));
+        for (const char *library : {"Qt 6", "FFmpeg", "libheif", "LibRaw", "Tesseract", "Leptonica", "giflib", "libzip",
+                                    "libxml2", "libplist", "nlohmann-json", "zlib"})
+            QVERIFY2(text.contains(QLatin1String(library)), library);
     }
 
     void streamAndDocumentDecodersAgree()

@@ -82,6 +82,26 @@ private slots:
         QCOMPARE(CatalogStore::decoded(text.toUtf8()), CatalogStore::decoded(validCatalog.toUtf8()));
     }
 
+    void repeatedKeysKeepTheirLastValue_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("invalid first value") << "\"steps\": 1," << "\"steps\": \"x\", \"steps\": 1,";
+        QTest::newRow("repeated list") << "\"conversions\": [" << "\"conversions\": [1, 2], \"conversions\": [";
+        QTest::newRow("repeated record") << "\"metadata\": {" << "\"metadata\": null, \"metadata\": {";
+        QTest::newRow("repeated route") << "\"route\": [\"mp4\", \"gif\"]"
+                                        << "\"route\": [\"a\"], \"route\": [\"mp4\", \"gif\"]";
+    }
+    void repeatedKeysKeepTheirLastValue()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QString text = validCatalog;
+        QVERIFY(text.contains(from));
+        text.replace(text.indexOf(from), from.size(), to);
+        QCOMPARE(CatalogStore::decoded(text.toUtf8()), CatalogStore::decoded(validCatalog.toUtf8()));
+    }
+
     void malformedCatalogFailsWithPosition_data()
     {
         QTest::addColumn<QString>("from");
@@ -116,6 +136,10 @@ private slots:
                                             << 3 << "null";
         QTest::newRow("trailing comma") << "false}," << "false},," << C::invalidJSON << "" << 5 << ",,";
         QTest::newRow("comment") << "\"formats\"" << "// note\n  \"formats\"" << C::invalidJSON << "" << 3 << "/ note";
+        QTest::newRow("invalid JSON inside an ignored key") << "\"steps\": 2," << "\"x\": [tru], \"steps\": 2,"
+                                                            << C::invalidJSON << "" << 6 << "], \"steps\": 2";
+        QTest::newRow("repeated key, last one wrong") << "\"steps\": 2," << "\"steps\": 2, \"steps\": false,"
+                                                      << C::typeMismatch << "conversions[1].steps" << 6 << "false";
         QTest::newRow("key case") << "\"extractedAt\"" << "\"extractedat\"" << C::keyNotFound << "metadata" << 2
                                   << "{\"sourceURL\"";
     }
