@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -69,7 +70,7 @@ public:
             return false;
         switch (m_stack.back()) {
         case Frame::strings:
-            m_strings->append(text(value));
+            m_strings->append(interned(value));
             return true;
         case Frame::metadata: {
             CatalogMetadata &m = catalog.metadata;
@@ -85,9 +86,9 @@ public:
         case Frame::conversion: {
             Conversion &c = m_conversion;
             if (m_field == "id") return c.id = text(value), seen(idKey);
-            if (m_field == "source") return c.source = text(value), seen(sourceKey);
-            if (m_field == "target") return c.target = text(value), seen(targetKey);
-            if (m_field == "category") return c.category = text(value), seen(categoryKey);
+            if (m_field == "source") return c.source = interned(value), seen(sourceKey);
+            if (m_field == "target") return c.target = interned(value), seen(targetKey);
+            if (m_field == "category") return c.category = interned(value), seen(categoryKey);
             if (m_field == "kind") {
                 const auto kind = conversionKindFromRaw(text(value));
                 return kind && (c.kind = *kind, seen(kindKey));
@@ -265,6 +266,17 @@ private:
         return false;
     }
 
+    // Extensions and category words repeat thousands of times: share one
+    // copy of each.
+    QString interned(const std::string &value)
+    {
+        auto it = m_interned.find(value);
+        if (it == m_interned.end())
+            it = m_interned.emplace(value, text(value)).first;
+        return it->second;
+    }
+
+    std::unordered_map<std::string, QString> m_interned;
     std::vector<Frame> m_stack;
     std::vector<unsigned> m_keys;
     bool m_done = false;
