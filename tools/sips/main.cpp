@@ -100,9 +100,14 @@ int main(int argc, char **argv)
         return failWith(QStringLiteral("%1: the output is a folder").arg(output));
 
     QString error;
-    QImage image = ImageCodecs::readImage(input, &error);
+    // From a file of several pictures (icons) take the largest, the first
+    // of equal ones.
+    QImage image;
+    for (const QImage &picture : ImageCodecs::readAllImages(input, &error))
+        if (qint64(picture.width()) * picture.height() > qint64(image.width()) * image.height())
+            image = picture;
     if (image.isNull())
-        return failWith(QStringLiteral("%1: %2").arg(input, error));
+        return failWith(QStringLiteral("%1: %2").arg(input, error.isEmpty() ? QStringLiteral("no picture") : error));
     if (fit > 0 && (image.width() > fit || image.height() > fit))
         image = image.scaled(fit, fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!ImageCodecs::writeImage(image, output, format, quality, &error))
