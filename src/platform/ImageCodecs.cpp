@@ -221,6 +221,9 @@ bool writeWithQt(const QImage &image, QIODevice *device, const QByteArray &forma
     QImageWriter writer(device, format);
     if (format == "jpeg" || format == "webp")
         writer.setQuality(std::clamp(int(std::lround(quality * 100.0)), 0, 100));
+    else if (format == "png")
+        writer.setQuality(75); // zlib level 2: much faster than the default, little larger
+
     if (writer.write(image))
         return true;
     return fail(error, writer.errorString());
