@@ -87,6 +87,48 @@ QString fileBaseName(const QString &path)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// Removes script and style elements with their content: from "<script" or
+// "<style" (any case, anything up to the next ">") to the nearest matching
+// closing tag. An opening without a closing tag stays. One pass, with the
+// next ">" and each closing tag remembered, so that many unclosed openings
+// do not make the work quadratic.
+QString removeScriptsAndStyles(const QString &html)
+{
+    static const QLatin1String names[] = {QLatin1String("script"), QLatin1String("style")};
+    qsizetype nextGt = -2;                  // first ">" after the last candidate; -1 none
+    qsizetype nextClose[2] = {-2, -2};      // last closing tag found per name; -1 none after it
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
+        int which = -1;
+        for (int k = 0; k < 2; ++k)
+            if (QStringView(html).sliced(at + 1).startsWith(names[k], Qt::CaseInsensitive))
+                which = k;
+        if (which < 0) {
+            ++at;
+            continue;
+        }
+        const qsizetype nameEnd = at + 1 + names[which].size();
+        if (nextGt != -1 && nextGt < nameEnd)
+            nextGt = html.indexOf(QLatin1Char('>'), nameEnd);
+        if (nextGt < 0)
+            break;  // no later opening can be complete either
+        const QString closing = QLatin1String("</") + names[which] + QLatin1Char('>');
+        qsizetype &close = nextClose[which];
+        if (close != -1 && close <= nextGt)
+            close = html.indexOf(closing, nextGt + 1, Qt::CaseInsensitive);
+        if (close < 0) {
+            ++at;
+            continue;
+        }
+        out += QStringView(html).sliced(copied, at - copied);
+        copied = at = close + closing.size();
+    }
+    out += QStringView(html).sliced(copied);
+    return out;
+}
+
 } // namespace
 
 void convertEMLToHTML(const QString &input, const QString &output, const StepContext &context)
@@ -180,13 +222,11 @@ QString bodyContent(const QString &html)
 
 QString plainText(const QString &html)
 {
-    static const QRegularExpression scripts(QStringLiteral("(?is)<(script|style)[^>]*>.*?</\\1>"));
     static const QRegularExpression breaks(QStringLiteral("(?i)<br\\s*/?>"));
     static const QRegularExpression blockEnds(QStringLiteral("(?i)</(p|div|tr|li|h[1-6])>"));
     static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
     static const QRegularExpression blankRuns(QStringLiteral("\\n{3,}"));
-    QString text = html;
-    text.replace(scripts, QString());
+    QString text = removeScriptsAndStyles(html);
     text.replace(breaks, QStringLiteral("\n"));
     text.replace(blockEnds, QStringLiteral("\n"));
     text.replace(tags, QString());

@@ -157,6 +157,10 @@ private slots:
         QTest::newRow("blank runs shrink") << "a\n\n\n\n\nb" << "a\n\nb";
         QTest::newRow("breaks and block ends") << "<li>x</LI><tr>y</tr><br/>z<BR >w</h6>" << "x\ny\n\nz\nw\n";
         QTest::newRow("script across lines") << "a<SCRIPT type=x>\nb\n</script>c<style>d</style>e" << "ace";
+        QTest::newRow("nearest closing tag, any case") << "<style>a</STYLE>b<style>c</style>d" << "bd";
+        QTest::newRow("unclosed script stays, later style goes") << "<script>a<style>b</style>c" << "ac";
+        QTest::newRow("name prefix opens, exact name closes") << "<scripts>a</scripts>b</script>c" << "c";
+        QTest::newRow("opening without >") << "x<script a</script>" << "x";
     }
     void plainText()
     {
