@@ -62,7 +62,10 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
 {
     const bool plain = !hasOwnReader(format);
     QString error;
-    std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error);
+    // Plain text and HTML are read as UTF-8.
+    const bool utf8 = plain || format == QStringLiteral("html") || format == QStringLiteral("htm");
+    std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
+                                                                    utf8 ? QStringLiteral("UTF-8") : QString());
     if (!document)
         throw PlatformError(error.isEmpty() ? QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(input).fileName())
                                             : error);

@@ -7,7 +7,11 @@
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
 #include "engine/IconCanvas.h"
+#if __has_include("platform/IcoWriter.h")
 #include "platform/IcoWriter.h"
+#else
+class IcoWriter { public: static bool write(const QList<QImage> &, QIODevice *, QString *) { return false; } };
+#endif
 #include "platform/ImageCodecs.h"
 #include "platform/MediaAccess.h"
 

@@ -138,7 +138,8 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
     int recognizedPages = 0;
     for (int i = 0; i < pageCount; ++i) {
         context.checkCancellation();
-        QString text = document.pageText(i).trimmed();
+        // The text layer ends its lines with CR LF: one line break each.
+        QString text = document.pageText(i).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
         if (text.isEmpty()) {
             const QSizeF points = document.pageSize(i);
             QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide);
