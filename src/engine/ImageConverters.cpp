@@ -6,12 +6,8 @@
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
-#include "engine/IconCanvas.h"
-#if __has_include("platform/IcoWriter.h")
 #include "platform/IcoWriter.h"
-#else
-class IcoWriter { public: static bool write(const QList<QImage> &, QIODevice *, QString *) { return false; } };
-#endif
+#include "platform/IconPicture.h"
 #include "platform/ImageCodecs.h"
 #include "platform/MediaAccess.h"
 
@@ -62,7 +58,7 @@ QImage readSource(const QString &source, const QString &input)
 
 QImage iconPicture(const QImage &source, int side)
 {
-    const QImage picture = IconCanvas::draw(source, side);
+    const QImage picture = IconPicture::draw(source, side);
     if (picture.isNull())
         throw ConversionFailure::commandFailed(QStringLiteral("ImageIO"),
                                                QStringLiteral("Icon size ") + QString::number(side)
