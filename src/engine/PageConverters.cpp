@@ -1,19 +1,15 @@
 // Comic archive to PDF and PDF to comic archive.
 #include "engine/NativeConverters.h"
 
+#include "engine/ComicPdf.h"
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
-#include "engine/ImagePdfWriter.h"
-#include "engine/OutputFiles.h"
 #include "engine/PdfPageImage.h"
-#include "engine/PictureFiles.h"
 #include "platform/PdfAccess.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -29,22 +25,6 @@ QString plural(qsizetype count, const QString &noun)
     return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-// Adds one comic page: a JPEG file as it is, anything else decoded. False when
-// the file gives no picture.
-bool addComicPage(ImagePdfWriter &writer, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.peek(3).startsWith("\xFF\xD8\xFF") && PictureFiles::isPlainJpeg(path)) {
-        if (writer.addJpegPage(file.readAll()))
-            return true;
-    }
-    file.close();
-    const std::optional<QImage> image = PictureFiles::readFirst(path);
-    return image && writer.addImagePage(*image);
-}
-
 } // namespace
 
 void convertComicToPDF(const QString &input, const QString &output, const QString &extractor, const StepContext &context)
@@ -57,20 +37,8 @@ void convertComicToPDF(const QString &input, const QString &output, const QStrin
             throw ConversionFailure::noComicPages(input);
         context.logLine(QStringLiteral("PDFKit writing ") + plural(pages.size(), QStringLiteral("page")));
 
-        // The pages stream into a temporary file beside the output, which
-        // replaces the output in one piece once every page is in.
-        ImagePdfWriter writer(output);
-        if (!writer.open())
-            throw ConversionFailure::commandFailed(QStringLiteral("PDFKit"),
-                                                   QStringLiteral("The PDF document could not be written."));
-        for (const QString &page : pages)
-            addComicPage(writer, page);
-        if (writer.pageCount() == 0)
+        if (ComicPdf::write(pages, output) == 0)
             throw ConversionFailure::noComicPages(input);
-        OutputFiles::removeExisting(output);
-        if (!writer.finish())
-            throw ConversionFailure::commandFailed(QStringLiteral("PDFKit"),
-                                                   QStringLiteral("The PDF document could not be written."));
     } catch (...) {
         cleanupTemporary({folder});
         throw;

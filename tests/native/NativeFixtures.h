@@ -40,9 +40,12 @@ struct ProgramResult {
 };
 
 // Runs a program of the test machine (fixture makers and checkers).
-inline ProgramResult run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+inline ProgramResult run(const QString &program, const QStringList &arguments, const QString &workingDirectory = {},
+                         int timeoutMs = 120000)
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
     ProgramResult result;
