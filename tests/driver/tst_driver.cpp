@@ -3,6 +3,7 @@
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/Errors.h"
+#include "engine/HopProgress.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,9 @@
 #include <QTest>
 #include <QThread>
 #include <QtConcurrent>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,6 +78,7 @@ private slots:
         QTest::newRow("last extension only") << "archive.tar.gz" << "zip" << QStringList{} << "archive.tar-converted.zip";
         QTest::newRow("target as written") << "photo.png" << "JPG" << QStringList{} << "photo-converted.JPG";
         QTest::newRow("no extension") << "README" << "txt" << QStringList{} << "README-converted.txt";
+        QTest::newRow("package folder") << "Notes.rtfd/" << "pdf" << QStringList{} << "Notes-converted.pdf";
     }
     void outputNaming()
     {
@@ -171,23 +176,91 @@ private slots:
         QCOMPARE(r.values, QList<double>{0.5});
     }
 
-    void cancelledBeforeFirstHop()
+    void hopProgress_data()
     {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("within a hop") << 1 << 4 << 0.5 << 1.5 / 4.0;
+        QTest::newRow("above one counts as one") << 0 << 2 << 1.5 << 0.5;
+        QTest::newRow("below zero counts as zero") << 2 << 3 << -0.2 << 2.0 / 3.0;
+        QTest::newRow("not a number counts as zero") << 0 << 1 << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    }
+    void hopProgress()
+    {
+        QFETCH(int, index);
+        QFETCH(int, count);
+        QFETCH(double, fraction);
+        QFETCH(double, expected);
+        // A step may queue a value for the main thread without waiting, so the
+        // hop's callback can run after the driver's own objects are gone.
+        QList<double> values;
+        ProgressCallback hop;
+        {
+            ProgressCallback fileProgress = [&values](double v) { values << v; };
+            hop = HopProgress::make(fileProgress, index, count);
+        }
+        hop(fraction);
+        QCOMPARE(values, QList<double>{expected});
+    }
+
+    void cancellation_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QString>("stopAtLine");  // empty: cancelled before convert starts
+        QTest::newRow("before the first hop") << QStringList{"bin", "bin"} << QString();
+        QTest::newRow("during the second of three hops") << QStringList{"bin", "bin", "bin", "bin"}
+                                                         << "Step 2/3: BIN -> BIN";
+        QTest::newRow("second hop fails while cancelled") << QStringList{"bin", "bin", "qqq"}
+                                                          << "Step 2/2: BIN -> QQQ";
+    }
+    void cancellation()
+    {
+        QFETCH(QStringList, route);
+        QFETCH(QString, stopAtLine);
         QTemporaryDir tmp;
         const QString input = tmp.filePath("a.bin");
         writeFile(input, "x");
+        const QStringList before = temporaryItems();
         std::stop_source stop;
-        stop.request_stop();
-        Recorder r;
+        if (stopAtLine.isEmpty())
+            stop.request_stop();
+        LogCallback log = [&](const QString &line) {
+            if (line == stopAtLine)
+                stop.request_stop();
+        };
         try {
-            ConversionEngine::convert(input, makeConversion({"bin", "bin"}), std::nullopt, QSet<QString>{}, {},
-                                      r.log(), r.progress(), stop.get_token());
+            ConversionEngine::convert(input, makeConversion(route), std::nullopt, QSet<QString>{}, {}, log, {},
+                                      stop.get_token());
             QFAIL("expected cancellation");
         } catch (const ConversionFailure &failure) {
             QCOMPARE(failure.kind(), ConversionFailure::Case::cancelled);
         }
-        QVERIFY(!QFileInfo::exists(tmp.filePath("a-converted.bin")));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a.bin"});
+        QCOMPARE(temporaryItems(), before);
         QCOMPARE(readFile(input), QByteArray("x"));
+    }
+
+    void failedComicStepLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("repack") << "cbt";
+        QTest::newRow("cover") << "png";
+    }
+    void failedComicStepLeavesNothing()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("book.cbz");
+        writeFile(input, "not an archive");
+        const QStringList before = temporaryItems();
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 ConversionEngine::convert(input, makeConversion({"cbz", target}), std::nullopt,
+                                                           QSet<QString>{"tar", "zip", "sips", "magick"}, {}, {}, {}));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"book.cbz"});
+        QCOMPARE(temporaryItems(), before);
+        QCOMPARE(readFile(input), QByteArray("not an archive"));
     }
 
     void outputFolderThatCannotBeCreated()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -83,6 +84,22 @@ private slots:
         writeFile(dst, "old");
         QVERIFY_THROWS_EXCEPTION(PlatformError, ConversionEngine::replaceItem(dst, tmp.filePath("missing")));
         QVERIFY(!QFileInfo::exists(dst));
+    }
+
+    void copiedFolderKeepsLinksAsLinks()
+    {
+        // A document package is a folder; a link inside it to its own parent
+        // must be copied as a link, not followed.
+        QTemporaryDir tmp;
+        const QString src = tmp.filePath("doc.rtfd");
+        QVERIFY(QDir().mkpath(src));
+        writeFile(src + "/TXT.rtf", "text");
+        QCOMPARE(::symlink("..", QFile::encodeName(src + "/parent").constData()), 0);
+        const QString dst = tmp.filePath("copy.rtfd");
+        ConversionEngine::copyFile(src, dst);
+        QCOMPARE(readFile(dst + "/TXT.rtf"), QByteArray("text"));
+        QVERIFY(QFileInfo(dst + "/parent").isSymLink());
+        QCOMPARE(QFile::symLinkTarget(dst + "/parent"), QFileInfo(tmp.path()).canonicalFilePath());
     }
 
     void replaceAcrossFileSystems()
