@@ -1,14 +1,85 @@
 #include "DocumentWriters.h"
 
-bool DocumentWriters::write(const QTextDocument &, const QString &, const QString &format,
-                            QString *error)
+#include "DocWriter.h"
+#include "DocxWriter.h"
+#include "HtmlWriter.h"
+#include "RtfWriter.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextDocumentWriter>
+
+namespace {
+
+QByteArray plainText(const QTextDocument &doc)
 {
-    if (error)
-        *error = QStringLiteral("cannot write %1 documents yet").arg(format.toUpper());
-    return false;
+    QString text = doc.toPlainText();
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar(QChar::ObjectReplacementCharacter), QString());
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text.toUtf8();
 }
 
-bool DocumentWriters::canWrite(const QString &)
+QByteArray odt(const QTextDocument &doc, bool *ok)
 {
-    return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, "ODF");
+    *ok = writer.write(&doc);
+    return bytes;
+}
+
+} // namespace
+
+bool DocumentWriters::canWrite(const QString &format)
+{
+    static const QSet<QString> formats = {"doc", "docx", "htm", "html", "odt", "rtf", "txt"};
+    return formats.contains(format);
+}
+
+bool DocumentWriters::write(const QTextDocument &doc, const QString &path, const QString &format,
+                            QString *error)
+{
+    QString localError;
+    QString &err = error ? *error : localError;
+    if (!canWrite(format)) {
+        err = QStringLiteral("%1 documents cannot be written").arg(format.toUpper());
+        return false;
+    }
+    QByteArray bytes;
+    bool ok = true;
+    if (format == QLatin1String("txt"))
+        bytes = plainText(doc);
+    else if (format == QLatin1String("html") || format == QLatin1String("htm"))
+        bytes = HtmlWriter::write(doc);
+    else if (format == QLatin1String("odt"))
+        bytes = odt(doc, &ok);
+    else if (format == QLatin1String("rtf"))
+        bytes = RtfWriter::write(doc);
+    else if (format == QLatin1String("docx"))
+        bytes = DocxWriter::write(doc, &ok);
+    else if (format == QLatin1String("doc"))
+        bytes = DocWriter::write(doc, &ok);
+    if (!ok || bytes.isEmpty()) {
+        err = QStringLiteral("could not produce the %1 document").arg(format.toUpper());
+        return false;
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err = QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        err = QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }

@@ -1,0 +1,7 @@
+#include "DocWriter.h"
+
+QByteArray DocWriter::write(const QTextDocument &, bool *ok)
+{
+    *ok = false;
+    return {};
+}

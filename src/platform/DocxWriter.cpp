@@ -1,0 +1,7 @@
+#include "DocxWriter.h"
+
+QByteArray DocxWriter::write(const QTextDocument &, bool *ok)
+{
+    *ok = false;
+    return {};
+}

@@ -1,0 +1,2 @@
+#include "RtfWriter.h"
+QByteArray RtfWriter::write(const QTextDocument &) { return {}; }
