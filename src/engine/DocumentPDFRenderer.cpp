@@ -14,7 +14,10 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSet>
+#include <QPixmap>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 #include <QTextDocument>
 
 #include <mutex>
@@ -56,6 +59,41 @@ void stylePlainText(QTextDocument &document)
     cursor.mergeCharFormat(format);
 }
 
+bool servesImage(const QVariant &resource)
+{
+    if (resource.userType() == QMetaType::QImage)
+        return !resource.value<QImage>().isNull();
+    if (resource.userType() == QMetaType::QPixmap)
+        return true;
+    if (resource.userType() == QMetaType::QByteArray)
+        return !QImage::fromData(resource.toByteArray()).isNull();
+    return false;
+}
+
+// Pictures that the document itself cannot serve get a blank stand-in. Without
+// one, Qt's image handler would load the name as a file on its own, whatever
+// folder it is in.
+void sealImages(QTextDocument &document)
+{
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QSet<QString> seen;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QUrl url(name);
+            if (!servesImage(document.resource(QTextDocument::ImageResource, url)))
+                document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
@@ -77,6 +115,7 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
 void render(const QString &input, const QString &format, const QString &output)
 {
     std::unique_ptr<QTextDocument> document = load(input, format);
+    sealImages(*document);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;

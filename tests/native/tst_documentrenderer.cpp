@@ -34,13 +34,6 @@ int pdfPages(const QString &pdf)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-int pdfImageCount(const QString &pdf)
-{
-    const QStringList lines = QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).output)
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return int(std::max<qsizetype>(0, lines.size() - 2));
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -84,7 +77,8 @@ private slots:
         QTest::addColumn<QString>("size");
         for (const char *format : {"txt", "docx", "rtf", "html"}) {
             QTest::addRow("%s US", format) << format << "en_US" << "612 x 792 pts";
-            QTest::addRow("%s German", format) << format << "de_DE" << "595.276 x 841.89 pts";
+            // Qt writes page boxes in whole points: A4 is 595 x 842.
+            QTest::addRow("%s German", format) << format << "de_DE" << "595 x 842 pts";
         }
     }
     void paperFollowsTheMeasurementSystem()
@@ -97,7 +91,7 @@ private slots:
         QVERIFY2(!input.isEmpty(), "fixture could not be made");
         const QString pdf = path(format + QLatin1Char('-') + locale + QStringLiteral(".pdf"));
         DocumentPDFRenderer::render(input, format, pdf);
-        QVERIFY2(pdfInfo(pdf).contains(QStringLiteral("Page size:      ") + size), qPrintable(pdfInfo(pdf)));
+        QVERIFY2(pdfInfo(pdf).contains(QStringLiteral("Page size: ").leftJustified(17, QLatin1Char(' ')) + size), qPrintable(pdfInfo(pdf)));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Velmora layout check")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Second line with ümlauts")), qPrintable(text));
@@ -136,8 +130,10 @@ private slots:
         const QString secret = outside.filePath(QStringLiteral("secret.png"));
         QImage red(40, 40, QImage::Format_RGB32);
         red.fill(Qt::red);
-        QVERIFY(red.save(secret));
         QVERIFY(red.save(path(QStringLiteral("inside.png"))));
+        QImage green(30, 30, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(secret));
 
         const QString html = path(QStringLiteral("page.html"));
         writeFile(html, QStringLiteral("<html><body><p>Pictures</p><img src=\"inside.png\"><img src=\"file://%1\">"
@@ -147,7 +143,9 @@ private slots:
                             .toUtf8());
         const QString pdf = path(QStringLiteral("page.pdf"));
         DocumentPDFRenderer::render(html, QStringLiteral("html"), pdf);
-        QCOMPARE(pdfImageCount(pdf), 1);
+        const QByteArray listing = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).output;
+        // The picture beside the document is in; the 30-pixel one from elsewhere is not.
+        QVERIFY2(listing.contains(" 40    40 ") && !listing.contains(" 30    30 "), listing.constData());
         QVERIFY(!server.waitForNewConnection(200));
     }
 

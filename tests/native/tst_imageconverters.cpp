@@ -196,14 +196,21 @@ private slots:
     {
         QFETCH(QString, container);
         QFETCH(QString, target);
+        // Encoded upright, then given a quarter-turn display rotation.
+        const QString upright = path(QStringLiteral("upright-") + target + QLatin1Char('.') + container);
         const QString movie = path(QStringLiteral("clip-") + target + QLatin1Char('.') + container);
-        const ProgramResult made = run(QStringLiteral("ffmpeg"),
-                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                        QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=10:duration=3"),
-                                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                        QStringLiteral("yuv420p"), QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"),
-                                        movie});
-        QCOMPARE(made.exitCode, 0);
+        QCOMPARE(run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=10:duration=3"),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                      upright})
+                     .exitCode,
+                 0);
+        QCOMPARE(run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), upright, QStringLiteral("-c"),
+                      QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), movie})
+                     .exitCode,
+                 0);
         const QString still = path(QStringLiteral("still-") + container + QLatin1Char('.') + target);
         auto recorder = std::make_shared<Recorder>();
         ConversionEngine::grabVideoFrame(movie, still, target, recordingContext(recorder));
