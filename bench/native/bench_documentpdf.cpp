@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ QString docx()
         f.open(QIODevice::WriteOnly);
         for (int section = 1; section <= 100; ++section) {
             f.write("# Section " + QByteArray::number(section) + "\n\n");
-            for (int paragraph = 0; paragraph < 6; ++paragraph)
+            for (int paragraph = 0; paragraph < 9; ++paragraph)
                 f.write("This paragraph fills the page with ordinary prose so that the document runs to about one "
                         "hundred pages once it is laid out on Letter or A4 paper with the usual margins. "
                         "It repeats, as documents of this size tend to, with small variations of wording.\n\n");
@@ -38,12 +39,31 @@ QString docx()
     return file;
 }
 
+int pageCount(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(-1);
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? 0 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
 void BM_renderDocxToPDF(benchmark::State &state)
 {
     const QString input = docx();
     const QString out = folder().filePath(QStringLiteral("ours.pdf"));
     for (auto _ : state)
         DocumentPDFRenderer::render(input, QStringLiteral("docx"), out);
+    state.counters["pages"] = pageCount(out);
+}
+
+// The reading part alone, to tell reading from layout and writing.
+void BM_readDocx(benchmark::State &state)
+{
+    const QString input = docx();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DocumentPDFRenderer::load(input, QStringLiteral("docx")));
 }
 
 void BM_sofficeDocxToPDF(benchmark::State &state)
@@ -59,11 +79,13 @@ void BM_sofficeDocxToPDF(benchmark::State &state)
         if (process.exitCode() != 0)
             state.SkipWithError("soffice failed");
     }
+    state.counters["pages"] = pageCount(outDir + QStringLiteral("/long.pdf"));
 }
 
 } // namespace
 
 BENCHMARK(BM_renderDocxToPDF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readDocx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)

@@ -120,4 +120,76 @@ inline void writeImagePdf(const QString &path, const QImage &picture)
     painter.end();
 }
 
+// A small camera RAW file: a DNG of linear 16-bit RGB, `width` x `height`.
+inline QByteArray linearDng(int width, int height)
+{
+    auto u16 = [](QByteArray &b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray &b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            u16(pixels, (x * 1000) % 65535);
+            u16(pixels, (y * 1300) % 65535);
+            u16(pixels, 30000);
+        }
+    struct Entry { quint16 tag, type; quint32 count; QByteArray data; quint32 value; };
+    QList<Entry> entries{
+        {254, 4, 1, {}, 0},       {256, 4, 1, {}, quint32(width)}, {257, 4, 1, {}, quint32(height)},
+        {258, 3, 3, {}, 0},       {259, 3, 1, {}, 1},              {262, 3, 1, {}, 34892},
+        {271, 2, 8, QByteArray("Velmora", 8), 0},                  {273, 4, 1, {}, 0},
+        {274, 3, 1, {}, 1},       {277, 3, 1, {}, 3},              {278, 4, 1, {}, quint32(height)},
+        {279, 4, 1, {}, quint32(pixels.size())},                   {284, 3, 1, {}, 1},
+        {50706, 1, 4, {}, 0x00000401}, {50708, 2, 13, QByteArray("Velmora Test", 13), 0},
+        {50721, 10, 9, {}, 0},    {50728, 5, 3, {}, 0},            {50778, 3, 1, {}, 21},
+    };
+    QByteArray bits, matrix, neutral;
+    for (int i = 0; i < 3; ++i)
+        u16(bits, 16);
+    for (int i = 0; i < 9; ++i) {
+        u32(matrix, i % 4 == 0 ? 1 : 0);
+        u32(matrix, 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        u32(neutral, 1);
+        u32(neutral, 1);
+    }
+    entries[3].data = bits;
+    entries[15].data = matrix;
+    entries[16].data = neutral;
+
+    const quint32 ifdSize = 2 + quint32(entries.size()) * 12 + 4;
+    QByteArray extra;
+    const quint32 extraStart = 8 + ifdSize;
+    for (Entry &entry : entries) {
+        if (entry.data.isEmpty())
+            continue;
+        entry.value = extraStart + quint32(extra.size());
+        extra.append(entry.data);
+        if (extra.size() % 2)
+            extra.append('\0');
+    }
+    entries[7].value = extraStart + quint32(extra.size());
+    extra.append(pixels);
+
+    QByteArray file("II*\0", 4);
+    u32(file, 8);
+    u16(file, quint32(entries.size()));
+    for (const Entry &entry : entries) {
+        u16(file, entry.tag);
+        u16(file, entry.type);
+        u32(file, entry.count);
+        if (entry.type == 3 && entry.count == 1) {
+            u16(file, entry.value);
+            u16(file, 0);
+        } else if (entry.tag == 50706) {
+            file.append(char(1)).append(char(4)).append(char(0)).append(char(0));
+        } else {
+            u32(file, entry.value);
+        }
+    }
+    u32(file, 0);
+    file.append(extra);
+    return file;
+}
+
 } // namespace NativeFixtures

@@ -7,6 +7,7 @@
 #include "platform/ImageCodecs.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,6 +36,26 @@ QList<int> icoEntrySizes(const QByteArray &ico)
         sizes.append(width == 0 ? 256 : width);
     }
     return sizes;
+}
+
+// Picture entries of an ICNS file (table of contents and version left out).
+QStringList icnsPictureTypes(const QByteArray &icns)
+{
+    QStringList types;
+    if (!icns.startsWith("icns"))
+        return types;
+    qsizetype at = 8;
+    while (at + 8 <= icns.size()) {
+        const QString type = QString::fromLatin1(icns.mid(at, 4));
+        const quint32 length = (quint32(uchar(icns[at + 4])) << 24) | (quint32(uchar(icns[at + 5])) << 16)
+            | (quint32(uchar(icns[at + 6])) << 8) | quint32(uchar(icns[at + 7]));
+        if (length < 8)
+            break;
+        if (type != QStringLiteral("TOC ") && type != QStringLiteral("icnV") && type != QStringLiteral("info"))
+            types.append(type);
+        at += length;
+    }
+    return types;
 }
 
 } // namespace
@@ -123,6 +144,66 @@ private slots:
         QCOMPARE(qAlpha(icon32.pixel(16, 3)), 0);
         QCOMPARE(qAlpha(icon32.pixel(16, 28)), 0);
         QCOMPARE(QColor(icon32.pixel(16, 16)), QColor(Qt::red));
+    }
+
+    void iconsFromPictureAndCameraRaw_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("png") << "logo.png" << "300x200";
+        QTest::newRow("camera raw") << "shot.dng" << "64x48";
+    }
+    void iconsFromPictureAndCameraRaw()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, size);
+        const QString source = path(name);
+        if (name.endsWith(QStringLiteral(".dng"))) {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(linearDng(64, 48));
+        } else {
+            QVERIFY(solid(300, 200, Qt::blue).save(source));
+        }
+
+        const QString icns = source + QStringLiteral(".icns");
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertToICNS(source, icns, std::nullopt, recordingContext(recorder));
+        QCOMPARE(recorder->lines.value(0), QStringLiteral("Drawing icon sizes from ") + size);
+        QVERIFY(recorder->lines.value(1).startsWith(QStringLiteral("iconutil -c icns Velmora-")));
+        QVERIFY(recorder->lines.value(1).endsWith(QStringLiteral(".iconset")));
+        QFile icnsFile(icns);
+        QVERIFY(icnsFile.open(QIODevice::ReadOnly));
+        QCOMPARE(icnsPictureTypes(icnsFile.readAll()).size(), 10);
+
+        const QString ico = source + QStringLiteral(".ico");
+        ConversionEngine::convertToICO(source, ico, recordingContext(recorder));
+        QFile icoFile(ico);
+        QVERIFY(icoFile.open(QIODevice::ReadOnly));
+        QCOMPARE(icoEntrySizes(icoFile.readAll()), (QList<int>{256, 128, 64, 48, 32, 16}));
+        QVERIFY(QDir::temp().entryList({QStringLiteral("Velmora-*.iconset")}, QDir::Dirs).isEmpty());
+    }
+
+    void icnsWithMissingImageMagickLeavesNothing()
+    {
+        const QString source = path(QStringLiteral("photo.svg"));
+        QFile svg(source);
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+        svg.close();
+        const QStringList before = QDir::temp().entryList({QStringLiteral("Velmora-*")});
+        auto recorder = std::make_shared<Recorder>();
+        StepContext context = recordingContext(recorder);
+        context.toolPaths.insert(QStringLiteral("magick"), path(QStringLiteral("no-such-magick")));
+        try {
+            ConversionEngine::convertToICNS(source, path(QStringLiteral("photo.icns")), QStringLiteral("magick"), context);
+            QFAIL("the icon was made without ImageMagick");
+        } catch (const ConversionFailure &error) {
+            QCOMPARE(error.kind(), ConversionFailure::Case::missingTool);
+            QCOMPARE(error.first(), QStringLiteral("magick"));
+        }
+        QCOMPARE(recorder->lines, QStringList{QStringLiteral("magick photo.svg -> PNG")});
+        QCOMPARE(QDir::temp().entryList({QStringLiteral("Velmora-*")}), before);
     }
 
     void unreadableIconSourceNamesTheInput()
