@@ -9,7 +9,6 @@
 #include "engine/FormatSets.h"
 #include "engine/ToolResultMapping.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +80,43 @@ void collectPages(const QString &root, const QString &relative, QStringList &pag
     }
 }
 
+// Natural order of two relative paths: digit runs by value, everything else
+// without regard to case; equal names fall back to byte order so that the
+// order never depends on the file system.
+bool naturallyBefore(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            QStringView runA = QStringView(a).mid(i, endA - i), runB = QStringView(b).mid(j, endB - j);
+            while (runA.size() > 1 && runA.front() == QLatin1Char('0'))
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.front() == QLatin1Char('0'))
+                runB = runB.mid(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a.toUtf8() < b.toUtf8();
+}
+
 // Q(s) of the shell command: single-quoted, inner quotes as '\''.
 QString shellQuoted(const QString &text)
 {
@@ -131,17 +167,7 @@ QStringList comicPageImages(const QString &folder)
         return {};
     collectPages(folder, QString(), relative);
 
-    // Reading order: digit runs by value, letters without case; equal names
-    // fall back to byte order so that the order never depends on the file system.
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(relative.begin(), relative.end(), [&collator](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        if (order != 0)
-            return order < 0;
-        return a.toUtf8() < b.toUtf8();
-    });
+    std::sort(relative.begin(), relative.end(), naturallyBefore);
 
     QStringList pages;
     pages.reserve(relative.size());
