@@ -4,6 +4,9 @@
 
 class QTextDocument;
 
+// Word 97 binary documents: a compound file with the WordDocument and 1Table
+// streams (file information block, piece table, style sheet with headings,
+// font table, character and paragraph property pages, tables).
 class DocWriter
 {
 public:

@@ -9,7 +9,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocumentWriter>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,11 +34,30 @@ QByteArray plainText(const QTextDocument &doc)
 
 QByteArray odt(const QTextDocument &doc, bool *ok)
 {
+    // Qt's ODF writer nests a table that directly follows a list item inside
+    // the list, which readers drop; an empty paragraph between them avoids it.
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    std::vector<int> splitAt;
+    QTextBlock previous;
+    for (auto it = copy->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            if (qobject_cast<QTextTable *>(frame) && previous.isValid() && previous.textList())
+                splitAt.push_back(previous.position() + previous.length() - 1);
+            previous = QTextBlock();
+        } else {
+            previous = it.currentBlock();
+        }
+    }
+    for (auto pos = splitAt.rbegin(); pos != splitAt.rend(); ++pos) {
+        QTextCursor c(copy.get());
+        c.setPosition(*pos);
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QTextDocumentWriter writer(&buffer, "ODF");
-    *ok = writer.write(&doc);
+    *ok = writer.write(copy.get());
     return bytes;
 }
 

@@ -4,6 +4,8 @@
 
 class QTextDocument;
 
+// Office Open XML word-processing documents: styles with headings, lists
+// (numbering), tables, hyperlinks and inline PNG pictures.
 class DocxWriter
 {
 public:
