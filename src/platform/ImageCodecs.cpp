@@ -10,6 +10,7 @@
 #include "platform/PsdReader.h"
 #include "platform/PsdWriter.h"
 #include "platform/RawDecoder.h"
+#include "platform/TgaReader.h"
 #include "platform/TgaWriter.h"
 
 #include <QFile>
@@ -58,7 +59,7 @@ bool isCameraRaw(const QString &suffix)
     return raw.contains(suffix);
 }
 
-enum class Kind { Qt, Pdf, Psd, Heif, Raw };
+enum class Kind { Qt, Pdf, Psd, Heif, Raw, Tga };
 
 // Decides the decoder from the file's first bytes, then its extension.
 bool classify(const QString &path, Kind *kind, QString *error)
@@ -77,6 +78,8 @@ bool classify(const QString &path, Kind *kind, QString *error)
         *kind = Kind::Heif;
     else if (isCameraRaw(QFileInfo(path).suffix().toLower()))
         *kind = Kind::Raw;
+    else if (QFileInfo(path).suffix().toLower() == "tga") // TGA has no signature
+        *kind = Kind::Tga;
     else
         *kind = Kind::Qt;
     return true;
@@ -104,6 +107,18 @@ QImage readPdfFirstPage(const QString &path, QString *error)
     return page;
 }
 
+// A complete JPEG ends with the end-of-image marker (some writers append a
+// little data after it, so the tail is searched).
+bool hasJpegEnd(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 tail = std::min<qint64>(file.size(), 65536);
+    file.seek(file.size() - tail);
+    return file.read(tail).contains("\xFF\xD9");
+}
+
 // Reads the picture the reader stands at, after checking its declared size.
 QImage readCurrent(QImageReader &reader, QString *error)
 {
@@ -128,6 +143,11 @@ QList<QImage> readWithQt(const QString &path, bool all, QString *error)
         return {};
     }
     const QByteArray format = reader.format();
+    if (format == "jpeg" && !hasJpegEnd(path)) {
+        // The JPEG decoder would fill a cut-off file with grey: refuse it.
+        fail(error, QStringLiteral("The JPEG file is truncated."));
+        return {};
+    }
     const bool multi = all && (format == "ico" || format == "icns" || format == "tiff" || format == "tif");
     const int count = multi ? reader.imageCount() : 1;
     if (count <= 1) {
@@ -173,6 +193,9 @@ QList<QImage> read(const QString &path, bool all, QString *error)
         break;
     case Kind::Raw:
         image = RawDecoder::read(path, maxPixels, error);
+        break;
+    case Kind::Tga:
+        image = TgaReader::read(path, maxPixels, error);
         break;
     }
     if (image.isNull())

@@ -6,13 +6,14 @@
 // output file is left behind.
 #include "platform/IcnsWriter.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QtEndian>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -28,6 +29,8 @@ int failWith(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Decoder warnings would add lines to the one-line error report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const QString usage = QStringLiteral("usage: iconutil -c icns INPUT.iconset [-o OUTPUT.icns]");
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -74,13 +77,12 @@ int main(int argc, char **argv)
             if (!file.open(QIODevice::ReadOnly))
                 return failWith(QStringLiteral("%1: %2").arg(name, file.errorString()));
             const QByteArray data = file.readAll();
-            QBuffer buffer;
-            buffer.setData(data);
-            QImageReader reader(&buffer, "png");
-            const QSize size = reader.size();
+            // The size comes from the PNG header (IHDR), without decoding.
             const int side = base * scale;
-            if (!data.startsWith("\x89PNG\r\n\x1a\n") || !size.isValid())
+            if (!data.startsWith("\x89PNG\r\n\x1a\n") || data.size() < 33 || data.mid(12, 4) != "IHDR")
                 return failWith(QStringLiteral("%1: not a PNG picture").arg(name));
+            const QSize size(int(qFromBigEndian<quint32>(data.constData() + 16)),
+                             int(qFromBigEndian<quint32>(data.constData() + 20)));
             if (size != QSize(side, side))
                 return failWith(QStringLiteral("%1: the picture is %2x%3 pixels, not %4x%4")
                                     .arg(name)

@@ -11,14 +11,35 @@
 #include <QString>
 #include <QStringList>
 
+#include <QtGlobal>
+
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace {
 
+// Decoders (libpng among them) may print their own diagnostics on standard
+// error; while the picture is converted that goes to /dev/null, and our one
+// line goes to the real standard error.
+int reportDescriptor()
+{
+    static const int descriptor = [] {
+        const int saved = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+        return saved >= 0 ? saved : STDERR_FILENO;
+    }();
+    return descriptor;
+}
+
 int failWith(const QString &message)
 {
-    std::fprintf(stderr, "sips: %s\n", message.toLocal8Bit().constData());
+    dprintf(reportDescriptor(), "sips: %s\n", message.toLocal8Bit().constData());
     return 1;
 }
 
@@ -46,6 +67,9 @@ std::optional<double> parseQuality(const QString &value)
 
 int main(int argc, char **argv)
 {
+    // Decoder warnings would add lines to the one-line error report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    reportDescriptor();
     static const QSet<QString> formats{"avif", "bmp", "gif", "heic", "ico", "jpeg", "pdf",
                                        "png", "psd", "tga", "tiff"};
     const QString usage = QStringLiteral(
