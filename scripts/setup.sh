@@ -21,7 +21,7 @@ packages=(
   ffmpeg pandoc imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   unar libemail-outlook-message-perl libemail-address-perl
-  zip unzip libarchive-tools poppler-utils libheif-examples
+  zip unzip libarchive-tools poppler-utils libheif-examples qpdf
   locales
 )
 

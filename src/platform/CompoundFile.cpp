@@ -1,0 +1,161 @@
+#include "CompoundFile.h"
+
+#include <QtEndian>
+
+#include <unordered_set>
+
+namespace {
+
+constexpr quint32 EndOfChain = 0xFFFFFFFE;
+constexpr quint32 FreeSector = 0xFFFFFFFF;
+
+quint32 u32(const QByteArray &d, qsizetype off)
+{
+    return qFromLittleEndian<quint32>(d.constData() + off);
+}
+
+quint16 u16(const QByteArray &d, qsizetype off)
+{
+    return qFromLittleEndian<quint16>(d.constData() + off);
+}
+
+} // namespace
+
+std::optional<QByteArray> CompoundFile::readChain(quint32 start, quint64 size, bool mini) const
+{
+    const quint32 unit = mini ? 64 : m_sectorSize;
+    const std::vector<quint32> &fat = mini ? m_miniFat : m_fat;
+    const QByteArray &source = mini ? m_miniStream : m_data;
+    if (size > quint64(source.size()) + unit)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(qsizetype(size));
+    std::unordered_set<quint32> seen;
+    quint32 sector = start;
+    while (quint64(out.size()) < size) {
+        if (sector >= fat.size() || !seen.insert(sector).second)
+            return std::nullopt;
+        const qint64 offset = mini ? qint64(sector) * unit : (qint64(sector) + 1) * unit;
+        if (offset + unit > source.size())
+            return std::nullopt;
+        out.append(source.constData() + offset, unit);
+        sector = fat[sector];
+        if (sector == EndOfChain)
+            break;
+    }
+    if (quint64(out.size()) < size)
+        return std::nullopt;
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+bool CompoundFile::open(const QByteArray &data, QString *error)
+{
+    m_data = data;
+    auto fail = [error](const char *why) {
+        *error = QString::fromLatin1(why);
+        return false;
+    };
+    if (data.size() < 512 || !data.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+        return fail("the file is not a Word 97-2003 document");
+    const quint16 shift = u16(data, 0x1E);
+    if (shift != 9 && shift != 12)
+        return fail("the document's container is damaged");
+    m_sectorSize = 1u << shift;
+    const quint32 fatSectors = u32(data, 0x2C);
+    const quint32 dirStart = u32(data, 0x30);
+    m_miniCutoff = u32(data, 0x38);
+    const quint32 miniFatStart = u32(data, 0x3C);
+    const quint32 miniFatCount = u32(data, 0x40);
+    quint32 difatSector = u32(data, 0x44);
+    const quint32 difatCount = u32(data, 0x48);
+    const qint64 totalSectors = data.size() / m_sectorSize;
+    if (fatSectors > totalSectors || difatCount > totalSectors || miniFatCount > totalSectors)
+        return fail("the document's container is damaged");
+
+    // FAT sector list: 109 in the header, then the DIFAT chain.
+    std::vector<quint32> fatList;
+    for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i)
+        fatList.push_back(u32(data, 0x4C + i * 4));
+    std::unordered_set<quint32> seenDifat;
+    while (fatList.size() < fatSectors && difatSector != EndOfChain && difatSector != FreeSector) {
+        if (!seenDifat.insert(difatSector).second)
+            return fail("the document's container is damaged");
+        const qint64 off = (qint64(difatSector) + 1) * m_sectorSize;
+        if (off + m_sectorSize > data.size())
+            return fail("the document's container is damaged");
+        const quint32 per = m_sectorSize / 4 - 1;
+        for (quint32 i = 0; i < per && fatList.size() < fatSectors; ++i)
+            fatList.push_back(u32(data, off + i * 4));
+        difatSector = u32(data, off + per * 4);
+    }
+    m_fat.clear();
+    m_fat.reserve(fatList.size() * (m_sectorSize / 4));
+    for (quint32 s : fatList) {
+        const qint64 off = (qint64(s) + 1) * m_sectorSize;
+        if (off + m_sectorSize > data.size())
+            return fail("the document's container is damaged");
+        for (quint32 i = 0; i < m_sectorSize / 4; ++i)
+            m_fat.push_back(u32(data, off + i * 4));
+    }
+
+    // Directory.
+    QByteArray directory;
+    {
+        // The directory's size is unknown: follow its chain to the end.
+        std::unordered_set<quint32> seen;
+        quint32 s = dirStart;
+        while (s != EndOfChain) {
+            if (s >= m_fat.size() || !seen.insert(s).second)
+                return fail("the document's container is damaged");
+            const qint64 off = (qint64(s) + 1) * m_sectorSize;
+            if (off + m_sectorSize > data.size())
+                return fail("the document's container is damaged");
+            directory.append(data.constData() + off, m_sectorSize);
+            s = m_fat[s];
+        }
+    }
+    for (qsizetype off = 0; off + 128 <= directory.size(); off += 128) {
+        Entry e;
+        const quint16 nameBytes = std::min<quint16>(u16(directory, off + 0x40), 64);
+        const int chars = nameBytes >= 2 ? nameBytes / 2 - 1 : 0;
+        e.name = QString(reinterpret_cast<const QChar *>(directory.constData() + off), chars);
+        e.type = quint8(directory.at(off + 0x42));
+        e.start = u32(directory, off + 0x74);
+        e.size = u32(directory, off + 0x78);
+        if (m_sectorSize == 4096)
+            e.size |= quint64(u32(directory, off + 0x7C)) << 32;
+        m_entries.push_back(e);
+    }
+    if (m_entries.empty() || m_entries.front().type != 5)
+        return fail("the document's container is damaged");
+
+    // Mini stream and mini FAT.
+    const Entry &root = m_entries.front();
+    if (root.size > 0) {
+        const auto mini = readChain(root.start, root.size, false);
+        if (!mini)
+            return fail("the document's container is damaged");
+        m_miniStream = *mini;
+    }
+    if (miniFatCount > 0) {
+        const auto mf = readChain(miniFatStart, quint64(miniFatCount) * m_sectorSize, false);
+        if (!mf)
+            return fail("the document's container is damaged");
+        for (qsizetype i = 0; i + 4 <= mf->size(); i += 4)
+            m_miniFat.push_back(u32(*mf, i));
+    }
+    return true;
+}
+
+std::optional<QByteArray> CompoundFile::stream(const QString &name) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.type != 2 || e.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (e.size > quint64(m_data.size()))
+            return std::nullopt;
+        return readChain(e.start, e.size, e.size < m_miniCutoff);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Reads streams of a compound file (the OLE2 container of Word 97 documents)
+// held in memory. Sector chains are checked for loops and out-of-range
+// sectors, and stream sizes against the container size.
+class CompoundFile
+{
+public:
+    bool open(const QByteArray &data, QString *error);
+    // A stream directly below the root storage, by name (case-insensitive).
+    std::optional<QByteArray> stream(const QString &name) const;
+
+private:
+    struct Entry {
+        QString name;
+        int type = 0;
+        quint32 start = 0;
+        quint64 size = 0;
+    };
+    std::optional<QByteArray> readChain(quint32 start, quint64 size, bool mini) const;
+
+    QByteArray m_data;
+    quint32 m_sectorSize = 512;
+    quint32 m_miniCutoff = 4096;
+    std::vector<quint32> m_fat;
+    std::vector<quint32> m_miniFat;
+    std::vector<Entry> m_entries;
+    QByteArray m_miniStream;
+};

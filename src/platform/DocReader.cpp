@@ -1,0 +1,7 @@
+#include "DocReader.h"
+
+bool DocReader::read(const QByteArray &, SandboxedTextDocument *, QString *error)
+{
+    *error = QStringLiteral("not yet");
+    return false;
+}

@@ -1,0 +1,112 @@
+#include "DocumentWriters.h"
+
+#include "DocWriter.h"
+#include "DocxWriter.h"
+#include "HtmlWriter.h"
+#include "RtfWriter.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentWriter>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray plainText(const QTextDocument &doc)
+{
+    QString text = doc.toPlainText();
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar(QChar::ObjectReplacementCharacter), QString());
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+QByteArray odt(const QTextDocument &doc, bool *ok)
+{
+    // Qt's ODF writer nests a table that directly follows a list item inside
+    // the list, which readers drop; an empty paragraph between them avoids it.
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    std::vector<int> splitAt;
+    QTextBlock previous;
+    for (auto it = copy->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            if (qobject_cast<QTextTable *>(frame) && previous.isValid() && previous.textList())
+                splitAt.push_back(previous.position() + previous.length() - 1);
+            previous = QTextBlock();
+        } else {
+            previous = it.currentBlock();
+        }
+    }
+    for (auto pos = splitAt.rbegin(); pos != splitAt.rend(); ++pos) {
+        QTextCursor c(copy.get());
+        c.setPosition(*pos);
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, "ODF");
+    *ok = writer.write(copy.get());
+    return bytes;
+}
+
+} // namespace
+
+bool DocumentWriters::canWrite(const QString &format)
+{
+    static const QSet<QString> formats = {"doc", "docx", "htm", "html", "odt", "rtf", "txt"};
+    return formats.contains(format);
+}
+
+bool DocumentWriters::write(const QTextDocument &doc, const QString &path, const QString &format,
+                            QString *error)
+{
+    QString localError;
+    QString &err = error ? *error : localError;
+    if (!canWrite(format)) {
+        err = QStringLiteral("%1 documents cannot be written").arg(format.toUpper());
+        return false;
+    }
+    QByteArray bytes;
+    bool ok = true;
+    if (format == QLatin1String("txt"))
+        bytes = plainText(doc);
+    else if (format == QLatin1String("html") || format == QLatin1String("htm"))
+        bytes = HtmlWriter::write(doc);
+    else if (format == QLatin1String("odt"))
+        bytes = odt(doc, &ok);
+    else if (format == QLatin1String("rtf"))
+        bytes = RtfWriter::write(doc);
+    else if (format == QLatin1String("docx"))
+        bytes = DocxWriter::write(doc, &ok);
+    else if (format == QLatin1String("doc"))
+        bytes = DocWriter::write(doc, &ok);
+    if (!ok || bytes.isEmpty()) {
+        err = QStringLiteral("could not produce the %1 document").arg(format.toUpper());
+        return false;
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err = QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        err = QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+#include "DocxReader.h"
+
+#include "SandboxedTextDocument.h"
+#include "WordprocessingParser.h"
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QHash>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct Relationship {
+    QString target;
+    bool external = false;
+};
+
+QHash<QString, Relationship> readRelationships(const QByteArray &xml)
+{
+    QHash<QString, Relationship> rels;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("Relationship"))
+            continue;
+        const auto a = r.attributes();
+        rels.insert(a.value(QLatin1String("Id")).toString(),
+                    {a.value(QLatin1String("Target")).toString(),
+                     a.value(QLatin1String("TargetMode")) == QLatin1String("External")});
+    }
+    return rels;
+}
+
+// The main part named by the package relationships, normally word/document.xml.
+QString mainPart(const ZipArchive &zip)
+{
+    if (const auto rels = zip.read(QStringLiteral("_rels/.rels"), 4 * 1024 * 1024)) {
+        QXmlStreamReader r(*rels);
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("Relationship"))
+                continue;
+            if (r.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument"))) {
+                QString target = r.attributes().value(QLatin1String("Target")).toString();
+                while (target.startsWith(QLatin1Char('/')))
+                    target.remove(0, 1);
+                return target;
+            }
+        }
+    }
+    return QStringLiteral("word/document.xml");
+}
+
+} // namespace
+
+bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString *error)
+{
+    ZipArchive zip;
+    if (!zip.open(data, error))
+        return false;
+    const QString main = mainPart(zip);
+    const auto document = zip.read(main);
+    if (!document) {
+        *error = QStringLiteral("the document has no readable main part");
+        return false;
+    }
+    const int slash = main.lastIndexOf(QLatin1Char('/'));
+    const QString dir = slash >= 0 ? main.left(slash) : QString();
+    const QString name = main.mid(slash + 1);
+    const auto relsXml = zip.read(dir + QStringLiteral("/_rels/") + name + QStringLiteral(".rels"), 16 * 1024 * 1024);
+    const QHash<QString, Relationship> rels = relsXml ? readRelationships(*relsXml) : QHash<QString, Relationship>();
+
+    auto partPath = [dir](const QString &target) {
+        if (target.startsWith(QLatin1Char('/')))
+            return QDir::cleanPath(target.mid(1));
+        return QDir::cleanPath(dir + QLatin1Char('/') + target);
+    };
+
+    WordprocessingParser::Hooks hooks;
+    hooks.linkTarget = [&rels](const QString &id) {
+        const auto it = rels.constFind(id);
+        return it == rels.constEnd() ? QString() : it->target;
+    };
+    hooks.imageData = [&rels, &zip, partPath](const QString &id) {
+        const auto it = rels.constFind(id);
+        if (it == rels.constEnd() || it->external)
+            return QByteArray();
+        return zip.read(partPath(it->target), 64 * 1024 * 1024).value_or(QByteArray());
+    };
+    WordprocessingParser parser(hooks);
+    if (const auto styles = zip.read(dir + QStringLiteral("/styles.xml"), 32 * 1024 * 1024))
+        parser.parseStyles(*styles);
+    if (const auto numbering = zip.read(dir + QStringLiteral("/numbering.xml"), 32 * 1024 * 1024))
+        parser.parseNumbering(*numbering);
+    return parser.parseBody(*document, doc, error);
+}

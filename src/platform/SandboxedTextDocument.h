@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTextDocument>
+#include <QUrl>
+
+// A QTextDocument whose resources come only from the document itself: images
+// added while reading, data: URLs, and (when a folder is allowed) files inside
+// that one folder. Remote URLs and files elsewhere resolve to nothing.
+class SandboxedTextDocument : public QTextDocument
+{
+    Q_OBJECT
+public:
+    explicit SandboxedTextDocument(QObject *parent = nullptr);
+
+    // Files below `folder` (canonical) may be loaded as images.
+    void setAllowedFolder(const QString &folder);
+    // Raw bytes served for a URL (e.g. web archive subresources).
+    void addRawResource(const QUrl &url, const QByteArray &data);
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    QVariant imageFromBytes(const QByteArray &bytes) const;
+    QString m_allowedFolder;
+    QHash<QString, QByteArray> m_raw;
+};

@@ -1,0 +1,23 @@
+#include "WordmlReader.h"
+
+#include "SandboxedTextDocument.h"
+#include "WordprocessingParser.h"
+
+#include <QHash>
+
+bool WordmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString *error)
+{
+    if (!data.left(4096).contains("wordDocument")) {
+        *error = QStringLiteral("the file is not a Word XML document");
+        return false;
+    }
+    QHash<QString, QByteArray> pictures;
+    WordprocessingParser::Hooks hooks;
+    hooks.linkTarget = [](const QString &dest) { return dest; };
+    hooks.imageData = [&pictures](const QString &name) { return pictures.value(name); };
+    WordprocessingParser parser(hooks);
+    parser.parseStyles(data);
+    parser.parseNumbering(data);
+    parser.collectBinData(data, &pictures);
+    return parser.parseBody(data, doc, error);
+}

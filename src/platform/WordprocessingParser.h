@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QTextListFormat>
+#include <functional>
+#include <optional>
+
+class SandboxedTextDocument;
+class QXmlStreamReader;
+
+// The body markup shared by Office Open XML (docx) and Word 2003 XML
+// (wordml): paragraphs, runs, styles, lists, tables, links and pictures.
+// Event-driven on QXmlStreamReader with an explicit table stack, so nesting
+// depth never reaches the call stack.
+class WordprocessingParser
+{
+public:
+    struct Hooks {
+        // Relationship id (or link destination) to a URL; empty when unknown.
+        std::function<QString(const QString &)> linkTarget;
+        // Relationship id (or picture name) to image bytes; empty when unknown.
+        std::function<QByteArray(const QString &)> imageData;
+    };
+
+    struct RunProps {
+        std::optional<bool> bold, italic, underline, strike;
+        std::optional<int> superSub;
+        std::optional<double> pointSize;
+        std::optional<QColor> color, background;
+        std::optional<QString> font;
+        void mergeFrom(const RunProps &other);
+    };
+    struct ParaProps {
+        std::optional<Qt::Alignment> align;
+        std::optional<double> left, right, first, before, after;
+        std::optional<int> outline;
+        std::optional<QString> numId;
+        std::optional<int> level;
+        bool pageBreakBefore = false;
+        void mergeFrom(const ParaProps &other);
+    };
+
+    explicit WordprocessingParser(Hooks hooks);
+
+    // Styles (styles.xml, or the whole wordml document).
+    void parseStyles(const QByteArray &xml);
+    // Numbering (numbering.xml, or the whole wordml document).
+    void parseNumbering(const QByteArray &xml);
+    // Binary pictures embedded in a wordml document (w:binData).
+    void collectBinData(const QByteArray &xml, QHash<QString, QByteArray> *out);
+    bool parseBody(const QByteArray &xml, SandboxedTextDocument *doc, QString *error);
+
+private:
+    struct Style {
+        QString basedOn;
+        QString name;
+        RunProps run;
+        ParaProps para;
+    };
+    void readRunProps(QXmlStreamReader &r, RunProps *props);
+    void readParaProps(QXmlStreamReader &r, ParaProps *props, RunProps *markRun);
+    RunProps styleRun(const QString &id) const;
+    ParaProps stylePara(const QString &id) const;
+    int headingLevel(const QString &styleId, const ParaProps &props) const;
+
+    Hooks m_hooks;
+    QHash<QString, Style> m_styles;
+    QString m_defaultParaStyle;
+    RunProps m_defaultRun;
+    QHash<QString, QString> m_numToAbstract;
+    QHash<QString, QHash<int, QTextListFormat::Style>> m_abstractLevels;
+};

@@ -1,0 +1,76 @@
+#include "ZipArchive.h"
+
+#include <zip.h>
+
+namespace {
+constexpr qint64 TotalLimit = 1024LL * 1024 * 1024;
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+bool ZipArchive::open(const QByteArray &data, QString *error)
+{
+    m_data = data;
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *src = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &zerr);
+    if (!src) {
+        zip_error_fini(&zerr);
+        if (error)
+            *error = QStringLiteral("cannot read the zip container");
+        return false;
+    }
+    m_zip = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+    if (!m_zip) {
+        zip_source_free(src);
+        if (error)
+            *error = QStringLiteral("the file is not a valid zip container");
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_error_fini(&zerr);
+    return true;
+}
+
+bool ZipArchive::contains(const QString &name) const
+{
+    return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
+}
+
+std::optional<QByteArray> ZipArchive::read(const QString &name, qint64 limit) const
+{
+    if (!m_zip)
+        return std::nullopt;
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(m_zip, utf8.constData(), 0);
+    if (index < 0)
+        return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    if (st.size > zip_uint64_t(limit) || qint64(st.size) + m_totalRead > TotalLimit)
+        return std::nullopt;
+    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file)
+        return std::nullopt;
+    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < qint64(st.size)) {
+        const zip_int64_t n = zip_fread(file, out.data() + got, st.size - zip_uint64_t(got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    char extra;
+    const bool overrun = zip_fread(file, &extra, 1) > 0;
+    zip_fclose(file);
+    if (got != qint64(st.size) || overrun)
+        return std::nullopt;
+    m_totalRead += got;
+    return out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct zip;
+
+// Reads entries of a zip container held in memory (nothing is extracted to
+// disk). Every entry's declared size is checked against a limit before
+// memory is allocated, and the bytes read must match the declared size.
+class ZipArchive
+{
+public:
+    ZipArchive() = default;
+    ~ZipArchive();
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    bool open(const QByteArray &data, QString *error);
+    bool contains(const QString &name) const;
+    // Entry bytes, or nothing when absent, too large or damaged.
+    std::optional<QByteArray> read(const QString &name, qint64 limit = 256 * 1024 * 1024) const;
+
+private:
+    QByteArray m_data;
+    zip *m_zip = nullptr;
+    mutable qint64 m_totalRead = 0;
+};
