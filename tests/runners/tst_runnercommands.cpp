@@ -301,6 +301,36 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         // cleanup() checks that the temporary output folder is gone
     }
 
+    // Failures of soffice itself are mapped like every tool step's, inside
+    // the slot, and leave no temporary output folder behind (see cleanup()).
+    void libreOfficeFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("failureCase");
+        QTest::newRow("linux loader") << "echo 'soffice.bin: error while loading shared libraries: libuno.so.3: cannot open' >&2; exit 127"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("macos loader") << "echo 'dyld[42]: Library not loaded: libuno.dylib' >&2; exit 134"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("other failure") << "echo 'Error: source file could not be loaded' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed);
+    }
+    void libreOfficeFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, failureCase);
+        const QString fake = writeFakeTool(m_tools, "soffice", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runLibreOffice("docx", "pdf", QDir(m_work).filePath("f.docx"), QDir(m_work).filePath("f.pdf"),
+                           recordingContext(recorder, {{"soffice", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind()), failureCase);
+        if (failure->kind() == ConversionFailure::Case::brokenTool)
+            QCOMPARE(failure->first(), QStringLiteral("soffice"));
+        QCOMPARE(recorder->lines.size(), 1);
+    }
+
     // Another process holding the profile lock keeps soffice from starting
     // until it lets go.
     void libreOfficeWaitsForOtherProcesses()
