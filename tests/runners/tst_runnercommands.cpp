@@ -4,6 +4,7 @@
 
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
+#include "engine/Errors.h"
 
 #include <QTest>
 #include <QUrl>
@@ -360,7 +361,9 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
         QVERIFY(QFile::exists(fake + ".args"));
     }
 
-    // Three runs asked for at once run soffice one after another, in order.
+    // Runs asked for at once run soffice one after another, in order. A run
+    // cancelled while it waits keeps its turn, starts nothing, and passes the
+    // slot on.
     void libreOfficeRunsOneAtATime()
     {
         const QString journal = m_root.filePath("journal.txt");
@@ -370,23 +373,33 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
 : > "$out/${name%.*}.pdf")").arg(journal));
         std::vector<std::thread> workers;
         std::atomic<int> finished{0};
-        for (int i = 0; i < 3; ++i) {
+        std::atomic<int> cancelled{0};
+        std::stop_source stop;
+        stop.request_stop();
+        for (int i = 0; i < 4; ++i) {
             workers.emplace_back([&, i] {
                 StepContext context;
                 context.toolPaths = {{"soffice", fake}};
+                if (i == 1)
+                    context.stopToken = stop.get_token();
                 const QString base = QStringLiteral("doc%1").arg(i);
-                runLibreOffice("docx", "pdf", QDir(m_work).filePath(base + ".docx"), QDir(m_work).filePath(base + ".pdf"), context);
+                try {
+                    runLibreOffice("docx", "pdf", QDir(m_work).filePath(base + ".docx"), QDir(m_work).filePath(base + ".pdf"), context);
+                } catch (const CancellationError &) {
+                    ++cancelled;
+                }
                 ++finished;
             });
             QTest::qWait(50);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 4, 10000);
         for (std::thread &worker : workers)
             worker.join();
+        QCOMPARE(cancelled.load(), 1);
         QFile file(journal);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"start doc0.docx", "end doc0.docx", "start doc1.docx", "end doc1.docx", "start doc2.docx", "end doc2.docx"}));
+                 (QStringList{"start doc0.docx", "end doc0.docx", "start doc2.docx", "end doc2.docx", "start doc3.docx", "end doc3.docx"}));
     }
 };
 
