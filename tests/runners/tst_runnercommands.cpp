@@ -4,6 +4,7 @@
 
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
+#include "engine/Errors.h"
 
 #include <QTest>
 #include <QUrl>
@@ -301,6 +302,36 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         // cleanup() checks that the temporary output folder is gone
     }
 
+    // Failures of soffice itself are mapped like every tool step's, inside
+    // the slot, and leave no temporary output folder behind (see cleanup()).
+    void libreOfficeFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("failureCase");
+        QTest::newRow("linux loader") << "echo 'soffice.bin: error while loading shared libraries: libuno.so.3: cannot open' >&2; exit 127"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("macos loader") << "echo 'dyld[42]: Library not loaded: libuno.dylib' >&2; exit 134"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("other failure") << "echo 'Error: source file could not be loaded' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed);
+    }
+    void libreOfficeFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, failureCase);
+        const QString fake = writeFakeTool(m_tools, "soffice", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runLibreOffice("docx", "pdf", QDir(m_work).filePath("f.docx"), QDir(m_work).filePath("f.pdf"),
+                           recordingContext(recorder, {{"soffice", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind()), failureCase);
+        if (failure->kind() == ConversionFailure::Case::brokenTool)
+            QCOMPARE(failure->first(), QStringLiteral("soffice"));
+        QCOMPARE(recorder->lines.size(), 1);
+    }
+
     // Another process holding the profile lock keeps soffice from starting
     // until it lets go.
     void libreOfficeWaitsForOtherProcesses()
@@ -330,7 +361,9 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
         QVERIFY(QFile::exists(fake + ".args"));
     }
 
-    // Three runs asked for at once run soffice one after another, in order.
+    // Runs asked for at once run soffice one after another, in order. A run
+    // cancelled while it waits keeps its turn, starts nothing, and passes the
+    // slot on.
     void libreOfficeRunsOneAtATime()
     {
         const QString journal = m_root.filePath("journal.txt");
@@ -340,23 +373,33 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
 : > "$out/${name%.*}.pdf")").arg(journal));
         std::vector<std::thread> workers;
         std::atomic<int> finished{0};
-        for (int i = 0; i < 3; ++i) {
+        std::atomic<int> cancelled{0};
+        std::stop_source stop;
+        stop.request_stop();
+        for (int i = 0; i < 4; ++i) {
             workers.emplace_back([&, i] {
                 StepContext context;
                 context.toolPaths = {{"soffice", fake}};
+                if (i == 1)
+                    context.stopToken = stop.get_token();
                 const QString base = QStringLiteral("doc%1").arg(i);
-                runLibreOffice("docx", "pdf", QDir(m_work).filePath(base + ".docx"), QDir(m_work).filePath(base + ".pdf"), context);
+                try {
+                    runLibreOffice("docx", "pdf", QDir(m_work).filePath(base + ".docx"), QDir(m_work).filePath(base + ".pdf"), context);
+                } catch (const CancellationError &) {
+                    ++cancelled;
+                }
                 ++finished;
             });
             QTest::qWait(50);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 4, 10000);
         for (std::thread &worker : workers)
             worker.join();
+        QCOMPARE(cancelled.load(), 1);
         QFile file(journal);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"start doc0.docx", "end doc0.docx", "start doc1.docx", "end doc1.docx", "start doc2.docx", "end doc2.docx"}));
+                 (QStringList{"start doc0.docx", "end doc0.docx", "start doc2.docx", "end doc2.docx", "start doc3.docx", "end doc3.docx"}));
     }
 };
 
