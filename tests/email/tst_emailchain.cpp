@@ -11,25 +11,6 @@ using namespace EmailTestSupport;
 
 namespace {
 
-// A step that this build does not have yet: planned routes refuse it, the
-// renderer's stand-in reports itself unavailable.
-bool isMissingPiece(const ConversionFailure &failure)
-{
-    using Case = ConversionFailure::Case;
-    return failure.kind() == Case::unsupportedStep
-        || (failure.kind() == Case::renderFailed && failure.first() == QLatin1String("not available"));
-}
-
-// Runs one planned hop; a step that is not built yet skips the test.
-#define RUN_OR_SKIP(from, to, input, output, context)                                                              \
-    try {                                                                                                            \
-        ConversionEngine::runPlannedStep(from, to, input, output, context);                                         \
-    } catch (const ConversionFailure &failure) {                                                                     \
-        if (!isMissingPiece(failure))                                                                                \
-            throw;                                                                                                   \
-        QSKIP(qPrintable(QStringLiteral("a step of the route is not built yet: ") + failure.errorDescription()));  \
-    }
-
 QString pdfText(const QString &pdf)
 {
     QProcess process;
@@ -53,7 +34,7 @@ private slots:
         const QString output = dir.filePath(QStringLiteral("cp1252.pdf"));
         QStringList log;
         const StepContext context = recordingContext(&log);
-        RUN_OR_SKIP(QStringLiteral("eml"), QStringLiteral("pdf"), dir.filePath(QStringLiteral("cp1252.eml")), output,
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), dir.filePath(QStringLiteral("cp1252.eml")), output,
                     context);
         const QString text = pdfText(output);
         QVERIFY2(!text.isEmpty(), "pdftotext found no text");
@@ -80,7 +61,7 @@ private slots:
         QStringList log;
         StepContext context = recordingContext(&log);
         context.installedTools = {QStringLiteral("msgconvert")};
-        RUN_OR_SKIP(QStringLiteral("msg"), QStringLiteral("html"), msg, output, context);
+        ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("html"), msg, output, context);
         const QString page = QString::fromUtf8(readFile(output));
         // msgconvert writes raw UTF-8 header text; it must come through whole.
         QVERIFY2(page.contains(QString::fromUtf8("<title>Quarterly report – Grüße</title>")), qPrintable(page));
