@@ -12,7 +12,8 @@ void check(const QString &toolID, const CommandResult &result)
         throw ConversionFailure::timedOut(EngineTool::lookup(toolID).name);
     if (result.exitCode == 0)
         return;
-    if (result.error.contains(QLatin1String("Library not loaded")) || result.error.contains(QLatin1String("dyld[")))
+    if (result.error.contains(QLatin1String("Library not loaded")) || result.error.contains(QLatin1String("dyld["))
+        || result.error.contains(QLatin1String("error while loading shared libraries")))
         throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
     throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, CommandRunner::summarize(result, 6));
 }
