@@ -15,11 +15,13 @@ packages=(
   libzip-dev libxml2-dev libplist-dev nlohmann-json3-dev
   # tests and benchmarks
   libbenchmark-dev
+  # headless browser that opens converted e-mail pages in the tests
+  chromium
   # engines and system tools used end to end
   ffmpeg pandoc imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   unar libemail-outlook-message-perl libemail-address-perl
-  zip unzip libarchive-tools poppler-utils libheif-examples
+  zip unzip libarchive-tools poppler-utils libheif-examples qpdf
   locales
 )
 

@@ -4,6 +4,7 @@
 #include "engine/EmailConverter.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
+#include "engine/HopProgress.h"
 #include "engine/MainThread.h"
 #include "engine/NativeConverters.h"
 
@@ -27,7 +28,8 @@ bool itemExists(const QString &path)
 // The last path component split at its last dot; a leading dot is part of the name.
 QPair<QString, QString> splitName(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
+    // A document package (.rtfd) is a folder and may come with a trailing slash.
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
         return {name, QString()};
@@ -175,7 +177,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
         base.logLine(QStringLiteral("Note: the file is .") + extension + QStringLiteral(", this route starts from .")
                      + conversion.source + QLatin1Char('.'));
 
-    const QString folder = outputDirectory ? *outputDirectory : QFileInfo(input).absolutePath();
+    const QString folder = outputDirectory ? *outputDirectory : QFileInfo(QDir::cleanPath(input)).absolutePath();
     if (!QDir().mkpath(folder))
         throw PlatformError(QStringLiteral("The folder “%1” could not be created.").arg(QFileInfo(folder).fileName()));
     const QString output = outputURL(input, conversion.target, folder);
@@ -207,10 +209,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
             base.logLine(QStringLiteral("Step %1/%2: ").arg(i + 1).arg(count) + from.toUpper() + QStringLiteral(" -> ")
                          + to.toUpper());
             StepContext context = base;
-            context.progress = [&report, i, count](double f) {
-                const double clamped = f > 1.0 ? 1.0 : (f > 0.0 ? f : 0.0);
-                report((double(i) + clamped) / double(count));
-            };
+            context.progress = HopProgress::make(progress, i, count);
             runPlannedStep(from, to, current, target, context);
             if (!itemExists(target))
                 throw ConversionFailure::missingOutput(target);

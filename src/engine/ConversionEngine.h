@@ -48,7 +48,8 @@ QSet<QString> workingToolIDs(const ToolPaths &toolPaths, std::stop_token stopTok
 void checkRequirements(const StepPlan &plan, const StepContext &context);
 
 // The standard tool-step sequence: logs `logLine` (the tool id and the
-// arguments joined by spaces when absent), resolves the tool, runs it and maps
+// arguments joined by spaces when absent; nothing when it is empty), resolves
+// the tool, runs it and maps
 // the result (timedOut, exit 0, missing library -> brokenTool, otherwise
 // commandFailed). Returns the result of a successful run.
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,

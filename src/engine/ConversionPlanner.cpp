@@ -1,6 +1,12 @@
 #include "engine/ConversionEngine.h"
 #include "engine/FormatSets.h"
 
+// Route planner: decides, for one hop (source and target extension), which kind
+// of step performs it and which tools it needs, given the tools that work now.
+// A step whose tool is missing is still planned with that tool as a
+// requirement; the callers compare requirements with the working tools.
+// Everything here is a pure function of its arguments and the format tables.
+
 namespace ConversionEngine {
 
 bool sameFormat(const QString &a, const QString &b)
@@ -18,12 +24,388 @@ bool sameFormat(const QString &a, const QString &b)
     return false;
 }
 
-// Placeholder until the route planner lands.
+namespace {
+
+using Kind = StepRunner::Kind;
+using Tools = QSet<QString>;
+using Plan = std::optional<StepPlan>;
+
+const QString kSips = QStringLiteral("sips");
+const QString kMagick = QStringLiteral("magick");
+const QString kFfmpeg = QStringLiteral("ffmpeg");
+const QString kSoffice = QStringLiteral("soffice");
+const QString kPandoc = QStringLiteral("pandoc");
+const QString kTextutil = QStringLiteral("textutil");
+const QString kAfconvert = QStringLiteral("afconvert");
+const QString kAvconvert = QStringLiteral("avconvert");
+const QString kUnar = QStringLiteral("unar");
+const QString kTar = QStringLiteral("tar");
+const QString kZip = QStringLiteral("zip");
+const QString kIconutil = QStringLiteral("iconutil");
+const QString kMsgconvert = QStringLiteral("msgconvert");
+
+QString upper(const QString &ext) { return ext.toUpper(); }
+
+// "SRC to DST" followed by a fixed ending.
+QString hopReason(const QString &source, const QString &target, const char *ending)
+{
+    return upper(source) + QStringLiteral(" to ") + upper(target) + QLatin1String(ending);
+}
+
+StepPlan simplePlan(Kind kind, const QList<StepToolRequirement> &requirements = {})
+{
+    return StepPlan(StepRunner::simple(kind), requirements);
+}
+
+StepPlan textutilPlan(const QString &source, const QString &target)
+{
+    return simplePlan(Kind::textutil, {{kTextutil, hopReason(source, target, " with the macOS text system")}});
+}
+
+StepPlan pandocPlan(const QString &source, const QString &target)
+{
+    return simplePlan(Kind::pandoc, {{kPandoc, hopReason(source, target, " document conversion")}});
+}
+
+StepPlan libreOfficePlan(const QString &source, const QString &target)
+{
+    return simplePlan(Kind::libreOffice, {{kSoffice, hopReason(source, target, " office conversion")}});
+}
+
+StepPlan imageToolPlan(const QString &tool, const QString &source, const QString &target)
+{
+    return simplePlan(tool == kSips ? Kind::sips : Kind::magick,
+                      {{tool, hopReason(source, target, " image conversion")}});
+}
+
+StepPlan ffmpegPlan(const QString &source, const QString &target)
+{
+    return simplePlan(Kind::ffmpeg, {{kFfmpeg, hopReason(source, target, " media conversion")}});
+}
+
+StepPlan pdfImportPlan(const QString &target)
+{
+    return simplePlan(Kind::libreOffice, {{kSoffice, QStringLiteral("PDF import for ") + upper(target)}});
+}
+
+bool textutilPair(const QString &source, const QString &target)
+{
+    return FormatSets::textutilReadable().contains(source) && FormatSets::textutilWritable().contains(target);
+}
+
+bool pandocPair(const QString &source, const QString &target)
+{
+    return FormatSets::pandocReaders().contains(source) && FormatSets::pandocWriters().contains(target);
+}
+
+bool afconvertPair(const QString &source, const QString &target)
+{
+    return FormatSets::afconvertReadable().contains(source) && FormatSets::afconvertWritable().contains(target);
+}
+
+bool isMedia(const QString &ext)
+{
+    return FormatSets::audio().contains(ext) || FormatSets::video().contains(ext);
+}
+
+Plan planChain(const QStringList &route, const Tools &tools)
+{
+    QList<StepToolRequirement> requirements;
+    for (qsizetype i = 0; i + 1 < route.size(); ++i) {
+        const Plan hop = plan(route[i], route[i + 1], tools);
+        if (!hop)
+            return std::nullopt;
+        requirements += hop->requirements();
+    }
+    return StepPlan(StepRunner::chain(route), requirements);
+}
+
+Plan planImage(const QString &source, const QString &target, const Tools &tools)
+{
+    const bool sipsCan = FormatSets::sipsReadable().contains(source) && FormatSets::sipsWritable().contains(target);
+    const bool magickReads = !FormatSets::magickUnreadable().contains(source);
+    const bool magickCan = magickReads && !FormatSets::magickUnwritable().contains(target);
+    const bool haveMagick = tools.contains(kMagick);
+
+    // Camera RAW that sips cannot write directly goes through PNG first.
+    if (FormatSets::cameraRaw().contains(source) && !sipsCan && !FormatSets::magickUnwritable().contains(target))
+        return planChain({source, QStringLiteral("png"), target}, tools);
+
+    // The built-in ICO writer, unless an installed magick can read the source.
+    if (target == QLatin1String("ico") && source != QLatin1String("ico") && !(haveMagick && magickReads)
+        && FormatSets::sipsReadable().contains(source))
+        return simplePlan(Kind::ico);
+
+    // Icon sources prefer sips.
+    if (source == QLatin1String("ico") || source == QLatin1String("icns")) {
+        if (sipsCan)
+            return imageToolPlan(kSips, source, target);
+        if (magickCan)
+            return imageToolPlan(kMagick, source, target);
+        return std::nullopt;
+    }
+
+    if (haveMagick && magickCan)
+        return imageToolPlan(kMagick, source, target);
+    if (sipsCan)
+        return imageToolPlan(kSips, source, target);
+    if (magickCan)
+        return imageToolPlan(kMagick, source, target);
+    return std::nullopt;
+}
+
+Plan planMedia(const QString &source, const QString &target, const Tools &tools)
+{
+    const bool audioOnlyTarget = FormatSets::audio().contains(target) && !FormatSets::video().contains(target);
+    const bool stillTarget = FormatSets::stillImages().contains(target);
+    const bool sourceIsImage = FormatSets::image().contains(source);
+    const bool haveFfmpeg = tools.contains(kFfmpeg);
+    const QString sd2 = QStringLiteral("sd2");
+    const QString wav = QStringLiteral("wav");
+
+    if (sourceIsImage && audioOnlyTarget)
+        return std::nullopt;
+    const bool audioOnlySource = FormatSets::audio().contains(source) && !FormatSets::video().contains(source);
+    if (audioOnlySource && (stillTarget || target == QLatin1String("gif")))
+        return std::nullopt;
+
+    if (source == sd2 || target == sd2) {
+        if (afconvertPair(source, target))
+            return simplePlan(Kind::afconvert, {{kAfconvert, hopReason(source, target, " with Core Audio")}});
+        if (source == sd2 && target != wav)
+            return planChain({sd2, wav, target}, tools);
+        if (target == sd2 && source != wav)
+            return planChain({source, wav, sd2}, tools);
+        return std::nullopt;
+    }
+
+    if ((target == QLatin1String("webp") || (target == QLatin1String("heic") && haveFfmpeg)) && !sourceIsImage)
+        return planChain({source, QStringLiteral("png"), target}, tools);
+
+    if (haveFfmpeg)
+        return ffmpegPlan(source, target);
+    if (audioOnlyTarget && afconvertPair(source, target))
+        return simplePlan(Kind::afconvert, {{kAfconvert, hopReason(source, target, " with Core Audio")}});
+    if (FormatSets::avconvertReadable().contains(source) && FormatSets::avconvertWritable().contains(target))
+        return simplePlan(Kind::avconvert, {{kAvconvert, hopReason(source, target, " with AVFoundation")}});
+    if (stillTarget && FormatSets::videoFrameReadable().contains(source)
+        && FormatSets::videoFrameWritable().contains(target))
+        return simplePlan(Kind::videoFrame);
+    return ffmpegPlan(source, target);
+}
+
+Plan planSameFormat(const QString &ext, const Tools &tools)
+{
+    if (FormatSets::image().contains(ext) && ext != QLatin1String("icns"))
+        return planImage(ext, ext, tools);
+    if (isMedia(ext))
+        return planMedia(ext, ext, tools);
+    return simplePlan(Kind::copy);
+}
+
+Plan planEmail(const QString &source, const QString &target, const Tools &tools)
+{
+    const QString eml = QStringLiteral("eml");
+    const QString html = QStringLiteral("html");
+    const QString pdf = QStringLiteral("pdf");
+    const bool fromMsg = source == QLatin1String("msg");
+
+    if (source == eml && target == html)
+        return simplePlan(Kind::emlToHTML);
+    if (source == eml && target == QLatin1String("txt"))
+        return simplePlan(Kind::emlToText);
+    if (fromMsg && target == eml)
+        return simplePlan(Kind::msgToEML, {{kMsgconvert, QStringLiteral("Outlook MSG import")}});
+    if (fromMsg && (target == html || target == QLatin1String("txt")))
+        return planChain({source, eml, target}, tools);
+
+    QStringList route = fromMsg ? QStringList{source, eml, html} : QStringList{eml, html};
+    if (target == pdf)
+        return planChain(route << pdf, tools);
+    if (FormatSets::stillImages().contains(target))
+        return planChain(route << pdf << target, tools);
+    return std::nullopt;
+}
+
+Plan planFromPDF(const QString &target, const Tools &tools)
+{
+    static const QSet<QString> textTargets = {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown")};
+    static const QSet<QString> wordTargets = {QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("odt"),
+                                              QStringLiteral("rtf"), QStringLiteral("html")};
+    static const QSet<QString> slideTargets = {QStringLiteral("pptx"), QStringLiteral("ppt"), QStringLiteral("odp")};
+    const QString pdf = QStringLiteral("pdf");
+
+    if (textTargets.contains(target))
+        return simplePlan(Kind::pdfToText);
+    if (wordTargets.contains(target)) {
+        if (!tools.contains(kSoffice) && FormatSets::textutilWritable().contains(target))
+            return planChain({pdf, QStringLiteral("txt"), target}, tools);
+        return pdfImportPlan(target);
+    }
+    if (slideTargets.contains(target))
+        return pdfImportPlan(target);
+    if (FormatSets::image().contains(target))
+        return planImage(pdf, target, tools);
+    if (FormatSets::pandocWriters().contains(target))
+        return planChain({pdf, QStringLiteral("md"), target}, tools);
+    return std::nullopt;
+}
+
+Plan planDocumentToPDF(const QString &source, const Tools &tools)
+{
+    if (FormatSets::officeInputs().contains(source)) {
+        if (!tools.contains(kSoffice) && FormatSets::renderPDFReadable().contains(source))
+            return simplePlan(Kind::renderPDF);
+        return simplePlan(Kind::libreOffice,
+                          {{kSoffice, upper(source) + QStringLiteral(" to PDF with the original layout")}});
+    }
+    if (FormatSets::renderPDFReadable().contains(source))
+        return simplePlan(Kind::renderPDF);
+    if (FormatSets::pandocReaders().contains(source))
+        return planChain({source, QStringLiteral("html"), QStringLiteral("pdf")}, tools);
+    return std::nullopt;
+}
+
+Plan planComic(const QString &source, const QString &target, const Tools &tools)
+{
+    const auto archiveCreation = [&](const QString &packer) {
+        return StepToolRequirement{packer, upper(target) + QStringLiteral(" archive creation")};
+    };
+
+    if (FormatSets::comic().contains(source)) {
+        const QString extractor = (source == QLatin1String("cbr") || tools.contains(kUnar)) ? kUnar : kTar;
+        const StepToolRequirement extraction{extractor, upper(source) + QStringLiteral(" extraction")};
+
+        if (target == QLatin1String("pdf"))
+            return StepPlan(StepRunner::comicToPDF(extractor), {extraction});
+        if (target == QLatin1String("cbz") || target == QLatin1String("cbt")) {
+            const QString packer = target == QLatin1String("cbz") ? kZip : kTar;
+            return StepPlan(StepRunner::comicRepack(extractor, packer), {extraction, archiveCreation(packer)});
+        }
+        if (FormatSets::image().contains(target)) {
+            const bool magickWrites = !FormatSets::magickUnwritable().contains(target);
+            QString cover;
+            if (tools.contains(kMagick) && magickWrites)
+                cover = kMagick;
+            else if (FormatSets::sipsWritable().contains(target))
+                cover = kSips;
+            else if (!magickWrites)
+                return std::nullopt;
+            else
+                cover = kMagick;
+            // The page-to-target hop is planned again when the step runs, so
+            // the cover tool is only a requirement here.
+            return StepPlan(StepRunner::comicCover(extractor),
+                            {extraction, {cover, QStringLiteral("cover page to ") + upper(target)}});
+        }
+        return std::nullopt;
+    }
+
+    if (source != QLatin1String("pdf"))
+        return std::nullopt;
+    QString packer;
+    if (target == QLatin1String("cbz"))
+        packer = kZip;
+    else if (target == QLatin1String("cbt"))
+        packer = kTar;
+    else
+        return std::nullopt;
+    return StepPlan(StepRunner::pdfToComic(packer), {archiveCreation(packer)});
+}
+
+Plan planImageToHTML(const QString &source)
+{
+    if (FormatSets::webEmbeddableImages().contains(source))
+        return StepPlan(StepRunner::imageToHTML(std::nullopt), {});
+    const QString reason = upper(source) + QStringLiteral(" to PNG for the web page");
+    if (FormatSets::sipsReadable().contains(source))
+        return StepPlan(StepRunner::imageToHTML(kSips), {{kSips, reason}});
+    if (FormatSets::magickUnreadable().contains(source))
+        return std::nullopt;
+    return StepPlan(StepRunner::imageToHTML(kMagick), {{kMagick, reason}});
+}
+
+Plan planICNS(const QString &source)
+{
+    const StepToolRequirement package{kIconutil, QStringLiteral("ICNS package")};
+    if (FormatSets::sipsReadable().contains(source))
+        return StepPlan(StepRunner::icns(std::nullopt), {package});
+    if (FormatSets::magickUnreadable().contains(source))
+        return std::nullopt;
+    return StepPlan(StepRunner::icns(kMagick),
+                    {{kMagick, upper(source) + QStringLiteral(" to PNG for the icon")}, package});
+}
+
+bool isLibreOfficePair(const QString &source, const QString &target)
+{
+    if (FormatSets::wordInputs().contains(source) && FormatSets::wordOutputs().contains(target))
+        return true;
+    if ((source == QLatin1String("html") || source == QLatin1String("txt"))
+        && FormatSets::wordOutputs().contains(target) && target != QLatin1String("html")
+        && target != QLatin1String("txt"))
+        return true;
+    if (FormatSets::sheetFormats().contains(source) && FormatSets::sheetOutputs().contains(target))
+        return true;
+    return FormatSets::slideFormats().contains(source) && FormatSets::slideOutputs().contains(target);
+}
+
+} // namespace
+
 std::optional<StepPlan> plan(const QString &from, const QString &to, const QSet<QString> &installedTools)
 {
-    Q_UNUSED(installedTools);
-    if (sameFormat(from, to))
-        return StepPlan(StepRunner::simple(StepRunner::Kind::copy), {});
+    const QString source = from.toLower();
+    const QString target = to.toLower();
+    const Tools &tools = installedTools;
+
+    if (FormatSets::knownFailingPairs().contains(source + QLatin1Char('>') + target))
+        return std::nullopt;
+    if (source == target)
+        return planSameFormat(source, tools);
+    if (FormatSets::email().contains(source))
+        return planEmail(source, target, tools);
+    if (FormatSets::email().contains(target))
+        return std::nullopt;
+    if (FormatSets::comic().contains(source) || FormatSets::comic().contains(target))
+        return planComic(source, target, tools);
+    if (source == QLatin1String("pdf"))
+        return planFromPDF(target, tools);
+
+    if (FormatSets::image().contains(source)) {
+        if (target == QLatin1String("html"))
+            return planImageToHTML(source);
+        if (target == QLatin1String("icns"))
+            return planICNS(source);
+        if (FormatSets::image().contains(target) || target == QLatin1String("pdf"))
+            return planImage(source, target, tools);
+    }
+
+    if (target == QLatin1String("icns"))
+        return std::nullopt;
+    if (isMedia(source) || isMedia(target))
+        return planMedia(source, target, tools);
+    if (target == QLatin1String("pdf"))
+        return planDocumentToPDF(source, tools);
+
+    if (isLibreOfficePair(source, target)) {
+        if (tools.contains(kSoffice))
+            return libreOfficePlan(source, target);
+        if (textutilPair(source, target))
+            return textutilPlan(source, target);
+        if (tools.contains(kPandoc) && pandocPair(source, target))
+            return pandocPlan(source, target);
+        return libreOfficePlan(source, target);
+    }
+
+    if (pandocPair(source, target)) {
+        if (tools.contains(kPandoc))
+            return pandocPlan(source, target);
+        if (textutilPair(source, target))
+            return textutilPlan(source, target);
+        return pandocPlan(source, target);
+    }
+
+    if (textutilPair(source, target))
+        return textutilPlan(source, target);
     return std::nullopt;
 }
 

@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QTextDocument;
 
 // The in-process converters: comic and PDF pages, images and icons, video
 // frames, PDF text with text recognition, document layout to PDF.
@@ -31,7 +34,12 @@ QString recognizeText(const QImage &image);
 
 } // namespace ConversionEngine
 
-// Lays a document out as PDF (txt, html, rtf, docx, odt, doc, ...).
+// Lays a document out as PDF (txt, html, rtf, docx, odt, doc, ...). Runs on
+// the calling thread; layouts are made one at a time.
 namespace DocumentPDFRenderer {
+// Reads the document as `format` (plain text for any format without a reader
+// of its own, styled in the 11-point system font in black). Throws
+// PlatformError with the reader's message.
+std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 void render(const QString &input, const QString &format, const QString &output);
 } // namespace DocumentPDFRenderer

@@ -1,7 +1,7 @@
 #include "engine/StepRunner.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
 
 size_t qHash(const StepToolRequirement &requirement, size_t seed)
 {
@@ -11,11 +11,12 @@ size_t qHash(const StepToolRequirement &requirement, size_t seed)
 StepPlan::StepPlan(StepRunner runner, const QList<StepToolRequirement> &requirements)
     : m_runner(std::move(runner))
 {
-    QSet<QString> seen;
+    // A hop names a handful of tools: a linear look beats building a set.
+    m_requirements.reserve(requirements.size());
     for (const StepToolRequirement &requirement : requirements) {
-        if (seen.contains(requirement.toolID))
-            continue;
-        seen.insert(requirement.toolID);
-        m_requirements.append(requirement);
+        const bool seen = std::any_of(m_requirements.cbegin(), m_requirements.cend(),
+                                      [&](const StepToolRequirement &r) { return r.toolID == requirement.toolID; });
+        if (!seen)
+            m_requirements.append(requirement);
     }
 }

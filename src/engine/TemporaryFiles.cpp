@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ConversionEngine {
 
@@ -39,6 +40,20 @@ void removeItem(const QString &path)
         throw PlatformError(QStringLiteral("“%1” could not be removed.").arg(info.fileName()));
 }
 
+// A symbolic link inside a copied folder is copied as a link, never followed:
+// a link to a parent folder would otherwise copy without end.
+void copyLink(const QString &source, const QString &destination)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(source).constData(), target.data(), target.size());
+    if (length < 0 || ::symlink(target.left(length).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const int code = errno;
+        throw PlatformError(QStringLiteral("“%1” couldn’t be copied: %2")
+                                .arg(QFileInfo(source).fileName(), PlatformError::posix(code).message()),
+                            code);
+    }
+}
+
 void copyItem(const QString &source, const QString &destination)
 {
     const QFileInfo info(source);
@@ -48,8 +63,13 @@ void copyItem(const QString &source, const QString &destination)
         if (!QDir().mkpath(destination))
             throw PlatformError(QStringLiteral("The folder “%1” could not be created.").arg(QFileInfo(destination).fileName()));
         const QDir dir(source);
-        for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            copyItem(child.filePath(), destination + QLatin1Char('/') + child.fileName());
+        for (const QFileInfo &child : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString childDestination = destination + QLatin1Char('/') + child.fileName();
+            if (child.isSymLink())
+                copyLink(child.filePath(), childDestination);
+            else
+                copyItem(child.filePath(), childDestination);
+        }
         return;
     }
     QFile file(source);

@@ -20,6 +20,12 @@ std::optional<ConversionKind> conversionKindFromRaw(const QString &raw)
     return std::nullopt;
 }
 
+const QList<ConversionKind> &allConversionKinds()
+{
+    static const QList<ConversionKind> kinds = {ConversionKind::direct, ConversionKind::same, ConversionKind::multiStage};
+    return kinds;
+}
+
 QString Conversion::routeLabel() const
 {
     QStringList upper;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,7 +9,10 @@
 enum class ConversionKind { direct, same, multiStage };
 
 QString rawValue(ConversionKind kind);
+// Exactly "direct", "same" or "multi-stage"; none for any other text.
 std::optional<ConversionKind> conversionKindFromRaw(const QString &raw);
+// Every kind, in declaration order.
+const QList<ConversionKind> &allConversionKinds();
 
 // One catalog entry.
 struct Conversion {

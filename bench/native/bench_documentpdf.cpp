@@ -1,0 +1,98 @@
+// A 100-page docx laid out as PDF: the in-process renderer against LibreOffice.
+#include "engine/NativeConverters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTextDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString docx()
+{
+    static const QString file = [] {
+        const QString markdown = folder().filePath(QStringLiteral("long.md"));
+        QFile f(markdown);
+        f.open(QIODevice::WriteOnly);
+        for (int section = 1; section <= 100; ++section) {
+            f.write("# Section " + QByteArray::number(section) + "\n\n");
+            for (int paragraph = 0; paragraph < 9; ++paragraph)
+                f.write("This paragraph fills the page with ordinary prose so that the document runs to about one "
+                        "hundred pages once it is laid out on Letter or A4 paper with the usual margins. "
+                        "It repeats, as documents of this size tend to, with small variations of wording.\n\n");
+        }
+        f.close();
+        const QString out = folder().filePath(QStringLiteral("long.docx"));
+        QProcess::execute(QStringLiteral("pandoc"), {markdown, QStringLiteral("-o"), out});
+        return out;
+    }();
+    return file;
+}
+
+int pageCount(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(-1);
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? 0 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+void BM_renderDocxToPDF(benchmark::State &state)
+{
+    const QString input = docx();
+    const QString out = folder().filePath(QStringLiteral("ours.pdf"));
+    for (auto _ : state)
+        DocumentPDFRenderer::render(input, QStringLiteral("docx"), out);
+    state.counters["pages"] = pageCount(out);
+}
+
+// The reading part alone, to tell reading from layout and writing.
+void BM_readDocx(benchmark::State &state)
+{
+    const QString input = docx();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DocumentPDFRenderer::load(input, QStringLiteral("docx")));
+}
+
+void BM_sofficeDocxToPDF(benchmark::State &state)
+{
+    const QString input = docx();
+    const QString outDir = folder().filePath(QStringLiteral("soffice"));
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder().filePath(QStringLiteral("profile"));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                  QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, input});
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0)
+            state.SkipWithError("soffice failed");
+    }
+    state.counters["pages"] = pageCount(outDir + QStringLiteral("/long.pdf"));
+}
+
+} // namespace
+
+BENCHMARK(BM_renderDocxToPDF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

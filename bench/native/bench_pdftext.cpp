@@ -1,0 +1,82 @@
+// PDF text of a 100-page text PDF: the in-process converter against pdftotext.
+#include "engine/NativeConverters.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString textPdf()
+{
+    static const QString pdf = [] {
+        const QString path = folder().filePath(QStringLiteral("hundred.pdf"));
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        painter.setFont(font);
+        for (int page = 0; page < 100; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int line = 0; line < 55; ++line)
+                painter.drawText(54, 60 + line * 12,
+                                 QStringLiteral("Page %1 line %2: the quick brown fox jumps over the lazy dog again.")
+                                     .arg(page + 1)
+                                     .arg(line + 1));
+        }
+        painter.end();
+        return path;
+    }();
+    return pdf;
+}
+
+void BM_convertPDFToText(benchmark::State &state)
+{
+    const QString pdf = textPdf();
+    const QString out = folder().filePath(QStringLiteral("ours.txt"));
+    for (auto _ : state)
+        ConversionEngine::convertPDFToText(pdf, out, false, StepContext{});
+}
+
+void BM_pdftotext(benchmark::State &state)
+{
+    const QString pdf = textPdf();
+    const QString out = folder().filePath(QStringLiteral("poppler.txt"));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, out});
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0)
+            state.SkipWithError("pdftotext failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_convertPDFToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pdftotext)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

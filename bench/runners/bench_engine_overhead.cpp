@@ -1,0 +1,132 @@
+// Per-file overhead of the driver around a real engine: a route's wall time
+// against the same engine command run directly (ffmpeg on a 10 s clip to MKV,
+// LibreOffice DOCX to PDF). Compare the Route and Direct pairs of each engine.
+#include "engine/ConversionEngine.h"
+#include "engine/EngineRunners.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString clip;
+    QString docx;
+    Fixture()
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        clip = dir.filePath("clip.mp4");
+        run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi",
+                       "-i", "sine=frequency=440:duration=10", "-pix_fmt", "yuv420p", "-shortest", clip});
+        QFile md(dir.filePath("letter.md"));
+        md.open(QIODevice::WriteOnly);
+        md.write("# Letter\n\nSome text for the benchmark.\n");
+        md.close();
+        docx = dir.filePath("letter.docx");
+        run("pandoc", {"-o", docx, md.fileName()});
+    }
+    static void run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+    }
+    static Fixture &shared()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+};
+
+Conversion route(const QString &from, const QString &to)
+{
+    Conversion c;
+    c.id = from + "-to-" + to;
+    c.source = from;
+    c.target = to;
+    c.route = {from, to};
+    return c;
+}
+
+void convertRoute(benchmark::State &state, const QString &input, const QString &from, const QString &to,
+                  const QSet<QString> &tools)
+{
+    Fixture &fixture = Fixture::shared();
+    const QString folder = fixture.dir.filePath("route");
+    for (auto _ : state) {
+        const QString out = ConversionEngine::convert(input, route(from, to), folder, tools, {}, {}, {});
+        state.PauseTiming();
+        QFile::remove(out);
+        state.ResumeTiming();
+    }
+}
+
+void runDirect(benchmark::State &state, const QString &program, const QStringList &arguments, const QString &output)
+{
+    for (auto _ : state) {
+        Fixture::run(program, arguments);
+        state.PauseTiming();
+        QDir(output).removeRecursively();
+        QFile::remove(output);
+        state.ResumeTiming();
+    }
+}
+
+const QStringList &ffmpegOptions()
+{
+    static const QStringList options = ConversionEngine::ffmpegOutputArguments("mp4", "mkv");
+    return options;
+}
+
+void BM_FFmpegRoute(benchmark::State &state)
+{
+    convertRoute(state, Fixture::shared().clip, "mp4", "mkv", {"ffmpeg"});
+}
+
+void BM_FFmpegDirect(benchmark::State &state)
+{
+    Fixture &fixture = Fixture::shared();
+    const QString output = fixture.dir.filePath("direct.mkv");
+    runDirect(state, "/usr/bin/ffmpeg",
+              QStringList{"-hide_banner", "-nostdin", "-y", "-i", fixture.clip} + ffmpegOptions()
+                  + QStringList{"-progress", "pipe:1", "-nostats", output},
+              output);
+}
+
+void BM_LibreOfficeRoute(benchmark::State &state)
+{
+    convertRoute(state, Fixture::shared().docx, "docx", "pdf", {"soffice"});
+}
+
+void BM_LibreOfficeDirect(benchmark::State &state)
+{
+    Fixture &fixture = Fixture::shared();
+    const QString outdir = fixture.dir.filePath("direct-out");
+    const QString profile = "file://" + fixture.dir.filePath("cache/Velmora/LibreOffice/");
+    runDirect(state, "/usr/bin/soffice",
+              {"-env:UserInstallation=" + profile, "--headless", "--invisible", "--nodefault", "--nologo", "--norestore",
+               "--nolockcheck", "--convert-to", "pdf:writer_pdf_Export", "--outdir", outdir, fixture.docx},
+              outdir);
+}
+
+} // namespace
+
+BENCHMARK(BM_FFmpegDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FFmpegRoute)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibreOfficeRoute)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibreOfficeDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

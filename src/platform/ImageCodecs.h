@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// Reading and writing bitmap pictures in every format the image steps and the
+// stand-in tools meet. Decoders check the declared size of a picture before
+// they allocate anything for it; writers never leave a partial file behind
+// (they write to a temporary name beside the destination and rename it).
+namespace ImageCodecs {
+
+// Pictures declaring more pixels than this are refused before decoding.
+inline constexpr qint64 maxPixels = 200'000'000;
+
+// Reads the first (or only) picture of an image file: png, jpeg, gif, bmp,
+// tiff, webp, tga, ico, icns, psd, heic, avif, camera RAW, the first page of a
+// PDF. EXIF orientation is applied. A null image and `error` on failure.
+QImage readImage(const QString &path, QString *error = nullptr);
+
+// Every picture of a multi-picture file (ico, icns, tiff pages), in file
+// order; one element for other files. A picture that does not decode is a
+// null image at its position; the list is empty (and `error` set) when the
+// file cannot be read at all.
+QList<QImage> readAllImages(const QString &path, QString *error = nullptr);
+
+// True when writeImage knows the format (an extension without dot, lower case).
+bool canWrite(const QString &format);
+
+// Writes `image` to `path` as `format` (png, jpeg/jpg, tiff/tif, bmp, heic,
+// avif, gif, ico, icns, tga, psd, pdf, webp). `quality` is the lossy
+// compression quality from 0 to 1 (ignored by lossless formats).
+bool writeImage(const QImage &image, const QString &path, const QString &format, double quality,
+                QString *error = nullptr);
+
+} // namespace ImageCodecs

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+// Audio and video through the FFmpeg libraries: duration, still frames and
+// the transcoding behind the afconvert and avconvert tools.
+namespace MediaAccess {
+
+// The duration in seconds; NaN when the file declares none; nothing (and
+// `error` set) when the file cannot be opened as media.
+std::optional<double> duration(const QString &path, QString *error = nullptr);
+
+// The video frame shown at `seconds`, turned to its display orientation
+// (rotation metadata applied). A null image and `error` on failure.
+QImage stillFrame(const QString &path, double seconds, QString *error = nullptr);
+
+// The encoding of an audio output file.
+struct AudioEncoding {
+    QString container; // FFmpeg muxer name: "adts", "aiff", "au", "caf", "flac", "ipod", "s16be", "wav"
+    QString codec;     // FFmpeg encoder name: "aac", "flac", "pcm_s16be", "pcm_s16le"
+    int bitRate = 0;   // bits per second for lossy codecs; 0 for the encoder's default
+};
+
+// Decodes the best audio stream of `input` (also the soundtrack of a movie)
+// and writes it to `output` with `encoding`.
+bool transcodeAudio(const QString &input, const QString &output, const AudioEncoding &encoding,
+                    QString *error = nullptr);
+
+// Rewrites a movie into `container` ("mov" or "mp4"): streams the container
+// can hold are copied unchanged; any other video stream becomes H.264 and any
+// other audio stream AAC.
+bool transcodeMovie(const QString &input, const QString &output, const QString &container,
+                    QString *error = nullptr);
+
+} // namespace MediaAccess

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+class QPdfDocument;
+
+// Read access to one PDF document: its pages, their size and text, and page
+// pictures rendered onto opaque white.
+class PdfAccess {
+public:
+    PdfAccess();
+    ~PdfAccess();
+    PdfAccess(const PdfAccess &) = delete;
+    PdfAccess &operator=(const PdfAccess &) = delete;
+
+    // Opens the document; a password-protected, damaged or missing file is an
+    // error (false, with `error` set).
+    bool open(const QString &path, QString *error = nullptr);
+    bool isOpen() const;
+
+    int pageCount() const;
+    // The page's size in points (1/72 inch); empty for a bad index.
+    QSizeF pageSize(int index) const;
+    QString pageText(int index) const;
+    // The page drawn to fill `size` pixels on opaque white (RGB32); a null
+    // image for a bad index or size.
+    QImage render(int index, QSize size) const;
+
+private:
+    std::unique_ptr<QPdfDocument> m_document;
+};

@@ -1,0 +1,308 @@
+// The conversion driver: naming, hops, temporaries, progress, logging,
+// cancellation and delivery of callbacks on the main thread.
+#include "engine/ConversionEngine.h"
+#include "engine/ConversionFailure.h"
+#include "engine/Errors.h"
+#include "engine/HopProgress.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Conversion makeConversion(const QStringList &route)
+{
+    Conversion c;
+    c.id = route.first() + "-to-" + route.last();
+    c.source = route.first();
+    c.target = route.last();
+    c.route = route;
+    c.kind = route.size() > 2 ? ConversionKind::multiStage : ConversionKind::direct;
+    c.category = "image";
+    c.steps = route.size() - 1;
+    return c;
+}
+
+// Names of our temporary items currently in the temporary folder.
+QStringList temporaryItems()
+{
+    return QDir::temp().entryList({"Velmora-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+struct Recorder {
+    QStringList lines;
+    QList<double> values;
+    LogCallback log() { return [this](const QString &line) { lines << line; }; }
+    ProgressCallback progress() { return [this](double v) { values << v; }; }
+};
+
+} // namespace
+
+class TestDriver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outputNaming_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << "clip.mov" << "gif" << QStringList{} << "clip-converted.gif";
+        QTest::newRow("two taken") << "clip.mov" << "gif" << QStringList{"clip-converted.gif", "clip-converted-2.gif"}
+                                   << "clip-converted-3.gif";
+        QTest::newRow("folder counts") << "clip.mov" << "gif" << QStringList{"clip-converted.gif/"} << "clip-converted-2.gif";
+        QTest::newRow("last extension only") << "archive.tar.gz" << "zip" << QStringList{} << "archive.tar-converted.zip";
+        QTest::newRow("target as written") << "photo.png" << "JPG" << QStringList{} << "photo-converted.JPG";
+        QTest::newRow("no extension") << "README" << "txt" << QStringList{} << "README-converted.txt";
+        QTest::newRow("package folder") << "Notes.rtfd/" << "pdf" << QStringList{} << "Notes-converted.pdf";
+    }
+    void outputNaming()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, target);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QTemporaryDir tmp;
+        for (const QString &name : taken) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir(tmp.path()).mkdir(name.chopped(1)));
+            else
+                writeFile(tmp.filePath(name), "x");
+        }
+        QCOMPARE(ConversionEngine::outputURL(tmp.filePath(input), target, tmp.path()), tmp.filePath(expected));
+    }
+
+    void routeWithoutHopsWritesNothing()
+    {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("a.png"), "png");
+        Recorder r;
+        Conversion c = makeConversion({"png"});
+        const QString out = ConversionEngine::convert(tmp.filePath("a.png"), c, std::nullopt, QSet<QString>{}, {},
+                                                      r.log(), r.progress());
+        QCOMPARE(out, tmp.filePath("a-converted.png"));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(r.lines, (QStringList{"Route: PNG", "Done: " + out}));
+        QVERIFY(r.values.isEmpty());
+    }
+
+    void sourceExtensionNote_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("alias") << "photo.JPEG" << QString();
+        QTest::newRow("same") << "photo.jpg" << QString();
+        QTest::newRow("other") << "photo.png" << "Note: the file is .png, this route starts from .jpg.";
+        QTest::newRow("none") << "photo" << "Note: the file is ., this route starts from .jpg.";
+    }
+    void sourceExtensionNote()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, note);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(file), "bytes");
+        Recorder r;
+        ConversionEngine::convert(tmp.filePath(file), makeConversion({"jpg"}), std::nullopt, QSet<QString>{},
+                                  {}, r.log(), r.progress());
+        QCOMPARE(r.lines.first().startsWith("Note:"), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(r.lines.first(), note);
+    }
+
+    void multiHopRouteLogsProgressAndCleansTemporaries()
+    {
+        QTemporaryDir tmp;
+        // A format in no table: every same-format hop is a plain copy.
+        const QString input = tmp.filePath("pic.bin");
+        writeFile(input, "JPEGDATA");
+        const QStringList before = temporaryItems();
+        Recorder r;
+        const QString out = ConversionEngine::convert(input, makeConversion({"bin", "bin", "BIN", "bin"}),
+                                                      tmp.filePath("out/nested"), QSet<QString>{}, {}, r.log(),
+                                                      r.progress());
+        QCOMPARE(out, tmp.filePath("out/nested/pic-converted.bin"));
+        QCOMPARE(readFile(out), QByteArray("JPEGDATA"));
+        QCOMPARE(readFile(input), QByteArray("JPEGDATA"));
+        QCOMPARE(r.lines, (QStringList{"Route: BIN → BIN → BIN → BIN", "Step 1/3: BIN -> BIN",
+                                       "Step 2/3: BIN -> BIN", "Step 3/3: BIN -> BIN", "Done: " + out}));
+        QCOMPARE(r.values.size(), 3);
+        QCOMPARE(r.values[0], 1.0 / 3.0);
+        QCOMPARE(r.values[1], 2.0 / 3.0);
+        QCOMPARE(r.values[2], 1.0);
+        QCOMPARE(temporaryItems(), before);
+    }
+
+    void unplannableHopFailsAndLeavesNothing()
+    {
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("a.bin");
+        writeFile(input, "x");
+        const QStringList before = temporaryItems();
+        Recorder r;
+        try {
+            ConversionEngine::convert(input, makeConversion({"bin", "bin", "qqq"}), std::nullopt, QSet<QString>{}, {},
+                                      r.log(), r.progress());
+            QFAIL("expected a failure");
+        } catch (const ConversionFailure &failure) {
+            QCOMPARE(failure.kind(), ConversionFailure::Case::unsupportedStep);
+            QCOMPARE(failure.errorDescription(), QStringLiteral("Velmora cannot convert BIN to QQQ on this Mac."));
+        }
+        QVERIFY(!QFileInfo::exists(tmp.filePath("a-converted.qqq")));
+        QCOMPARE(temporaryItems(), before);
+        QCOMPARE(r.values, QList<double>{0.5});
+    }
+
+    void hopProgress_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("within a hop") << 1 << 4 << 0.5 << 1.5 / 4.0;
+        QTest::newRow("above one counts as one") << 0 << 2 << 1.5 << 0.5;
+        QTest::newRow("below zero counts as zero") << 2 << 3 << -0.2 << 2.0 / 3.0;
+        QTest::newRow("not a number counts as zero") << 0 << 1 << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    }
+    void hopProgress()
+    {
+        QFETCH(int, index);
+        QFETCH(int, count);
+        QFETCH(double, fraction);
+        QFETCH(double, expected);
+        // A step may queue a value for the main thread without waiting, so the
+        // hop's callback can run after the driver's own objects are gone.
+        QList<double> values;
+        ProgressCallback hop;
+        {
+            ProgressCallback fileProgress = [&values](double v) { values << v; };
+            hop = HopProgress::make(fileProgress, index, count);
+        }
+        hop(fraction);
+        QCOMPARE(values, QList<double>{expected});
+    }
+
+    void cancellation_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QString>("stopAtLine");  // empty: cancelled before convert starts
+        QTest::newRow("before the first hop") << QStringList{"bin", "bin"} << QString();
+        QTest::newRow("during the second of three hops") << QStringList{"bin", "bin", "bin", "bin"}
+                                                         << "Step 2/3: BIN -> BIN";
+        QTest::newRow("second hop fails while cancelled") << QStringList{"bin", "bin", "qqq"}
+                                                          << "Step 2/2: BIN -> QQQ";
+    }
+    void cancellation()
+    {
+        QFETCH(QStringList, route);
+        QFETCH(QString, stopAtLine);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("a.bin");
+        writeFile(input, "x");
+        const QStringList before = temporaryItems();
+        std::stop_source stop;
+        if (stopAtLine.isEmpty())
+            stop.request_stop();
+        LogCallback log = [&](const QString &line) {
+            if (line == stopAtLine)
+                stop.request_stop();
+        };
+        try {
+            ConversionEngine::convert(input, makeConversion(route), std::nullopt, QSet<QString>{}, {}, log, {},
+                                      stop.get_token());
+            QFAIL("expected cancellation");
+        } catch (const ConversionFailure &failure) {
+            QCOMPARE(failure.kind(), ConversionFailure::Case::cancelled);
+        }
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a.bin"});
+        QCOMPARE(temporaryItems(), before);
+        QCOMPARE(readFile(input), QByteArray("x"));
+    }
+
+    void failedComicStepLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("repack") << "cbt";
+        QTest::newRow("cover") << "png";
+    }
+    void failedComicStepLeavesNothing()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("book.cbz");
+        writeFile(input, "not an archive");
+        const QStringList before = temporaryItems();
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 ConversionEngine::convert(input, makeConversion({"cbz", target}), std::nullopt,
+                                                           QSet<QString>{"tar", "zip", "sips", "magick"}, {}, {}, {}));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"book.cbz"});
+        QCOMPARE(temporaryItems(), before);
+        QCOMPARE(readFile(input), QByteArray("not an archive"));
+    }
+
+    void outputFolderThatCannotBeCreated()
+    {
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("a.jpg");
+        writeFile(input, "x");
+        writeFile(tmp.filePath("blocker"), "file, not a folder");
+        Recorder r;
+        QVERIFY_THROWS_EXCEPTION(PlatformError,
+                                 ConversionEngine::convert(input, makeConversion({"jpg", "jpeg"}),
+                                                           tmp.filePath("blocker/sub"), QSet<QString>{}, {}, r.log(),
+                                                           r.progress()));
+        QVERIFY(r.lines.isEmpty());
+    }
+
+    void callbacksArriveOnMainThreadInOrder()
+    {
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("a.bin");
+        writeFile(input, "x");
+        QThread *mainThread = QThread::currentThread();
+        QStringList lines;
+        bool allOnMain = true;
+        LogCallback log = [&](const QString &line) {
+            allOnMain = allOnMain && QThread::currentThread() == mainThread;
+            lines << line;
+        };
+        ProgressCallback progress = [&](double v) {
+            allOnMain = allOnMain && QThread::currentThread() == mainThread;
+            lines << QString::number(v);
+        };
+        QFuture<QString> future = QtConcurrent::run([&] {
+            return ConversionEngine::convert(input, makeConversion({"bin", "bin", "bin"}), std::nullopt,
+                                             QSet<QString>{}, {}, log, progress);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+        QVERIFY(allOnMain);
+        QCOMPARE(lines, (QStringList{"Route: BIN → BIN → BIN", "Step 1/2: BIN -> BIN", "0.5", "Step 2/2: BIN -> BIN",
+                                     "1", "Done: " + future.result()}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriver)
+#include "tst_driver.moc"

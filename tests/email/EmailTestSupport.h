@@ -1,0 +1,67 @@
+// Helpers shared by the e-mail tests: temporary messages, Python's own
+// reading of generated messages, and running the converters.
+#pragma once
+
+#include "engine/StepContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace EmailTestSupport {
+
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the message generator into `dir`; returns Python's expectations.
+inline QJsonObject generateMessages(const QTemporaryDir &dir, int port = 9)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return {};
+    QProcess process;
+    process.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_messages.py"), dir.path(),
+                           QString::number(port)});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("expected.json")))).object();
+}
+
+inline StepContext recordingContext(QStringList *lines)
+{
+    StepContext context;
+    context.log = [lines](const QString &line) { lines->append(line); };
+    return context;
+}
+
+inline QString escaped(QString text)
+{
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return text;
+}
+
+} // namespace EmailTestSupport

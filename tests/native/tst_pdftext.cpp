@@ -1,0 +1,127 @@
+// PDF to text: the text layer, recognition of scanned pages, Markdown lines.
+#include "NativeFixtures.h"
+
+#include "engine/ConversionFailure.h"
+#include "engine/Errors.h"
+#include "engine/NativeConverters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace NativeFixtures;
+
+class TestPdfText : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static QString readText(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private slots:
+    void textLayerPlainPages()
+    {
+        const QString pdf = path(QStringLiteral("three.pdf"));
+        writeTextPdf(pdf, {QStringLiteral("Alpha page"), QStringLiteral("Beta page"), QStringLiteral("Gamma page")});
+        const QString out = path(QStringLiteral("three.txt"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertPDFToText(pdf, out, false, recordingContext(recorder));
+        QCOMPARE(readText(out), QStringLiteral("Alpha page\n\n\f\n\nBeta page\n\n\f\n\nGamma page\n"));
+        QCOMPARE(recorder->fractions, (QList<double>{1.0 / 3, 2.0 / 3, 1.0}));
+        QVERIFY(recorder->lines.isEmpty());
+    }
+
+    void markdownEscapesLineStartsAndMarkup()
+    {
+        const QString pdf = path(QStringLiteral("Report.pdf"));
+        writeTextPdf(pdf, {QStringLiteral("- dash\n# hash\n1. First\n2024 ended. Then\n3 apples\n"
+                                          "<img src=x onerror=alert(1)>\nplain < text"),
+                           QString(), QStringLiteral("last")});
+        const QString out = path(QStringLiteral("Report.md"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertPDFToText(pdf, out, true, recordingContext(recorder));
+        const QString text = readText(out);
+        QVERIFY2(text.startsWith(QStringLiteral("# Report\n\n\\- dash\n\\# hash\n\\1. First\n\\2024 ended. Then\n3 apples\n"
+                                               "\\<img src=x onerror=alert(1)>\nplain \\< text\n\n---\n\n")),
+                 qPrintable(text));
+        // The empty middle page still stands between two separators.
+        QVERIFY2(text.endsWith(QStringLiteral("\n\n---\n\n\n\n---\n\nlast\n")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("\r")));
+    }
+
+    void scannedPageIsRecognized()
+    {
+        const QString pdf = path(QStringLiteral("scan.pdf"));
+        writeImagePdf(pdf, textPicture({QStringLiteral("Velmora reads scanned pages"), QStringLiteral("Quick brown fox")}));
+        const QString out = path(QStringLiteral("scan.txt"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertPDFToText(pdf, out, false, recordingContext(recorder));
+        const QString text = readText(out);
+        QVERIFY2(text.contains(QStringLiteral("scanned pages")) && text.contains(QStringLiteral("brown fox")), qPrintable(text));
+        QCOMPARE(recorder->lines, QStringList{QStringLiteral("Text recognition read 1 scanned page")});
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("blank page") << "blank" << int(ConversionFailure::Case::noText);
+        QTest::newRow("not a pdf") << "garbage" << int(ConversionFailure::Case::unreadablePDF);
+        QTest::newRow("encrypted") << "encrypted" << int(ConversionFailure::Case::unreadablePDF);
+    }
+    void failures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, failure);
+        const QString pdf = path(kind + QStringLiteral(".pdf"));
+        if (kind == QStringLiteral("blank")) {
+            writeImagePdf(pdf, QImage());
+        } else if (kind == QStringLiteral("garbage")) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("this is not a PDF document");
+        } else {
+            if (!hasProgram(QStringLiteral("qpdf")))
+                QSKIP("qpdf is not installed (scripts/setup.sh installs it): no encrypted fixture");
+            const QString plain = path(QStringLiteral("plain.pdf"));
+            writeTextPdf(plain, {QStringLiteral("secret")});
+            QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                                                  QStringLiteral("256"), QStringLiteral("--"), plain, pdf})
+                         .exitCode,
+                     0);
+        }
+        const QString out = path(kind + QStringLiteral(".txt"));
+        auto recorder = std::make_shared<Recorder>();
+        try {
+            ConversionEngine::convertPDFToText(pdf, out, false, recordingContext(recorder));
+            QFAIL("the conversion succeeded");
+        } catch (const ConversionFailure &error) {
+            QCOMPARE(int(error.kind()), failure);
+            QCOMPARE(error.first(), pdf);
+        }
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(recorder->lines.isEmpty());
+    }
+
+    void cancellationStopsBeforeTheNextPage()
+    {
+        const QString pdf = path(QStringLiteral("cancel.pdf"));
+        writeTextPdf(pdf, {QStringLiteral("one"), QStringLiteral("two")});
+        std::stop_source stop;
+        stop.request_stop();
+        auto recorder = std::make_shared<Recorder>();
+        QVERIFY_THROWS_EXCEPTION(CancellationError,
+                                 ConversionEngine::convertPDFToText(pdf, path(QStringLiteral("cancel.txt")), false,
+                                                                    recordingContext(recorder, stop.get_token())));
+        QVERIFY(recorder->fractions.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPdfText)
+#include "tst_pdftext.moc"

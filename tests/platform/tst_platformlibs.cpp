@@ -1,0 +1,179 @@
+#include "ToolRun.h"
+
+#include "platform/ImageCodecs.h"
+#include "platform/MediaAccess.h"
+#include "platform/PdfAccess.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The platform libraries where the stand-ins do not reach them directly:
+// size checks before decoding, camera RAW, multi-picture files, PDF pages,
+// movie durations and stills.
+class TestPlatformLibs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusesHugeDeclaredSizes_data();
+    void refusesHugeDeclaredSizes();
+    void readsTinyDng();
+    void readsEveryIconPicture();
+    void pdfPages();
+    void pdfRefusesDamagedFiles();
+    void movieDurationAndStill();
+    void writeRefusesUnknownFormat();
+};
+
+void TestPlatformLibs::refusesHugeDeclaredSizes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("png 100000x100000") << "png";
+    QTest::newRow("psd 100000x100000") << "psd";
+}
+
+void TestPlatformLibs::refusesHugeDeclaredSizes()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bomb." + kind);
+    if (kind == "png") {
+        QVERIFY(writePngHeaderOnly(file, 100000, 100000));
+    } else {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        // Header: signature, version 1, reserved, 3 channels, height, width, 8 bits, RGB.
+        out.write(QByteArray("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\x01\x86\xa0\0\x01\x86\xa0\0\x08\0\x03", 26));
+        out.write(QByteArray(16, '\0'));
+    }
+    QString error;
+    QVERIFY(ImageCodecs::readImage(file, &error).isNull());
+    QVERIFY2(error.contains("100000"), qPrintable(error));
+    // The stand-in refuses it the same way and writes nothing.
+    const ToolRun run = runProgram(helperTool("sips"), {"-s", "format", "png", file, "--out", dir.filePath("x.png")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains("100000"));
+    QVERIFY(!QFile::exists(dir.filePath("x.png")));
+}
+
+void TestPlatformLibs::readsTinyDng()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tiny.dng");
+    QVERIFY(writeTinyDng(file, 32, 24));
+    QVERIFY(QFileInfo(file).size() < 8192);
+    QString error;
+    const QImage image = ImageCodecs::readImage(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), QSize(32, 24));
+    // The ramp runs from red on the left to blue on the right.
+    const QColor left = image.pixelColor(2, 12), right = image.pixelColor(29, 12);
+    QVERIFY2(left.red() > left.blue() && right.blue() > right.red(),
+             qPrintable(QStringLiteral("%1 %2").arg(left.name(), right.name())));
+}
+
+void TestPlatformLibs::readsEveryIconPicture()
+{
+    QTemporaryDir dir;
+    QImage base(64, 64, QImage::Format_ARGB32);
+    base.fill(Qt::red);
+    const QString ico = dir.filePath("multi.ico");
+    QVERIFY(ImageCodecs::writeImage(base, ico, "ico", 1.0));
+    const QList<QImage> pictures = ImageCodecs::readAllImages(ico);
+    QList<int> sides;
+    for (const QImage &picture : pictures)
+        sides.append(picture.width());
+    QCOMPARE(sides, (QList<int>{256, 128, 64, 48, 32, 16}));
+    QCOMPARE(ImageCodecs::readAllImages(dir.filePath("absent.png")).size(), 0);
+}
+
+void TestPlatformLibs::pdfPages()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("two.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        painter.setFont(QFont("DejaVu Sans", 12));
+        painter.drawText(QPointF(10, 50), "Hello page one");
+        writer.setPageSize(QPageSize(QSizeF(300, 400), QPageSize::Point));
+        writer.newPage();
+        painter.drawText(QPointF(10, 50), "Second");
+        painter.end();
+    }
+    PdfAccess pdf;
+    QString error;
+    QVERIFY2(pdf.open(file, &error), qPrintable(error));
+    QCOMPARE(pdf.pageCount(), 2);
+    QCOMPARE(pdf.pageSize(0).toSize(), QSize(200, 100));
+    QCOMPARE(pdf.pageSize(1).toSize(), QSize(300, 400));
+    QVERIFY(pdf.pageText(0).contains("Hello page one"));
+    QVERIFY(pdf.pageText(1).contains("Second"));
+    const QImage page = pdf.render(0, QSize(400, 200));
+    QCOMPARE(page.size(), QSize(400, 200));
+    QVERIFY(!page.hasAlphaChannel());
+    QCOMPARE(page.pixelColor(398, 2), QColor(Qt::white));
+    QVERIFY(pdf.render(5, QSize(10, 10)).isNull());
+}
+
+void TestPlatformLibs::pdfRefusesDamagedFiles()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bad.pdf");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("%PDF-1.4\n1 0 obj garbage");
+    out.close();
+    PdfAccess pdf;
+    QString error;
+    QVERIFY(!pdf.open(file, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(pdf.pageCount(), 0);
+}
+
+void TestPlatformLibs::movieDurationAndStill()
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("clip.mp4");
+    // Left half red, right half blue, two seconds; a 90° display rotation.
+    QCOMPARE(runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                   "color=red:size=80x40:rate=10:duration=2,drawbox=x=40:w=40:h=40:color=blue:t=fill",
+                                   "-c:v", "libx264", "-pix_fmt", "yuv420p", dir.filePath("plain.mp4")})
+                 .exitCode,
+             0);
+    QCOMPARE(runProgram("ffmpeg", {"-v", "error", "-display_rotation", "90", "-i", dir.filePath("plain.mp4"), "-c",
+                                   "copy", movie})
+                 .exitCode == 0
+                 || QFile::copy(dir.filePath("plain.mp4"), movie),
+             true);
+    const auto length = MediaAccess::duration(movie);
+    QVERIFY(length.has_value());
+    QVERIFY(std::abs(*length - 2.0) < 0.1);
+    QString error;
+    const QImage still = MediaAccess::stillFrame(movie, 0.2, &error);
+    QVERIFY2(!still.isNull(), qPrintable(error));
+    const bool rotated = still.size() == QSize(40, 80);
+    QVERIFY(rotated || still.size() == QSize(80, 40));
+    QVERIFY(!MediaAccess::duration(dir.filePath("absent.mp4")).has_value());
+    QVERIFY(MediaAccess::stillFrame(dir.filePath("absent.mp4"), 0).isNull());
+}
+
+void TestPlatformLibs::writeRefusesUnknownFormat()
+{
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QString error;
+    QVERIFY(!ImageCodecs::canWrite("xyz"));
+    QVERIFY(!ImageCodecs::writeImage(image, dir.filePath("a.xyz"), "xyz", 0.9, &error));
+    QVERIFY(!QFile::exists(dir.filePath("a.xyz")));
+    QVERIFY(ImageCodecs::canWrite("icns") && ImageCodecs::canWrite("webp"));
+}
+
+QTEST_MAIN(TestPlatformLibs)
+#include "tst_platformlibs.moc"

@@ -1,0 +1,230 @@
+#include "ToolRun.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPageSize>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The sips stand-in run on files made here, each result checked with a
+// reader that is not ours (ImageMagick, heif-info, pdfinfo).
+class TestSips : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void writesEveryTarget_data();
+    void writesEveryTarget();
+    void readsSources_data();
+    void readsSources();
+    void failsCleanly_data();
+    void failsCleanly();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestSips::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A 300×200 opaque JPEG and a 120×80 PNG with a half-transparent disc.
+    QImage photo(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, 128));
+    QVERIFY(photo.save(path("photo.jpg"), "JPEG", 92));
+    QImage alpha(120, 80, QImage::Format_ARGB32);
+    alpha.fill(Qt::transparent);
+    QPainter painter(&alpha);
+    painter.setBrush(QColor(0, 128, 255, 153));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(60, 40), 30, 30);
+    painter.end();
+    QVERIFY(alpha.save(path("alpha.png"), "PNG"));
+}
+
+void TestSips::writesEveryTarget_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QSize>("size");
+    const QStringList formats{"avif", "bmp", "gif", "heic", "ico", "jpeg", "pdf", "png", "psd", "tga", "tiff"};
+    for (const QString &source : {QStringLiteral("photo.jpg"), QStringLiteral("alpha.png")}) {
+        const QSize size = source == "photo.jpg" ? QSize(300, 200) : QSize(120, 80);
+        for (const QString &format : formats) {
+            const QString extension = format == "jpeg" ? "jpg" : format == "tiff" ? "tif" : format;
+            QTest::addRow("%s to %s", qPrintable(source), qPrintable(format))
+                << source << format << extension << (format == "ico" ? QSize(256, 256) : size);
+        }
+    }
+}
+
+void TestSips::writesEveryTarget()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    QFETCH(QSize, size);
+    const QString output = path(QFileInfo(source).baseName() + "-out." + extension);
+    QStringList args{"-s", "format", format};
+    if (format == "jpeg" || format == "heic")
+        args << "-s" << "formatOptions" << "high";
+    if (format == "ico")
+        args << "-Z" << "256";
+    args << path(source) << "--out" << output;
+    const ToolRun run = runProgram(helperTool("sips"), args);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+
+    const QString expected = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    if (format == "pdf") {
+        const ToolRun info = runProgram("pdfinfo", {output});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY(info.out.contains("Pages:           1"));
+        QVERIFY2(info.out.contains(QStringLiteral("Page size:       %1 x %2 pts").arg(size.width()).arg(size.height()).toUtf8()),
+                 info.out.constData());
+    } else if (format == "heic" || format == "avif") {
+        const ToolRun info = runProgram("heif-info", {output});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY(info.out.contains(QStringLiteral("image: %1").arg(expected).toUtf8()));
+        QVERIFY(info.out.contains(format == "heic" ? "main brand: heic" : "main brand: avif"));
+        if (source == "alpha.png")
+            QVERIFY(info.out.contains("alpha channel: yes"));
+    } else {
+        const ToolRun info = runProgram("identify", {"-format", "%m %wx%h %A\n", output});
+        QCOMPARE(info.exitCode, 0);
+        const QList<QByteArray> lines = info.out.trimmed().split('\n');
+        const QString first = QString::fromUtf8(lines.first());
+        QVERIFY2(first.contains(" " + expected + " "), qPrintable(first));
+        static const QHash<QString, QString> magick{{"bmp", "BMP3"}, {"gif", "GIF"}, {"jpeg", "JPEG"},
+                                                    {"png", "PNG"}, {"psd", "PSD"}, {"tga", "TGA"},
+                                                    {"tiff", "TIFF"}, {"ico", "PNG"}};
+        QVERIFY2(first.startsWith(magick.value(format) + " ") || first.startsWith("ICO "), qPrintable(first));
+        if (format == "ico") {
+            QCOMPARE(lines.size(), 6); // 256, 128, 64, 48, 32 and 16 pixels
+            QVERIFY(lines.last().contains(" 16x16 "));
+        }
+        // Formats that hold transparency keep it.
+        if (source == "alpha.png" && QStringList{"png", "tga", "tiff", "gif", "ico"}.contains(format))
+            QVERIFY2(first.endsWith("True") || first.endsWith("Blend"), qPrintable(first));
+    }
+    QCOMPARE(strayFiles(m_dir.path(), {}).filter(".part").size(), 0);
+}
+
+void TestSips::readsSources_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("heic") << "src.heic" << QSize(64, 48);
+    QTest::newRow("avif") << "src.avif" << QSize(64, 48);
+    QTest::newRow("dng") << "src.dng" << QSize(32, 24);
+    QTest::newRow("psd") << "src.psd" << QSize(64, 48);
+    QTest::newRow("tga") << "src.tga" << QSize(64, 48);
+    QTest::newRow("ico") << "src.ico" << QSize(48, 48); // the largest picture
+    QTest::newRow("icns") << "src.icns" << QSize(128, 128);
+    QTest::newRow("pdf first page") << "src.pdf" << QSize(0, 0);
+}
+
+void TestSips::readsSources()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    const QString source = path(name);
+    QImage base(64, 48, QImage::Format_RGB32);
+    base.fill(QColor(200, 40, 40));
+    const QString png = path("base.png");
+    QVERIFY(base.save(png));
+    const QString ext = QFileInfo(name).suffix();
+    if (ext == "heic" || ext == "avif") {
+        QStringList args{"-o", source, png};
+        if (ext == "avif")
+            args.prepend("-A");
+        QCOMPARE(runProgram("heif-enc", args).exitCode, 0);
+    } else if (ext == "dng") {
+        QVERIFY(writeTinyDng(source, 32, 24));
+    } else if (ext == "psd" || ext == "tga") {
+        QCOMPARE(runProgram("convert-im6.q16", {png, source}).exitCode, 0);
+    } else if (ext == "ico") {
+        QCOMPARE(runProgram("convert-im6.q16", {png, "-define", "icon:auto-resize=48,32,16", source}).exitCode, 0);
+    } else if (ext == "icns") {
+        // Qt's own ICNS writer makes the file, independent of ours.
+        QImage icon = base.scaled(128, 128);
+        QImageWriter writer(source, "icns");
+        QVERIFY2(writer.write(icon), qPrintable(writer.errorString()));
+    } else if (ext == "pdf") {
+        QPdfWriter writer(source);
+        writer.setPageSize(QPageSize(QSizeF(144, 72), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, writer.width() / 2.0, writer.height()), Qt::blue);
+        painter.end();
+        size = QSize(300, 150); // 2 × 1 inch at 150 dots per inch
+    }
+    const QString output = path(name + ".png");
+    const ToolRun run = runProgram(helperTool("sips"), {"-s", "format", "png", source, "--out", output});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const ToolRun info = runProgram("identify", {"-format", QStringLiteral("%wx%h %[pixel:p{1,1}] %[pixel:p{%1,1}]").arg(size.width() - 2), output});
+    QCOMPARE(info.exitCode, 0);
+    const QString text = QString::fromUtf8(info.out);
+    QVERIFY2(text.startsWith(QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height())), qPrintable(text));
+    if (ext == "pdf")
+        QVERIFY2(text.contains("srgb(0,0,255)") && text.contains("srgb(255,255,255)"), qPrintable(text)); // blue left, white right
+    else if (ext == "dng")
+        QVERIFY2(text.contains("srgb("), qPrintable(text));
+    else if (ext != "heic" && ext != "avif")
+        QVERIFY2(text.contains("srgb(200,40,40)") || text.contains("srgba(200,40,40,1)"), qPrintable(text));
+}
+
+void TestSips::failsCleanly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        image.save(&buffer, "JPEG");
+    }
+    QByteArray noise(4000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) % 251);
+    QTest::newRow("truncated jpeg") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "truncated";
+    QTest::newRow("corrupt png") << "noise.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + noise << "";
+    QTest::newRow("corrupt psd") << "bad.psd" << QByteArray("8BPS\0\x01", 6) + noise << "";
+    QTest::newRow("corrupt heic") << "bad.heic" << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + noise << "";
+    QTest::newRow("corrupt dng") << "bad.dng" << QByteArray("II*\0", 4) + noise << "";
+    QTest::newRow("empty") << "empty.png" << QByteArray() << "empty";
+    QTest::newRow("missing") << "" << QByteArray() << "";
+}
+
+void TestSips::failsCleanly()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QString input = dir.filePath(name.isEmpty() ? "absent.png" : name);
+    if (!name.isEmpty()) {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const ToolRun run = runProgram(helperTool("sips"), {"-s", "format", "png", input, "--out", dir.filePath("out.png")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY(run.err.startsWith("sips: "));
+    if (!expected.isEmpty())
+        QVERIFY2(run.err.contains(expected.toUtf8()), run.err.constData());
+    QCOMPARE(strayFiles(dir.path(), {name}), QStringList());
+}
+
+QTEST_MAIN(TestSips)
+#include "tst_sips.moc"

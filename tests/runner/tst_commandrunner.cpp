@@ -1,0 +1,359 @@
+// The child-process runner with real child processes: line cutting, exit
+// codes, timeouts, cancellation, draining, environment and the digests.
+#include "engine/ChildEnvironment.h"
+#include "engine/CommandRunner.h"
+#include "engine/Errors.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(CommandResult)
+
+namespace {
+
+const QString kShell = QStringLiteral("/bin/sh");
+
+// Collects the lines a callback receives, from any thread.
+struct LineLog {
+    std::mutex lock;
+    QStringList lines;
+    CommandRunner::LineCallback callback()
+    {
+        return [this](const QString &line) {
+            std::lock_guard guard(lock);
+            lines.append(line);
+        };
+    }
+};
+
+CommandResult runScript(const QString &script, std::optional<double> timeout = std::nullopt,
+                        CommandRunner::LineCallback out = {}, CommandRunner::LineCallback err = {},
+                        std::stop_token stop = {}, const QStringList &extra = {})
+{
+    return CommandRunner::run(kShell, QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra,
+                              timeout, std::move(out), std::move(err), stop);
+}
+
+// A process that no longer runs (gone, or a zombie waiting to be reaped).
+bool processGone(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+CommandResult result(int code, const QString &output, const QString &error, bool timedOut = false)
+{
+    return CommandResult{code, output, error, timedOut};
+}
+
+} // namespace
+
+class TestCommandRunner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesAreCutAtCarriageReturnAndLineFeed()
+    {
+        LineLog out, err;
+        const CommandResult r = runScript(QStringLiteral("printf 'a\\r\\nb\\rc'; printf '\\n\\nx\\r\\ny' >&2"),
+                                          std::nullopt, out.callback(), err.callback());
+        QCOMPARE(out.lines, QStringList({"a", "b", "c"}));
+        QCOMPARE(err.lines, QStringList({"x", "y"}));
+        QCOMPARE(r.output, QStringLiteral("a\r\nb\rc"));
+        QCOMPARE(r.error, QStringLiteral("x\r\ny"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.timedOut);
+    }
+
+    void invalidUtf8IsRepairedAndItsLineDropped()
+    {
+        LineLog out;
+        const CommandResult r = runScript(QStringLiteral("printf ' ok \\n\\377bad\\nend \\342\\202'"), std::nullopt,
+                                          out.callback());
+        QCOMPARE(out.lines, QStringList({" ok "}));
+        QVERIFY(r.output.startsWith(QStringLiteral("ok \n\uFFFDbad\nend ")));
+        QVERIFY(r.output.endsWith(QChar(0xFFFD)));
+    }
+
+    void largeOutputIsKeptWhole()
+    {
+        const CommandResult r = runScript(QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x"));
+        QCOMPARE(r.output.size(), 300000);
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit 3") << "exit 3" << 3;
+        QTest::newRow("SIGKILL") << "kill -KILL $$" << 137;
+        QTest::newRow("SIGTERM") << "kill -TERM $$" << 143;
+        QTest::newRow("success") << "true" << 0;
+    }
+    void exitCodes()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, exitCode);
+        QCOMPARE(runScript(script).exitCode, exitCode);
+    }
+
+    void childStartsInItsOwnGroupWithNullInputAndNoStrayDescriptors()
+    {
+        // A descriptor of ours without close-on-exec must not reach the child.
+        const int stray = open("/dev/null", O_RDONLY);
+        QVERIFY(stray > 2);
+        const CommandResult r = runScript(QStringLiteral(
+            "cat; echo \"$$ $(cut -d' ' -f5 /proc/$$/stat)\"; for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done"));
+        close(stray);
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.output.split(QLatin1Char('\n'));
+        const QStringList ids = lines.first().split(QLatin1Char(' '));
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids.at(0), ids.at(1)); // group id is the child's own id
+        QVERIFY(!lines.mid(1).contains(QString::number(stray)));
+        QVERIFY(lines.mid(1).contains(QStringLiteral("0")));
+    }
+
+    void childGetsTheChildEnvironment()
+    {
+        const CommandResult r = runScript(QStringLiteral("printf '%s\\n%s\\n%s' \"$PATH\" \"$LANG\" \"$LC_CTYPE\""));
+        const auto &env = CommandRunner::childEnvironment();
+        QCOMPARE(r.output, env.value("PATH") + '\n' + env.value("LANG") + '\n' + env.value("LC_CTYPE"));
+        QVERIFY(!env.value("LANG").isEmpty());
+    }
+
+    void timeoutStopsAProgramIgnoringTerm()
+    {
+        const CommandResult r = runScript(QStringLiteral("trap '' TERM; echo started; sleep 30"), 1.0);
+        QVERIFY(r.timedOut);
+        QCOMPARE(r.exitCode, 137);
+        QCOMPARE(r.output, QStringLiteral("started"));
+    }
+
+    void timeoutDoesNothingAfterExit()
+    {
+        const CommandResult r = runScript(QStringLiteral("exit 4"), 0.5);
+        QVERIFY(!r.timedOut);
+        QCOMPARE(r.exitCode, 4);
+    }
+
+    void cancellationStopsTheWholeGroupAndThrows()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
+        std::stop_source stop;
+        LineLog out;
+        bool cancelled = false;
+        try {
+            // The child exits 0 on SIGTERM: the run must still count as cancelled.
+            runScript(QStringLiteral("sleep 30 & echo $! > \"$1\"; trap 'exit 0' TERM; echo ready; wait"),
+                      std::nullopt,
+                      [&](const QString &line) {
+                          if (line == QLatin1String("ready"))
+                              stop.request_stop();
+                      },
+                      {}, stop.get_token(), {pidFile});
+        } catch (const CancellationError &) {
+            cancelled = true;
+        }
+        QVERIFY(cancelled);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t grandchild = file.readAll().trimmed().toInt();
+        QVERIFY(grandchild > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 2000);
+    }
+
+    void cancelledBeforeStartSpawnsNothing()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("marker"));
+        std::stop_source stop;
+        stop.request_stop();
+        QVERIFY_THROWS_EXCEPTION(CancellationError,
+                                 runScript(QStringLiteral("touch \"$1\""), std::nullopt, {}, {}, stop.get_token(),
+                                           {marker}));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    void resultArrivesWhileGrandchildHoldsOutput()
+    {
+        LineLog out;
+        QElapsedTimer clock;
+        clock.start();
+        const CommandResult r = runScript(QStringLiteral("sleep 30 & echo $!; echo done"), std::nullopt,
+                                          out.callback());
+        const qint64 elapsed = clock.elapsed();
+        const QStringList lines = r.output.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        kill(lines.first().toInt(), SIGKILL);
+        QCOMPARE(lines.last(), QStringLiteral("done"));
+        QCOMPARE(out.lines.last(), QStringLiteral("done"));
+        QVERIFY2(elapsed < 15000, "the run waited for the grandchild");
+    }
+
+    void terminateAllProcessGroupsStopsRunningChildren()
+    {
+        std::latch started(2);
+        auto onReady = [&](const QString &line) {
+            if (line == QLatin1String("ready"))
+                started.count_down();
+        };
+        CommandResult polite, stubborn;
+        std::thread first([&] { polite = runScript(QStringLiteral("echo ready; sleep 30"), std::nullopt, onReady); });
+        std::thread second([&] {
+            stubborn = runScript(QStringLiteral("trap '' TERM; echo ready; sleep 30"), std::nullopt, onReady);
+        });
+        started.wait();
+        CommandRunner::terminateAllProcessGroups(1.0);
+        first.join();
+        second.join();
+        QCOMPARE(polite.exitCode, 143);
+        QCOMPARE(stubborn.exitCode, 137);
+        // Nothing left to stop: returns at once.
+        CommandRunner::terminateAllProcessGroups(1.0);
+    }
+
+    void missingExecutableThrowsNoSuchFile()
+    {
+        try {
+            CommandRunner::run(QStringLiteral("velmora-no-such-program"), {});
+            QFAIL("no error");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.posixCode(), ENOENT);
+        }
+    }
+
+    void resolveExecutable()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto code = [](const QString &name) {
+            try {
+                CommandRunner::resolveExecutable(name);
+                return 0;
+            } catch (const PlatformError &error) {
+                return error.posixCode();
+            }
+        };
+        QCOMPARE(code(plain), ENOENT);
+        QCOMPARE(code(QStringLiteral("velmora-no-such-program")), ENOENT);
+        QCOMPARE(CommandRunner::resolveExecutable(kShell), kShell);
+        // A bare name: the first executable of that name along the child PATH.
+        QString expected;
+        for (const QString &d : ChildEnvironment::searchDirectories(CommandRunner::childEnvironment()))
+            if (expected.isEmpty() && access(QFile::encodeName(d + "/sh").constData(), X_OK) == 0)
+                expected = d + "/sh";
+        QCOMPARE(CommandRunner::resolveExecutable(QStringLiteral("sh")), expected);
+    }
+
+    void deriveEnvironment_data()
+    {
+        using Vars = ChildEnvironment::Variables;
+        QTest::addColumn<Vars>("inherited");
+        QTest::addColumn<Vars>("expected");
+        const QString brew = "/opt/homebrew/bin:/opt/homebrew/sbin:/home/linuxbrew/.linuxbrew/bin:"
+                             "/home/linuxbrew/.linuxbrew/sbin:/usr/local/bin:/usr/local/sbin";
+        const Vars locale{{"LANG", "L"}, {"LC_CTYPE", "L"}};
+        auto with = [&](Vars v) {
+            for (auto it = locale.cbegin(); it != locale.cend(); ++it)
+                if (!v.contains(it.key()))
+                    v.insert(it.key(), it.value());
+            return v;
+        };
+        QTest::newRow("PATH absent") << Vars{} << with({{"PATH", brew + ":/usr/bin:/bin:/usr/sbin:/sbin"}});
+        QTest::newRow("PATH empty") << Vars{{"PATH", ""}} << with({{"PATH", brew}});
+        QTest::newRow("present directories keep their place")
+            << Vars{{"PATH", "/usr/bin::/usr/local/bin:/home/linuxbrew/.linuxbrew/bin:"}}
+            << with({{"PATH", "/opt/homebrew/bin:/opt/homebrew/sbin:/home/linuxbrew/.linuxbrew/sbin:"
+                              "/usr/local/sbin:/usr/bin:/usr/local/bin:/home/linuxbrew/.linuxbrew/bin"}});
+        QTest::newRow("LANG empty, LC_CTYPE set, others pass")
+            << Vars{{"PATH", brew}, {"LANG", ""}, {"LC_CTYPE", "de_DE.UTF-8"}, {"HOME", "/h"}}
+            << Vars{{"PATH", brew}, {"LANG", "L"}, {"LC_CTYPE", "de_DE.UTF-8"}, {"HOME", "/h"}};
+        QTest::newRow("LANG set, LC_CTYPE empty")
+            << Vars{{"PATH", brew}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", ""}}
+            << Vars{{"PATH", brew}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "L"}};
+    }
+    void deriveEnvironment()
+    {
+        QFETCH(ChildEnvironment::Variables, inherited);
+        QFETCH(ChildEnvironment::Variables, expected);
+        QCOMPARE(ChildEnvironment::derive(inherited, QStringLiteral("L")), expected);
+    }
+
+    void defaultLocaleExists()
+    {
+        const QString locale = ChildEnvironment::defaultLocale();
+        QVERIFY(locale == QLatin1String("en_US.UTF-8") || locale == QLatin1String("C.UTF-8"));
+        QVERIFY(newlocale(LC_ALL_MASK, locale.toLatin1().constData(), locale_t(nullptr)) != locale_t(nullptr));
+    }
+
+    void startupProblem_data()
+    {
+        QTest::addColumn<CommandResult>("result");
+        QTest::addColumn<QString>("problem");
+        const QString accented = QString(QStringLiteral("e\u0301")).repeated(200);
+        QTest::newRow("mac loader line after others")
+            << result(134, "out", "first line\r\n  dyld[42]: Library not loaded: @rpath/lib/libx265.199.dylib\t")
+            << "missing library libx265.199.dylib";
+        QTest::newRow("loader line without slash")
+            << result(1, "", "Library not loaded: libz") << "missing library Library not loaded: libz";
+        QTest::newRow("linux loader line")
+            << result(127, "",
+                      "ffmpeg: error while loading shared libraries: libavdevice.so.59: cannot open shared object "
+                      "file: No such file or directory")
+            << "missing library libavdevice.so.59";
+        QTest::newRow("long first line, grapheme clusters")
+            << result(1, "", "\u2028\v" + accented) << accented.left(320) + QChar(0x2026);
+        QTest::newRow("output when error empty") << result(2, " \t out line \n", "") << "out line";
+        QTest::newRow("160 characters whole") << result(1, QString(160, 'x'), "") << QString(160, 'x');
+        QTest::newRow("nothing, timed out") << result(137, "", "", true) << "did not answer in time";
+        QTest::newRow("nothing") << result(1, "", " \t") << "exit code 1";
+    }
+    void startupProblem()
+    {
+        QFETCH(CommandResult, result);
+        QFETCH(QString, problem);
+        QCOMPARE(CommandRunner::startupProblem(result), problem);
+    }
+
+    void summarize_data()
+    {
+        QTest::addColumn<CommandResult>("result");
+        QTest::addColumn<QString>("summary");
+        QStringList ten;
+        for (int i = 1; i <= 10; ++i)
+            ten << QStringLiteral(" line %1\t").arg(i);
+        QTest::newRow("last six of ten") << result(1, "out", ten.join("\n\n"))
+                                         << "line 5\nline 6\nline 7\nline 8\nline 9\nline 10";
+        QTest::newRow("output when error empty") << result(1, "a\r\n \r\nb", "") << "a\nb";
+        QTest::newRow("both empty") << result(9, "", "") << "exit code 9";
+        QTest::newRow("last 700 characters") << result(1, "", QString(300, 'a') + QString(700, 'b'))
+                                             << QString(700, 'b');
+        QTest::newRow("exactly 700") << result(1, "", QString(700, 'c')) << QString(700, 'c');
+    }
+    void summarize()
+    {
+        QFETCH(CommandResult, result);
+        QFETCH(QString, summary);
+        QCOMPARE(CommandRunner::summarize(result, 6), summary);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandRunner)
+#include "tst_commandrunner.moc"

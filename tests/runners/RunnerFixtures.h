@@ -1,0 +1,89 @@
+#pragma once
+
+// Helpers shared by the runner tests: fake tools that record their
+// arguments, a step context that collects log lines and progress, and
+// checks on files.
+#include "engine/StepContext.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct StepRecorder {
+    QStringList lines;
+    QList<double> progress;
+};
+
+// A context whose callbacks record into `recorder` (on the main thread).
+inline StepContext recordingContext(const std::shared_ptr<StepRecorder> &recorder, const ToolPaths &toolPaths = {},
+                                    std::stop_token stopToken = {})
+{
+    StepContext context;
+    context.toolPaths = toolPaths;
+    context.log = [recorder](const QString &line) { recorder->lines.append(line); };
+    context.progress = [recorder](double value) { recorder->progress.append(value); };
+    context.stopToken = stopToken;
+    return context;
+}
+
+// Writes an executable shell script `name` into `folder` that records its
+// arguments (NUL-separated) in `name`.args beside it, then runs `body`.
+inline QString writeFakeTool(const QString &folder, const QString &name, const QString &body = QString())
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const QString argsFile = path + QStringLiteral(".args");
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\n%2\nexit 0\n").arg(argsFile, body).toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+inline QStringList recordedArguments(const QString &fakeTool)
+{
+    QFile file(fakeTool + QStringLiteral(".args"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<not run>")};
+    QList<QByteArray> parts = file.readAll().split('\0');
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QStringList arguments;
+    for (const QByteArray &part : parts)
+        arguments.append(QString::fromUtf8(part));
+    return arguments;
+}
+
+inline QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// Runs a helper program of the test (fixtures, independent readers) and
+// returns its standard output; empty on failure.
+inline QString programOutput(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// Names of the items in the private temporary folder of a test.
+inline QStringList temporaryItems(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}

@@ -1,0 +1,320 @@
+// pandoc, msgconvert and the comic archive steps end to end, results read
+// back with unzip, bsdtar and the e-mail text.
+#include "OutlookMessageFixture.h"
+#include "RunnerFixtures.h"
+
+#include "engine/ConversionEngine.h"
+#include "engine/ConversionFailure.h"
+#include "engine/EngineRunners.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace ConversionEngine;
+
+namespace {
+
+Conversion conversion(const QString &from, const QString &to)
+{
+    Conversion c;
+    c.id = from + "-to-" + to;
+    c.source = from;
+    c.target = to;
+    c.route = {from, to};
+    c.category = "comic";
+    return c;
+}
+
+// One ustar member: type '0' file, '2' symbolic link.
+QByteArray tarMember(const QByteArray &name, char type, const QByteArray &data, const QByteArray &link = {})
+{
+    QByteArray header(512, '\0');
+    header.replace(0, name.size(), name);
+    header.replace(100, 7, "0000644");
+    header.replace(108, 7, "0000000");
+    header.replace(116, 7, "0000000");
+    header.replace(124, 11, QByteArray::number(type == '0' ? data.size() : 0, 8).rightJustified(11, '0'));
+    header.replace(136, 11, "00000000000");
+    header.replace(148, 8, "        ");
+    header[156] = type;
+    header.replace(157, link.size(), link);
+    header.replace(257, 6, QByteArray("ustar\0", 6));
+    header.replace(263, 2, "00");
+    unsigned sum = 0;
+    for (char c : header)
+        sum += static_cast<unsigned char>(c);
+    header.replace(148, 7, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+    QByteArray member = header;
+    if (type == '0') {
+        member += data;
+        member += QByteArray((512 - data.size() % 512) % 512, '\0');
+    }
+    return member;
+}
+
+} // namespace
+
+class TestDocumentEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    const QSet<QString> m_comicTools{"unar", "tar", "zip"};
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    static void writeImage(const QString &path, Qt::GlobalColor colour)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(path));
+    }
+
+    // A comic folder: pages out of natural order, a Mac resource fork and metadata.
+    QString makeComicFolder(const QString &name)
+    {
+        const QString folder = m_root.filePath(name);
+        writeImage(folder + "/Comic/page10.jpg", Qt::blue);
+        writeImage(folder + "/Comic/page2.jpg", Qt::green);
+        writeImage(folder + "/Comic/page1.jpg", Qt::red);
+        writeFile(folder + "/__MACOSX/Comic/._page1.jpg", "fork");
+        writeFile(folder + "/ComicInfo.xml", "<ComicInfo/>");
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_temp = m_root.filePath("tmp");
+        QDir().mkpath(m_temp);
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    // Markdown with a local and a remote image: the local one is embedded,
+    // the remote server is never contacted. HTML embedding cannot leave the
+    // remote image out, so that conversion fails instead of fetching it.
+    void pandoc_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("docx") << "docx";
+        QTest::newRow("html") << "html";
+    }
+    void pandoc()
+    {
+        QFETCH(QString, to);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString folder = m_root.filePath("doc");
+        writeImage(folder + "/red.png", Qt::red);
+        const QString input = folder + "/notes.md";
+        QString markdown = QStringLiteral("# Notes\n\nThe zebra count rose.\n\n![local](red.png)\n");
+        if (to == "docx")
+            markdown += QStringLiteral("\n![remote](http://127.0.0.1:%1/x.png)\n").arg(server.serverPort());
+        writeFile(input, markdown.toUtf8());
+        const QByteArray before = fileDigest(input);
+        const QString output = folder + "/notes." + to;
+        auto recorder = std::make_shared<StepRecorder>();
+        runPandoc("md", to, input, output, recordingContext(recorder));
+        QCOMPARE(recorder->lines.size(), 1);
+        if (to == "html") {
+            const QString remote = folder + "/remote.md";
+            writeFile(remote, QStringLiteral("![remote](http://127.0.0.1:%1/x.png)\n").arg(server.serverPort()).toUtf8());
+            QVERIFY_THROWS_EXCEPTION(ConversionFailure, runPandoc("md", "html", remote, folder + "/remote.html", StepContext{}));
+        }
+        QVERIFY(recorder->lines.first().startsWith("pandoc --from markdown --to " + to));
+        if (to == "docx") {
+            QVERIFY(programOutput("unzip", {"-p", output, "word/document.xml"}).contains("zebra count rose"));
+            QVERIFY(programOutput("unzip", {"-l", output}).contains("word/media/"));
+        } else {
+            QFile html(output);
+            QVERIFY(html.open(QIODevice::ReadOnly));
+            const QByteArray text = html.readAll();
+            QVERIFY(text.contains("zebra count rose"));
+            QVERIFY(text.contains("data:image/png;base64,"));
+        }
+        QTest::qWait(100);
+        QVERIFY(!server.hasPendingConnections());
+        QCOMPARE(fileDigest(input), before);
+    }
+
+    void msgToEml()
+    {
+        const QString input = m_root.filePath("mail.msg");
+        QVERIFY(OutlookMessageFixture::write(input, "Quarterly zebra report", "Three zebras and five okapis."));
+        const QByteArray before = fileDigest(input);
+        const QString output = m_root.filePath("mail.eml");
+        convertMSGToEML(input, output, StepContext{});
+        QFile eml(output);
+        QVERIFY(eml.open(QIODevice::ReadOnly));
+        const QByteArray text = eml.readAll();
+        QVERIFY2(text.contains("Subject: Quarterly zebra report"), text.constData());
+        QVERIFY(text.contains("Three zebras and five okapis."));
+        QCOMPARE(fileDigest(input), before);
+    }
+
+    void comicPageOrder()
+    {
+        const QString folder = makeComicFolder("pages");
+        writeImage(folder + "/.cover.png", Qt::black);
+        writeFile(folder + "/Comic/notes.txt", "x");
+        writeImage(folder + "/Comic/PAGE3.JPG", Qt::gray);
+        writeImage(folder + "/Comic/page3.jpg", Qt::gray);
+        QVERIFY(QFile::link(folder + "/Comic/page1.jpg", folder + "/Comic/page0.jpg"));
+        QStringList pages = comicPageImages(folder);
+        for (QString &page : pages)
+            page = page.mid(folder.size() + 1);
+        QCOMPARE(pages, (QStringList{"Comic/page1.jpg", "Comic/page2.jpg", "Comic/PAGE3.JPG", "Comic/page3.jpg", "Comic/page10.jpg"}));
+        QCOMPARE(comicPageImages(m_root.filePath("missing")), QStringList());
+    }
+
+    // Names as an archive may choose them; the listing is never decoded, so
+    // empty files serve.
+    void naturalPageOrder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        const QString arabicZero = QString(QChar(0x0660));
+        QTest::newRow("numbers by value") << QStringList{"p10.png", "p2.png", "p1.png"}
+                                          << QStringList{"p1.png", "p2.png", "p10.png"};
+        QTest::newRow("leading zeros tie by bytes") << QStringList{"1.png", "01.png", "001.png"}
+                                                    << QStringList{"001.png", "01.png", "1.png"};
+        QTest::newRow("digits of other scripts order as characters")
+            << QStringList{arabicZero + ".png", "55.png"} << QStringList{"55.png", arabicZero + ".png"};
+        QTest::newRow("mixed scripts stay in one order")
+            << QStringList{"a.png", arabicZero + ".png", "55.png"} << QStringList{"55.png", "a.png", arabicZero + ".png"};
+    }
+    void naturalPageOrder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QTemporaryDir folder;
+        for (const QString &name : names)
+            writeFile(folder.filePath(name), "");
+        QStringList pages = comicPageImages(folder.path());
+        for (QString &page : pages)
+            page = page.mid(folder.path().size() + 1);
+        QCOMPARE(pages, expected);
+    }
+
+    // An extraction folder whose own path holds "__MACOSX" still lists its pages.
+    void macFolderAboveTheArchive()
+    {
+        const QString folder = m_root.filePath("__MACOSX/extracted");
+        writeImage(folder + "/001.png", Qt::red);
+        QCOMPARE(comicPageImages(folder), QStringList{folder + "/001.png"});
+    }
+
+    void repackAndCover_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("withUnar");
+        QTest::newRow("cbz to cbt") << "cbz" << "cbt" << true;
+        QTest::newRow("cbt to cbz") << "cbt" << "cbz" << true;
+        QTest::newRow("cbz to cbt with tar") << "cbz" << "cbt" << false;
+        QTest::newRow("cbz cover") << "cbz" << "jpg" << true;
+    }
+    void repackAndCover()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, withUnar);
+        const QString folder = makeComicFolder("book-" + from + to + (withUnar ? "" : "-tar"));
+        const QString archive = m_root.filePath(QStringLiteral("book %1's.").arg(withUnar) + from);
+        QFile::remove(archive);
+        int code = 0;
+        if (from == "cbz")
+            programOutput("/bin/sh", {"-c", "cd \"$0\" && zip -qr \"$1\" .", folder, archive}, &code);
+        else
+            programOutput("bsdtar", {"-cf", archive, "-C", folder, "."}, &code);
+        QCOMPARE(code, 0);
+        const QByteArray before = fileDigest(archive);
+
+        QSet<QString> tools = m_comicTools;
+        if (!withUnar)
+            tools.remove("unar");
+        if (to == "jpg")
+            tools.insert("sips"); // the planner's tool for a cover that is not a JPEG already
+        const QString outputFolder = m_root.filePath("out");
+        const QString output = convert(archive, conversion(from, to), outputFolder, tools, {}, {}, {});
+        QCOMPARE(fileDigest(archive), before);
+        if (to == "jpg") {
+            QCOMPARE(fileDigest(output), fileDigest(folder + "/Comic/page1.jpg"));
+            return;
+        }
+        const QString listing = to == "cbz" ? programOutput("unzip", {"-l", output}) : programOutput("bsdtar", {"-tf", output});
+        for (const char *name : {"Comic/page1.jpg", "Comic/page2.jpg", "Comic/page10.jpg", "ComicInfo.xml"})
+            QVERIFY2(listing.contains(name), qPrintable(listing));
+    }
+
+    // A hostile archive: a link to a file of the user's, a member climbing out
+    // with "../", a folder link with a member behind it. Nothing lands outside
+    // the extraction folder and the new comic holds no link and no copy of the
+    // user's file.
+    void hostileArchive_data()
+    {
+        QTest::addColumn<bool>("withUnar");
+        QTest::newRow("unar") << true;
+        QTest::newRow("tar") << false;
+    }
+    void hostileArchive()
+    {
+        QFETCH(bool, withUnar);
+        const QString canaryFolder = m_root.filePath(QStringLiteral("private%1").arg(withUnar));
+        const QString canary = canaryFolder + "/secret.jpg";
+        writeFile(canary, "SECRET-CANARY");
+        QImage page(4, 4, QImage::Format_RGB32);
+        page.fill(Qt::red);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            page.save(&buffer, "JPEG");
+        }
+
+        // Only a link besides the pages: the tools unpack it without complaint.
+        const QString linked = m_root.filePath(QStringLiteral("linked%1.cbt").arg(withUnar));
+        writeFile(linked, tarMember("001.jpg", '0', jpeg) + tarMember("002.jpg", '2', {}, QFile::encodeName(canary))
+                              + QByteArray(1024, '\0'));
+        QSet<QString> tools = m_comicTools;
+        if (!withUnar)
+            tools.remove("unar");
+        const QString outputFolder = m_root.filePath(QStringLiteral("hostile-out%1").arg(withUnar));
+        const QString output = convert(linked, conversion("cbt", "cbz"), outputFolder, tools, {}, {}, {});
+        const QString listing = programOutput("unzip", {"-l", output});
+        QVERIFY2(listing.contains("001.jpg") && !listing.contains("002.jpg"), qPrintable(listing));
+        QVERIFY(!programOutput("unzip", {"-p", output}).contains("SECRET-CANARY"));
+
+        // Climbing out and writing through a folder link.
+        const QString climbing = m_root.filePath(QStringLiteral("climbing%1.cbt").arg(withUnar));
+        writeFile(climbing, tarMember("001.jpg", '0', jpeg) + tarMember("../escaped.jpg", '0', "ESCAPED")
+                                + tarMember("door", '2', {}, QFile::encodeName(canaryFolder))
+                                + tarMember("door/planted.jpg", '0', "PLANTED") + QByteArray(1024, '\0'));
+        try {
+            convert(climbing, conversion("cbt", "cbz"), outputFolder, tools, {}, {}, {});
+        } catch (const ConversionFailure &) {
+            // the tools refuse such members; failing is fine, writing outside is not
+        }
+        QCOMPARE(QDir(canaryFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"secret.jpg"});
+        QVERIFY(!QFileInfo::exists(m_root.filePath("escaped.jpg")));
+        QVERIFY(!QFileInfo::exists(m_temp + "/escaped.jpg"));
+        QFile secret(canary);
+        QVERIFY(secret.open(QIODevice::ReadOnly));
+        QCOMPARE(secret.readAll(), QByteArray("SECRET-CANARY"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentEndToEnd)
+#include "tst_documentendtoend.moc"

@@ -1,0 +1,191 @@
+// ffmpeg runs end to end: tiny clips made with ffmpeg's test sources,
+// results checked with ffprobe.
+#include "RunnerFixtures.h"
+
+#include "engine/ConversionEngine.h"
+#include "engine/ConversionFailure.h"
+#include "engine/EngineRunners.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <thread>
+
+using namespace ConversionEngine;
+
+namespace {
+
+Conversion conversion(const QString &from, const QString &to)
+{
+    Conversion c;
+    c.id = from + "-to-" + to;
+    c.source = from;
+    c.target = to;
+    c.route = {from, to};
+    c.category = "video";
+    return c;
+}
+
+QString probe(const QString &path, const QString &entries)
+{
+    return programOutput("ffprobe", {"-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1", path}).trimmed();
+}
+
+// Processes whose command line names `path`.
+int processesNaming(const QString &path)
+{
+    int count = 0;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(path)))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestMediaEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    QString m_clip;     // 1 s video with sound
+    QString m_silent;   // 1 s video without sound
+    QString m_wav;      // 1 s tone
+    QString m_emptyWav; // a WAV file without a single sample
+
+    void make(const QString &path, const QStringList &lavfi)
+    {
+        int code = 0;
+        const QString log = programOutput("ffmpeg", QStringList{"-v", "error", "-y"} + lavfi + QStringList{path}, &code);
+        QVERIFY2(code == 0, qPrintable(log));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_temp = m_root.filePath("tmp");
+        QDir().mkpath(m_temp);
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        m_clip = m_root.filePath("clip.mp4");
+        m_silent = m_root.filePath("silent.mp4");
+        m_wav = m_root.filePath("tone.wav");
+        m_emptyWav = m_root.filePath("empty.wav");
+        make(m_clip, {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=1", "-pix_fmt", "yuv420p", "-shortest"});
+        make(m_silent, {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1", "-pix_fmt", "yuv420p"});
+        make(m_wav, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+        make(m_emptyWav, {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0"});
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    void converts_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mp4 gif") << "clip.mp4" << "gif" << "stream=codec_name" << "gif";
+        QTest::newRow("mp4 mkv") << "clip.mp4" << "mkv" << "stream=codec_name" << "h264\naac";
+        QTest::newRow("mp4 mp3") << "clip.mp4" << "mp3" << "stream=codec_name" << "mp3";
+        QTest::newRow("mp4 png") << "clip.mp4" << "png" << "stream=codec_name,width" << "png\n96";
+        QTest::newRow("wav flac") << "tone.wav" << "flac" << "stream=codec_name" << "flac";
+        QTest::newRow("wav m4a") << "tone.wav" << "m4a" << "stream=codec_name" << "aac";
+    }
+    void converts()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, to);
+        QFETCH(QString, entries);
+        QFETCH(QString, expected);
+        const QString input = m_root.filePath(source);
+        const QByteArray before = fileDigest(input);
+        const QString output = m_root.filePath("out-" + QString(QTest::currentDataTag()).replace(' ', '-') + "." + to);
+        auto recorder = std::make_shared<StepRecorder>();
+        runFFmpeg(QFileInfo(input).suffix(), to, input, output, recordingContext(recorder));
+        QCOMPARE(probe(output, entries), expected);
+        QCOMPARE(fileDigest(input), before);
+        QCOMPARE(recorder->lines.size(), 1);
+        QVERIFY(recorder->lines.first().startsWith("ffmpeg -hide_banner -nostdin -y -i " + input));
+        QTRY_VERIFY(!recorder->progress.isEmpty());
+        QVERIFY(recorder->progress.last() >= 0.0 && recorder->progress.last() <= 1.0);
+    }
+
+    // Through the driver: a clip without sound to MP3, and a WAV without
+    // samples (ffmpeg exits 0 there), fail with noAudio and leave nothing.
+    void noAudio_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("video without sound") << m_silent;
+        QTest::newRow("empty wav") << m_emptyWav;
+    }
+    void noAudio()
+    {
+        QFETCH(QString, source);
+        const QByteArray before = fileDigest(source);
+        const QString folder = m_root.filePath("noaudio");
+        QDir().mkpath(folder);
+        try {
+            convert(source, conversion(QFileInfo(source).suffix(), "mp3"), folder, QSet<QString>{"ffmpeg"}, {}, {}, {});
+            QFAIL("converted");
+        } catch (const ConversionFailure &failure) {
+            QCOMPARE(failure, ConversionFailure::noAudio(source));
+        }
+        QCOMPARE(temporaryItems(folder), QStringList());
+        QCOMPARE(fileDigest(source), before);
+    }
+
+    // A "video" that is really a playlist naming a network address does not
+    // make ffmpeg connect anywhere.
+    void playlistOpensNoNetwork()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString playlist = m_root.filePath("trap.mp4");
+        QFile file(playlist);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                  "http://127.0.0.1:%1/a.ts\n#EXT-X-ENDLIST\n").arg(server.serverPort()).toUtf8());
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(ConversionFailure,
+                                 runFFmpeg("mp4", "mp3", playlist, m_root.filePath("trap.mp3"), StepContext{}));
+        QTest::qWait(100);
+        QVERIFY(!server.hasPendingConnections());
+        QFile::remove(m_root.filePath("trap.mp3"));
+    }
+
+    // Cancelling mid-run stops ffmpeg's process group; the driver leaves no
+    // partial output and no temporary item.
+    void cancellation()
+    {
+        const QString long_ = m_root.filePath("long.mp4");
+        make(long_, {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=20", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString folder = m_root.filePath("cancel");
+        QDir().mkpath(folder);
+        const QString output = QDir(folder).filePath("long-converted.webm");
+        std::stop_source stop;
+        std::optional<ConversionFailure> failure;
+        std::thread worker([&] {
+            try {
+                convert(long_, conversion("mp4", "webm"), folder, QSet<QString>{"ffmpeg"}, {}, {}, {}, stop.get_token());
+            } catch (const ConversionFailure &error) {
+                failure = error;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(output) > 0, 10000);
+        QTest::qWait(300);
+        stop.request_stop();
+        worker.join();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::cancelled);
+        QCOMPARE(processesNaming(output), 0);
+        QCOMPARE(temporaryItems(folder), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaEndToEnd)
+#include "tst_mediaendtoend.moc"

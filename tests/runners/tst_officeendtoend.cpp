@@ -1,0 +1,111 @@
+// LibreOffice runs end to end on a fresh profile, results read back with
+// pdftotext and unzip.
+#include "RunnerFixtures.h"
+
+#include "engine/ConversionEngine.h"
+#include "engine/ConversionFailure.h"
+#include "engine/EngineRunners.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace ConversionEngine;
+
+class TestOfficeEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    QString m_docx;
+    QString m_csv;
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_temp = m_root.filePath("tmp");
+        QDir().mkpath(m_temp);
+        // A fresh profile and home for soffice.
+        qputenv("HOME", QFile::encodeName(m_root.filePath("home")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath("cache")));
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        writeFile(m_root.filePath("letter.md"), "# Quarterly letter\n\nThe zebra count rose.\n");
+        m_docx = m_root.filePath("letter.docx");
+        int code = 0;
+        programOutput("pandoc", {"-o", m_docx, m_root.filePath("letter.md")}, &code);
+        QCOMPARE(code, 0);
+        m_csv = m_root.filePath("table.csv");
+        writeFile(m_csv, "name,count\nzebra,3\nokapi,5\n");
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    void docxToPdf()
+    {
+        const QByteArray before = fileDigest(m_docx);
+        // Another file system than the temporary folder when one is at hand,
+        // so the result has to be copied out rather than renamed.
+        const QString shm = QStringLiteral("/dev/shm");
+        QTemporaryDir elsewhere(QFileInfo(shm).isWritable() ? shm + "/velmora-XXXXXX" : m_root.filePath("out-XXXXXX"));
+        const QString output = elsewhere.filePath("letter.pdf");
+        auto recorder = std::make_shared<StepRecorder>();
+        runLibreOffice("docx", "pdf", m_docx, output, recordingContext(recorder));
+        QVERIFY(programOutput("pdftotext", {output, "-"}).contains("zebra count rose"));
+        QCOMPARE(fileDigest(m_docx), before);
+        QCOMPARE(recorder->lines.size(), 1);
+        QVERIFY(recorder->lines.first().startsWith("soffice -env:UserInstallation=file://"));
+    }
+
+    // Three runs asked for at once each produce their file (a second soffice
+    // on the same profile would silently produce nothing).
+    void threeAtOnce()
+    {
+        std::atomic<int> failures{0};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < 3; ++i) {
+            workers.emplace_back([&, i] {
+                try {
+                    runLibreOffice("csv", "xlsx", m_csv, m_root.filePath(QStringLiteral("table%1.xlsx").arg(i)), StepContext{});
+                } catch (...) {
+                    ++failures;
+                }
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        QCOMPARE(failures.load(), 0);
+        for (int i = 0; i < 3; ++i) {
+            const QString strings =
+                programOutput("unzip", {"-p", m_root.filePath(QStringLiteral("table%1.xlsx").arg(i)), "xl/sharedStrings.xml"});
+            QVERIFY2(strings.contains("zebra") && strings.contains("okapi"), qPrintable(strings));
+        }
+    }
+
+    // A document naming a remote image converts without contacting the server.
+    void remoteLinksAreNotFetched()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString html = m_root.filePath("page.html");
+        writeFile(html, QStringLiteral("<html><body><p>Hello offline</p><img src=\"http://127.0.0.1:%1/x.png\"></body></html>")
+                            .arg(server.serverPort()).toUtf8());
+        const QString output = m_root.filePath("page.docx");
+        runLibreOffice("html", "docx", html, output, StepContext{});
+        QVERIFY(QFileInfo(output).size() > 0);
+        QTest::qWait(100);
+        QVERIFY(!server.hasPendingConnections());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficeEndToEnd)
+#include "tst_officeendtoend.moc"

@@ -1,0 +1,439 @@
+// Command lines, log lines and failure mapping of every engine runner,
+// proved with fake tools that record what they were given.
+#include "RunnerFixtures.h"
+
+#include "engine/ConversionFailure.h"
+#include "engine/EngineRunners.h"
+#include "engine/Errors.h"
+
+#include <QTest>
+#include <QUrl>
+
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace ConversionEngine;
+
+using Runner = std::function<void(const QString &input, const QString &output, const StepContext &)>;
+Q_DECLARE_METATYPE(Runner)
+Q_DECLARE_METATYPE(ConversionFailure)
+
+class TestRunnerCommands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_tools;   // fake tools
+    QString m_work;    // inputs and outputs
+    QString m_temp;    // the process's temporary folder during the tests
+
+    template <typename Failure = ConversionFailure>
+    static std::optional<ConversionFailure> failureOf(const std::function<void()> &work)
+    {
+        try {
+            work();
+        } catch (const ConversionFailure &failure) {
+            return failure;
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_tools = m_root.filePath(QStringLiteral("tools"));
+        m_work = m_root.filePath(QStringLiteral("work dir"));
+        m_temp = m_root.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(m_tools) && QDir().mkpath(m_work) && QDir().mkpath(m_temp));
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("cache"))));
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(temporaryItems(m_temp), QStringList());
+    }
+
+    void argumentLists_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<Runner>("runner");
+        QTest::addColumn<QStringList>("expected"); // IN and OUT stand for the two paths
+        QTest::addColumn<QString>("logLine");       // empty: tool id and arguments
+
+        auto row = [](const char *name, const char *tool, Runner runner, QStringList expected, QString log = {}) {
+            QTest::newRow(name) << QString::fromLatin1(tool) << runner << expected << log;
+        };
+        auto magick = [](const char *from, const char *to) {
+            return Runner([=](const QString &in, const QString &out, const StepContext &c) { runMagick(from, to, in, out, c); });
+        };
+        auto sips = [](const char *to) {
+            return Runner([=](const QString &in, const QString &out, const StepContext &c) { runSips(to, in, out, c); });
+        };
+        auto pandoc = [](const char *from, const char *to) {
+            return Runner([=](const QString &in, const QString &out, const StepContext &c) { runPandoc(from, to, in, out, c); });
+        };
+        const QStringList pdfBackground = {"-background", "white", "-alpha", "remove", "-alpha", "off"};
+
+        row("afconvert aac", "afconvert",
+            [](auto in, auto out, auto c) { runAfconvert("aac", in, out, c); },
+            {"-f", "adts", "-d", "aac", "-b", "192000", "IN", "OUT"});
+        row("afconvert m4a", "afconvert",
+            [](auto in, auto out, auto c) { runAfconvert("m4a", in, out, c); },
+            {"-f", "m4af", "-d", "aac", "-b", "192000", "IN", "OUT"});
+        row("afconvert aiff", "afconvert",
+            [](auto in, auto out, auto c) { runAfconvert("aiff", in, out, c); },
+            {"-f", "AIFF", "-d", "BEI16", "IN", "OUT"});
+        row("avconvert m4a", "avconvert",
+            [](auto in, auto out, auto c) { runAvconvert("m4a", in, out, c); },
+            {"--source", "IN", "--output", "OUT", "--preset", "PresetAppleM4A", "--replace"});
+        row("avconvert mp4", "avconvert",
+            [](auto in, auto out, auto c) { runAvconvert("mp4", in, out, c); },
+            {"--source", "IN", "--output", "OUT", "--preset", "PresetHighestQuality", "--replace"});
+        row("magick pdf png", "magick", magick("pdf", "png"), QStringList{"-density", "150", "IN[0]"} + pdfBackground + QStringList{"OUT"});
+        row("magick pdf tiff", "magick", magick("pdf", "tiff"), QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"OUT"});
+        row("magick gif png", "magick", magick("gif", "png"), {"IN[0]", "OUT"});
+        row("magick gif webp", "magick", magick("gif", "webp"), {"IN", "-quality", "85", "OUT"});
+        row("magick psd psd", "magick", magick("psd", "psd"), {"IN", "OUT"});
+        row("magick eps jpg", "magick", magick("eps", "jpg"),
+            QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"-quality", "90", "OUT"});
+        row("magick heic webp", "magick", magick("heic", "webp"), {"IN", "-quality", "85", "OUT"});
+        row("magick png bmp", "magick", magick("png", "bmp"), {"IN", "BMP3:OUT"});
+        row("magick png ico", "magick", magick("png", "ico"), {"IN", "-define", "icon:auto-resize=256,128,64,48,32,16", "OUT"});
+        row("sips jpg", "sips", sips("jpg"), {"-s", "format", "jpeg", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
+        row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "OUT"});
+        row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
+        row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "OUT"});
+        row("pandoc md docx", "pandoc", pandoc("md", "docx"),
+            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "OUT", "IN"});
+        row("pandoc md htm", "pandoc", pandoc("md", "htm"),
+            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "OUT", "IN"});
+        row("pandoc md epub2", "pandoc", pandoc("md", "epub2"),
+            {"--from", "markdown", "--to", "epub2", "--standalone", "--resource-path", "DIR", "--metadata", "title=in put",
+             "--output", "OUT", "IN"});
+        row("textutil txt html", "textutil",
+            [](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); },
+            {"-inputencoding", "UTF-8", "-convert", "html", "-output", "OUT", "IN"});
+        row("textutil rtf htm", "textutil",
+            [](auto in, auto out, auto c) { runTextutil("rtf", "htm", in, out, c); },
+            {"-convert", "html", "-output", "OUT", "IN"});
+        row("msgconvert", "msgconvert", [](auto in, auto out, auto c) { convertMSGToEML(in, out, c); },
+            {"--outfile", "OUT", "IN"});
+        row("unar", "unar", [](auto in, auto out, auto c) { extractArchive(in, out, "unar", c); },
+            {"-quiet", "-force-overwrite", "-output-directory", "OUT", "IN"}, "unar IN");
+        row("tar extract", "tar", [](auto in, auto out, auto c) { extractArchive(in, out, "UNAR", c); },
+            {"-xf", "IN", "-C", "OUT"}, "tar -xf IN");
+        row("tar pack", "tar", [](auto in, auto out, auto c) { packArchive(in, out, "ZIP", c); },
+            {"-cf", "OUT", "-C", "IN", "."}, "tar -cf OUT");
+        row("ffmpeg wav mp3", "ffmpeg", [](auto in, auto out, auto c) { runFFmpeg("wav", "mp3", in, out, c); },
+            {"-hide_banner", "-nostdin", "-y", "-i", "IN", "-vn", "-map_metadata", "0", "-af",
+             "aformat=channel_layouts=mono|stereo|2.1|3.0|quad|5.0|5.1|6.1|7.1", "-c:a", "libmp3lame", "-q:a", "2",
+             "-progress", "pipe:1", "-nostats", "OUT"});
+    }
+    void argumentLists()
+    {
+        QFETCH(QString, tool);
+        QFETCH(Runner, runner);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, logLine);
+
+        const QString fake = writeFakeTool(m_tools, tool);
+        const QString input = QDir(m_work).filePath(QStringLiteral("in put.src"));
+        const QString output = QDir(m_work).filePath(QStringLiteral("out 'x'.dst"));
+        QFile::remove(fake + QStringLiteral(".args"));
+        auto recorder = std::make_shared<StepRecorder>();
+        runner(input, output, recordingContext(recorder, {{tool, fake}}));
+
+        for (QString &argument : expected) {
+            argument.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
+            if (argument == QLatin1String("DIR"))
+                argument = m_work;
+        }
+        QCOMPARE(recordedArguments(fake), expected);
+        logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))
+                                    : logLine.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
+        QCOMPARE(recorder->lines, QStringList{logLine});
+    }
+
+    // Tables without a row fail before anything is logged or started.
+    void unsupportedBeforeLogging()
+    {
+        auto recorder = std::make_shared<StepRecorder>();
+        const StepContext context = recordingContext(recorder);
+        auto failure = failureOf([&] { runAfconvert("mp3", "/in.wav", "/out.mp3", context); });
+        QVERIFY(failure && *failure == ConversionFailure::unsupportedStep("audio", "mp3"));
+        failure = failureOf([&] { runPandoc("xyz", "docx", "/in.xyz", "/out.docx", context); });
+        QVERIFY(failure && *failure == ConversionFailure::unsupportedStep("xyz", "docx"));
+        QVERIFY(recorder->lines.isEmpty());
+    }
+
+    void missingToolsLogFirstExceptZip()
+    {
+        const ToolPaths nowhere = {{"pandoc", m_root.filePath("none")}, {"zip", m_root.filePath("none")},
+                                   {"tar", m_root.filePath("none")}};
+        const QString hint = QStringLiteral("Install it from Engine Setup or set its path in Preferences.");
+        auto recorder = std::make_shared<StepRecorder>();
+        const StepContext context = recordingContext(recorder, nowhere);
+        auto failure = failureOf([&] { runPandoc("md", "html", "/d/in.md", "/d/out.html", context); });
+        QVERIFY(failure && *failure == ConversionFailure::missingTool("pandoc", hint));
+        QCOMPARE(recorder->lines.size(), 1);
+
+        recorder->lines.clear();
+        failure = failureOf([&] { packArchive(m_work, m_root.filePath("a.cbz"), "zip", context); });
+        QVERIFY(failure && *failure == ConversionFailure::missingTool("zip", hint));
+        QVERIFY(recorder->lines.isEmpty());
+
+        failure = failureOf([&] { packArchive(m_work, m_root.filePath("a.cbt"), "tar", context); });
+        QVERIFY(failure && *failure == ConversionFailure::missingTool("tar", hint));
+        QCOMPARE(recorder->lines, QStringList{"tar -cf " + m_root.filePath("a.cbt")});
+    }
+
+    // pandoc may try to download a document's remote images; its requests are
+    // pointed at a loopback address where nothing listens.
+    void pandocRunsOffline()
+    {
+        const QString fake = writeFakeTool(m_tools, "pandoc", QStringLiteral("echo \"$http_proxy $https_proxy [$no_proxy]\" > '%1'")
+                                                                 .arg(m_root.filePath("proxy.txt")));
+        auto recorder = std::make_shared<StepRecorder>();
+        runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
+        QFile proxy(m_root.filePath("proxy.txt"));
+        QVERIFY(proxy.open(QIODevice::ReadOnly));
+        QCOMPARE(proxy.readAll().trimmed(), QByteArray("http://127.0.0.1:9 http://127.0.0.1:9 []"));
+    }
+
+    // pandoc's failures in the fixed order; the loader's text on Linux names
+    // a missing library just like the macOS one.
+    void pandocFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<ConversionFailure>("expected");
+        QTest::newRow("missing library, Linux loader")
+            << "echo 'pandoc: error while loading shared libraries: libgmp.so.10: cannot open shared object file' >&2; exit 127"
+            << ConversionFailure::brokenTool("pandoc", "missing library libgmp.so.10");
+        QTest::newRow("missing library, macOS loader")
+            << "echo 'dyld[42]: Library not loaded: /opt/homebrew/opt/gmp/lib/libgmp.10.dylib' >&2; exit 134"
+            << ConversionFailure::brokenTool("pandoc", "missing library libgmp.10.dylib");
+        QTest::newRow("other failure") << "echo 'Unknown reader: xyz' >&2; exit 21"
+                                       << ConversionFailure::commandFailed("Pandoc", "Unknown reader: xyz");
+    }
+    void pandocFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(ConversionFailure, expected);
+        const QString fake = writeFakeTool(m_tools, "pandoc", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), expected.kind());
+        QCOMPARE(failure->first(), expected.first());
+        QCOMPARE(failure->second(), expected.second());
+        QCOMPARE(recorder->lines.size(), 1);
+    }
+
+    void ffmpegResults_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("failureCase"); // -1: success
+        QTest::newRow("no stream") << "mp3" << "echo 'Output file #0 does not contain any stream' >&2; exit 1"
+                                   << int(ConversionFailure::Case::noAudio);
+        QTest::newRow("empty, failed") << "mp3" << "echo 'Output file is empty, nothing was encoded' >&2; exit 1"
+                                       << int(ConversionFailure::Case::noAudio);
+        QTest::newRow("empty, exit 0, audio target")
+            << "mp3" << "echo 'Output file is empty, nothing was encoded' >&2; exit 0" << int(ConversionFailure::Case::noAudio);
+        QTest::newRow("empty, exit 0, image target")
+            << "png" << "echo 'Output file is empty, nothing was encoded' >&2; exit 0" << int(ConversionFailure::Case::commandFailed);
+        QTest::newRow("other failure") << "mp3" << "echo 'Invalid data found when processing input' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed);
+        QTest::newRow("words beyond the summary")
+            << "mp3"
+            << "echo 'Output file is empty' >&2; for i in 1 2 3 4 5 6 7 8 9; do echo \"line $i\" >&2; done; exit 1"
+            << int(ConversionFailure::Case::commandFailed);
+        QTest::newRow("success") << "mp3" << "exit 0" << -1;
+    }
+    void ffmpegResults()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, body);
+        QFETCH(int, failureCase);
+        const QString fake = writeFakeTool(m_tools, "ffmpeg", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const QString input = m_root.filePath("clip.wav");
+        const auto failure = failureOf([&] { runFFmpeg("wav", to, input, m_root.filePath("x." + to), recordingContext(recorder, {{"ffmpeg", fake}})); });
+        if (failureCase < 0) {
+            QVERIFY(!failure);
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind()), failureCase);
+        if (failure->kind() == ConversionFailure::Case::noAudio)
+            QCOMPARE(failure->first(), input);
+    }
+
+    void ffmpegProgressReachesContext()
+    {
+        const QString fake = writeFakeTool(m_tools, "ffmpeg",
+                                           "echo '  Duration: 00:00:10.00, start: 0.0' >&2; sleep 0.2; "
+                                           "echo out_time_us=N/A; echo out_time_us=5000000; echo progress=end");
+        auto recorder = std::make_shared<StepRecorder>();
+        runFFmpeg("wav", "mp3", m_root.filePath("a.wav"), m_root.filePath("a.mp3"), recordingContext(recorder, {{"ffmpeg", fake}}));
+        QTRY_COMPARE(recorder->progress, QList<double>{0.5});
+    }
+
+    // The LibreOffice run: command line, the produced file found and moved,
+    // the temporary output folder gone on every path.
+    void libreOfficeRun()
+    {
+        const QString fake = writeFakeTool(m_tools, "soffice", R"(
+for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
+name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
+        const QString input = QDir(m_work).filePath("report.v1.docx");
+        const QString output = QDir(m_work).filePath("report.pdf");
+        QFile stale(output);
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("old") == 3);
+        stale.close();
+        auto recorder = std::make_shared<StepRecorder>();
+        runLibreOffice("docx", "pdf", input, output, recordingContext(recorder, {{"soffice", fake}}));
+
+        const QString profile = QDir(m_root.filePath("cache")).filePath("Velmora/LibreOffice");
+        QVERIFY(QFileInfo(profile).isDir());
+        const QStringList arguments = recordedArguments(fake);
+        QCOMPARE(arguments.size(), 12);
+        QCOMPARE(arguments[0], "-env:UserInstallation=" + QString::fromUtf8(QUrl::fromLocalFile(profile + "/").toEncoded()));
+        QVERIFY(arguments[0].endsWith("/"));
+        QCOMPARE(arguments.mid(1, 6), (QStringList{"--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"}));
+        QCOMPARE(arguments.mid(7, 3), (QStringList{"--convert-to", "pdf:writer_pdf_Export", "--outdir"}));
+        QVERIFY(arguments[10].startsWith(m_temp));
+        QCOMPARE(arguments[11], input);
+        QCOMPARE(recorder->lines, QStringList{"soffice " + arguments.join(' ')});
+        QCOMPARE(QFileInfo(output).size(), 0); // the produced file replaced the old one
+
+        QFile settings(profile + "/user/registrymodifications.xcu");
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value>"));
+    }
+
+    void libreOfficeWithoutResult()
+    {
+        const QString fake = writeFakeTool(m_tools, "soffice");
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runLibreOffice("csv", "xlsx", QDir(m_work).filePath("t.csv"), QDir(m_work).filePath("t.xlsx"),
+                           recordingContext(recorder, {{"soffice", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::missingOutput);
+        QVERIFY(failure->first().endsWith("/t.xlsx"));
+        QVERIFY(recordedArguments(fake).contains("--infilter=CSV:44,34,76,1"));
+        // cleanup() checks that the temporary output folder is gone
+    }
+
+    // Failures of soffice itself are mapped like every tool step's, inside
+    // the slot, and leave no temporary output folder behind (see cleanup()).
+    void libreOfficeFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("failureCase");
+        QTest::newRow("linux loader") << "echo 'soffice.bin: error while loading shared libraries: libuno.so.3: cannot open' >&2; exit 127"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("macos loader") << "echo 'dyld[42]: Library not loaded: libuno.dylib' >&2; exit 134"
+                                      << int(ConversionFailure::Case::brokenTool);
+        QTest::newRow("other failure") << "echo 'Error: source file could not be loaded' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed);
+    }
+    void libreOfficeFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, failureCase);
+        const QString fake = writeFakeTool(m_tools, "soffice", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runLibreOffice("docx", "pdf", QDir(m_work).filePath("f.docx"), QDir(m_work).filePath("f.pdf"),
+                           recordingContext(recorder, {{"soffice", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind()), failureCase);
+        if (failure->kind() == ConversionFailure::Case::brokenTool)
+            QCOMPARE(failure->first(), QStringLiteral("soffice"));
+        QCOMPARE(recorder->lines.size(), 1);
+    }
+
+    // Another process holding the profile lock keeps soffice from starting
+    // until it lets go.
+    void libreOfficeWaitsForOtherProcesses()
+    {
+        const QString fake = writeFakeTool(m_tools, "soffice", R"(
+for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out/x.pdf")");
+        QFile::remove(fake + ".args");
+        const QString lockPath = QDir(m_root.filePath("cache")).filePath("Velmora/LibreOffice.lock");
+        QDir().mkpath(QFileInfo(lockPath).absolutePath());
+        const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            StepContext context;
+            context.toolPaths = {{"soffice", fake}};
+            runLibreOffice("docx", "pdf", QDir(m_work).filePath("x.docx"), QDir(m_work).filePath("x.pdf"), context);
+            done = true;
+        });
+        QTest::qWait(600);
+        QVERIFY(!done);
+        QVERIFY(!QFile::exists(fake + ".args"));
+        ::close(fd);
+        QTRY_VERIFY(done.load());
+        worker.join();
+        QVERIFY(QFile::exists(fake + ".args"));
+    }
+
+    // Runs asked for at once run soffice one after another, in order. A run
+    // cancelled while it waits keeps its turn, starts nothing, and passes the
+    // slot on.
+    void libreOfficeRunsOneAtATime()
+    {
+        const QString journal = m_root.filePath("journal.txt");
+        const QString fake = writeFakeTool(m_tools, "soffice", QStringLiteral(R"(
+for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
+name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $name" >> '%1'
+: > "$out/${name%.*}.pdf")").arg(journal));
+        std::vector<std::thread> workers;
+        std::atomic<int> finished{0};
+        std::atomic<int> cancelled{0};
+        std::stop_source stop;
+        stop.request_stop();
+        for (int i = 0; i < 4; ++i) {
+            workers.emplace_back([&, i] {
+                StepContext context;
+                context.toolPaths = {{"soffice", fake}};
+                if (i == 1)
+                    context.stopToken = stop.get_token();
+                const QString base = QStringLiteral("doc%1").arg(i);
+                try {
+                    runLibreOffice("docx", "pdf", QDir(m_work).filePath(base + ".docx"), QDir(m_work).filePath(base + ".pdf"), context);
+                } catch (const CancellationError &) {
+                    ++cancelled;
+                }
+                ++finished;
+            });
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 4, 10000);
+        for (std::thread &worker : workers)
+            worker.join();
+        QCOMPARE(cancelled.load(), 1);
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"start doc0.docx", "end doc0.docx", "start doc2.docx", "end doc2.docx", "start doc3.docx", "end doc3.docx"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunnerCommands)
+#include "tst_runnercommands.moc"

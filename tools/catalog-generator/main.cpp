@@ -1,0 +1,44 @@
+// Writes the conversion catalog (default: resources/conversions.json of the
+// source tree) and prints its counts per category and per kind.
+#include "CatalogGenerator.h"
+
+#include "models/ConversionCategory.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QSaveFile>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
+        std::fprintf(stderr, "usage: velmora-catalog-generator [output.json]\n");
+        return 2;
+    }
+    const QString output = args.size() == 2 ? args[1] : QStringLiteral(VELMORA_SOURCE_DIR "/resources/conversions.json");
+
+    const ConversionCatalog catalog = CatalogGenerator().generate();
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(CatalogGenerator::toJson(catalog)) < 0 || !file.commit()) {
+        std::fprintf(stderr, "velmora-catalog-generator: cannot write %s: %s\n", qPrintable(output),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+
+    QMap<QString, int> categories;
+    QMap<QString, int> kinds;
+    for (const Conversion &c : catalog.conversions) {
+        ++categories[c.category];
+        ++kinds[rawValue(c.kind)];
+    }
+    std::printf("%s: %lld formats, %lld conversions\n", qPrintable(output), qlonglong(catalog.formats.size()),
+                qlonglong(catalog.conversions.size()));
+    for (ConversionCategory category : allConversionCategories())
+        if (category != ConversionCategory::all)
+            std::printf("  category %-9s %5d\n", qPrintable(rawValue(category)), categories.value(rawValue(category)));
+    for (ConversionKind kind : allConversionKinds())
+        std::printf("  kind %-13s %5d\n", qPrintable(rawValue(kind)), kinds.value(rawValue(kind)));
+    return 0;
+}
