@@ -1,20 +1,15 @@
 #include "models/CatalogStreamDecoder.h"
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-using json = nlohmann::json;
-
-// Where the reader stands in the fixed shape of the catalog.
-enum class Frame { root, metadata, formats, format, conversions, conversion, strings };
+namespace dom = simdjson::dom;
 
 // Bits of the keys seen in the current record; every key is required.
 enum MetadataKey : unsigned {
@@ -27,265 +22,199 @@ enum RecordKey : unsigned {
 };
 enum RootKey : unsigned { metadataKey = 1, formatsKey = 2, conversionsKey = 4, allRoot = 7 };
 
-QString text(const std::string &s)
+QString text(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-class Reader : public nlohmann::json_sax<json> {
+// Walks the parsed document into the records. Every reader returns false at
+// the first value it does not expect; repeated keys inside a record keep their
+// last value, as the strict decoder does.
+class Reader {
 public:
     ConversionCatalog catalog;
 
-    bool null() override { return skipScalar(); }
-    bool boolean(bool value) override
+    bool root(dom::element element)
     {
-        if (skipScalar())
-            return true;
-        if (m_stack.empty())
+        dom::object object;
+        if (element.get(object))
             return false;
-        if (m_stack.back() == Frame::conversion && m_field == "requiresMacApp") {
-            m_conversion.requiresMacApp = value;
-            return seen(flagKey);
+        // The values are read once all keys are known, so that each list is
+        // filled once; a repeated top-level key is left to the strict decoder.
+        dom::element metadataValue, formatsValue, conversionsValue;
+        unsigned keys = 0;
+        for (const dom::key_value_pair field : object) {
+            unsigned bit = 0;
+            if (field.key == "metadata") bit = metadataKey, metadataValue = field.value;
+            else if (field.key == "formats") bit = formatsKey, formatsValue = field.value;
+            else if (field.key == "conversions") bit = conversionsKey, conversionsValue = field.value;
+            if (keys & bit)
+                return false;
+            keys |= bit;
         }
-        return false;
+        return keys == allRoot && metadata(metadataValue) && formats(formatsValue) && conversions(conversionsValue);
     }
-    bool number_integer(number_integer_t value) override { return integer(value); }
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        return value <= std::uint64_t(std::numeric_limits<qint64>::max()) ? integer(qint64(value)) : skipScalar();
-    }
-    bool number_float(number_float_t value, const string_t &) override
-    {
-        if (std::trunc(value) != value || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
-            return skipScalar();
-        return integer(qint64(value));
-    }
-    bool binary(binary_t &) override { return false; }
-
-    bool string(string_t &value) override
-    {
-        if (skipScalar())
-            return true;
-        if (m_stack.empty())
-            return false;
-        switch (m_stack.back()) {
-        case Frame::strings:
-            m_strings->append(interned(value));
-            return true;
-        case Frame::metadata: {
-            CatalogMetadata &m = catalog.metadata;
-            if (m_field == "sourceURL") return m.sourceURL = text(value), seen(sourceURL);
-            if (m_field == "sourceChunkURL") return m.sourceChunkURL = text(value), seen(sourceChunkURL);
-            if (m_field == "extractedAt") return m.extractedAt = text(value), seen(extractedAt);
-            return false;
-        }
-        case Frame::format:
-            if (m_field == "id") return m_format.id = text(value), seen(idKey);
-            if (m_field == "ext") return m_format.ext = text(value), seen(extKey);
-            return false;
-        case Frame::conversion: {
-            Conversion &c = m_conversion;
-            if (m_field == "id") return c.id = text(value), seen(idKey);
-            if (m_field == "source") return c.source = interned(value), seen(sourceKey);
-            if (m_field == "target") return c.target = interned(value), seen(targetKey);
-            if (m_field == "category") return c.category = interned(value), seen(categoryKey);
-            if (m_field == "kind") {
-                const auto kind = conversionKindFromRaw(text(value));
-                return kind && (c.kind = *kind, seen(kindKey));
-            }
-            return false;
-        }
-        default:
-            return false;
-        }
-    }
-
-    bool start_object(std::size_t) override
-    {
-        if (m_skipDepth > 0 || (m_unknownField && !m_stack.empty()))
-            return ++m_skipDepth, true;
-        if (m_stack.empty())
-            return !m_done && (push(Frame::root), true);
-        switch (m_stack.back()) {
-        case Frame::root:
-            // A repeated top-level key would be decoded from its last value only.
-            if (m_field != "metadata" || (m_keys.back() & metadataKey)) return false;
-            return seen(metadataKey) && (push(Frame::metadata), true);
-        case Frame::formats:
-            m_format = SupportedFormat{};
-            return push(Frame::format), true;
-        case Frame::conversions:
-            m_conversion = Conversion{};
-            return push(Frame::conversion), true;
-        default:
-            return false;
-        }
-    }
-
-    bool end_object() override
-    {
-        if (m_skipDepth > 0)
-            return endSkipped();
-        const Frame frame = m_stack.back();
-        const unsigned keys = m_keys.back();
-        m_stack.pop_back();
-        m_keys.pop_back();
-        m_unknownField = false;
-        switch (frame) {
-        case Frame::root: return m_done = keys == allRoot;
-        case Frame::metadata: return keys == allMetadata;
-        case Frame::format:
-            catalog.formats.append(m_format);
-            return keys == allFormat;
-        case Frame::conversion:
-            catalog.conversions.append(m_conversion);
-            return keys == allConversion;
-        default: return false;
-        }
-    }
-
-    bool start_array(std::size_t) override
-    {
-        if (m_skipDepth > 0 || m_unknownField)
-            return ++m_skipDepth, true;
-        if (m_stack.empty())
-            return false;
-        switch (m_stack.back()) {
-        case Frame::root:
-            if (m_field == "formats" && !(m_keys.back() & formatsKey))
-                return seen(formatsKey) && (push(Frame::formats), true);
-            if (m_field == "conversions" && !(m_keys.back() & conversionsKey))
-                return seen(conversionsKey) && (push(Frame::conversions), true);
-            return false;
-        case Frame::format:
-            if (m_field != "categories") return false;
-            m_format.categories.clear();
-            m_strings = &m_format.categories;
-            return seen(categoriesKey) && (push(Frame::strings), true);
-        case Frame::conversion:
-            if (m_field != "route") return false;
-            m_conversion.route.clear();
-            m_strings = &m_conversion.route;
-            return seen(routeKey) && (push(Frame::strings), true);
-        default:
-            return false;
-        }
-    }
-
-    bool end_array() override
-    {
-        if (m_skipDepth > 0)
-            return endSkipped();
-        m_stack.pop_back();
-        m_keys.pop_back();
-        m_unknownField = false;
-        return true;
-    }
-
-    bool key(string_t &value) override
-    {
-        if (m_skipDepth > 0)
-            return true;
-        m_field = value;
-        m_unknownField = !known(m_stack.back(), m_field);
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
-
-    bool finished() const { return m_stack.empty() && m_done; }
 
 private:
-    static bool known(Frame frame, std::string_view key)
+    bool metadata(dom::element element)
     {
-        static constexpr std::string_view rootKeys[] = {"metadata", "formats", "conversions"};
-        static constexpr std::string_view metadataKeys[] = {"sourceURL", "sourceChunkURL", "extractedAt",
-                                                            "advertisedTotal", "recordCount", "directRecords",
-                                                            "multiStageRecords", "uniquePairCount"};
-        static constexpr std::string_view formatKeys[] = {"id", "ext", "categories"};
-        static constexpr std::string_view conversionKeys[] = {"id", "source", "target", "route",
-                                                              "kind", "category", "steps", "requiresMacApp"};
-        const auto in = [&](const auto &keys) { return std::find(std::begin(keys), std::end(keys), key) != std::end(keys); };
-        switch (frame) {
-        case Frame::root: return in(rootKeys);
-        case Frame::metadata: return in(metadataKeys);
-        case Frame::format: return in(formatKeys);
-        case Frame::conversion: return in(conversionKeys);
-        default: return false;
-        }
-    }
-
-    void push(Frame frame)
-    {
-        m_stack.push_back(frame);
-        m_keys.push_back(0);
-        m_unknownField = false;
-    }
-
-    bool seen(unsigned bit)
-    {
-        m_keys.back() |= bit;
-        return true;
-    }
-
-    // A scalar of an ignored key (or inside an ignored value) is consumed here.
-    bool skipScalar()
-    {
-        if (m_skipDepth > 0)
-            return true;
-        if (m_unknownField) {
-            m_unknownField = false;
-            return true;
-        }
-        return false;
-    }
-
-    bool endSkipped()
-    {
-        if (--m_skipDepth == 0)
-            m_unknownField = false;
-        return true;
-    }
-
-    bool integer(qint64 value)
-    {
-        if (skipScalar())
-            return true;
-        if (m_stack.empty())
-            return false;
-        if (m_stack.back() == Frame::conversion)
-            return m_field == "steps" && (m_conversion.steps = value, seen(stepsKey));
-        if (m_stack.back() != Frame::metadata)
+        dom::object object;
+        if (element.get(object))
             return false;
         CatalogMetadata &m = catalog.metadata;
-        if (m_field == "advertisedTotal") return m.advertisedTotal = value, seen(advertisedTotal);
-        if (m_field == "recordCount") return m.recordCount = value, seen(recordCount);
-        if (m_field == "directRecords") return m.directRecords = value, seen(directRecords);
-        if (m_field == "multiStageRecords") return m.multiStageRecords = value, seen(multiStageRecords);
-        if (m_field == "uniquePairCount") return m.uniquePairCount = value, seen(uniquePairCount);
-        return false;
+        unsigned keys = 0;
+        for (const dom::key_value_pair field : object) {
+            const std::string_view key = field.key;
+            const dom::element value = field.value;
+            bool ok = true;
+            if (key == "sourceURL") ok = string(value, m.sourceURL), keys |= sourceURL;
+            else if (key == "sourceChunkURL") ok = string(value, m.sourceChunkURL), keys |= sourceChunkURL;
+            else if (key == "extractedAt") ok = string(value, m.extractedAt), keys |= extractedAt;
+            else if (key == "advertisedTotal") ok = integer(value, m.advertisedTotal), keys |= advertisedTotal;
+            else if (key == "recordCount") ok = integer(value, m.recordCount), keys |= recordCount;
+            else if (key == "directRecords") ok = integer(value, m.directRecords), keys |= directRecords;
+            else if (key == "multiStageRecords") ok = integer(value, m.multiStageRecords), keys |= multiStageRecords;
+            else if (key == "uniquePairCount") ok = integer(value, m.uniquePairCount), keys |= uniquePairCount;
+            if (!ok)
+                return false;
+        }
+        return keys == allMetadata;
+    }
+
+    bool formats(dom::element element)
+    {
+        dom::array array;
+        if (element.get(array))
+            return false;
+        catalog.formats.reserve(qsizetype(array.size()));
+        for (const dom::element item : array) {
+            dom::object object;
+            if (item.get(object))
+                return false;
+            SupportedFormat f;
+            unsigned keys = 0;
+            for (const dom::key_value_pair field : object) {
+                const std::string_view key = field.key;
+                bool ok = true;
+                if (key == "id") ok = string(field.value, f.id), keys |= idKey;
+                else if (key == "ext") ok = string(field.value, f.ext), keys |= extKey;
+                else if (key == "categories") ok = strings(field.value, f.categories), keys |= categoriesKey;
+                if (!ok)
+                    return false;
+            }
+            if (keys != allFormat)
+                return false;
+            catalog.formats.append(std::move(f));
+        }
+        return true;
+    }
+
+    bool conversions(dom::element element)
+    {
+        dom::array array;
+        if (element.get(array))
+            return false;
+        catalog.conversions.reserve(qsizetype(array.size()));
+        for (const dom::element item : array) {
+            dom::object object;
+            if (item.get(object))
+                return false;
+            Conversion c;
+            unsigned keys = 0;
+            for (const dom::key_value_pair field : object) {
+                const std::string_view key = field.key;
+                const dom::element value = field.value;
+                bool ok = true;
+                if (key == "id") ok = string(value, c.id), keys |= idKey;
+                else if (key == "source") ok = interned(value, c.source), keys |= sourceKey;
+                else if (key == "target") ok = interned(value, c.target), keys |= targetKey;
+                else if (key == "route") ok = strings(value, c.route), keys |= routeKey;
+                else if (key == "kind") ok = kind(value, c.kind), keys |= kindKey;
+                else if (key == "category") ok = interned(value, c.category), keys |= categoryKey;
+                else if (key == "steps") ok = integer(value, c.steps), keys |= stepsKey;
+                else if (key == "requiresMacApp") ok = !value.get(c.requiresMacApp), keys |= flagKey;
+                if (!ok)
+                    return false;
+            }
+            if (keys != allConversion)
+                return false;
+            catalog.conversions.append(std::move(c));
+        }
+        return true;
+    }
+
+    static bool string(dom::element value, QString &out)
+    {
+        std::string_view s;
+        if (value.get(s))
+            return false;
+        out = text(s);
+        return true;
+    }
+
+    // Integral numbers that fit 64 bits, whether written as integers or not.
+    static bool integer(dom::element value, qint64 &out)
+    {
+        switch (value.type()) {
+        case dom::element_type::INT64:
+            out = value.get_int64().value_unsafe();
+            return true;
+        case dom::element_type::DOUBLE: {
+            const double number = value.get_double().value_unsafe();
+            // 2^63 is the first value past the range.
+            if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+                return false;
+            out = qint64(number);
+            return true;
+        }
+        default:  // unsigned values here are all beyond the range
+            return false;
+        }
+    }
+
+    static bool kind(dom::element value, ConversionKind &out)
+    {
+        std::string_view s;
+        if (value.get(s))
+            return false;
+        if (s == "direct") out = ConversionKind::direct;
+        else if (s == "same") out = ConversionKind::same;
+        else if (s == "multi-stage") out = ConversionKind::multiStage;
+        else return false;
+        return true;
+    }
+
+    bool strings(dom::element value, QStringList &out)
+    {
+        dom::array array;
+        if (value.get(array))
+            return false;
+        out.clear();
+        out.reserve(qsizetype(array.size()));
+        for (const dom::element item : array) {
+            QString word;
+            if (!interned(item, word))
+                return false;
+            out.append(std::move(word));
+        }
+        return true;
     }
 
     // Extensions and category words repeat thousands of times: share one
-    // copy of each.
-    QString interned(const std::string &value)
+    // copy of each. The keys point into the parser, which outlives the reader.
+    bool interned(dom::element value, QString &out)
     {
-        auto it = m_interned.find(value);
+        std::string_view s;
+        if (value.get(s))
+            return false;
+        auto it = m_interned.find(s);
         if (it == m_interned.end())
-            it = m_interned.emplace(value, text(value)).first;
-        return it->second;
+            it = m_interned.emplace(s, text(s)).first;
+        out = it->second;
+        return true;
     }
 
-    std::unordered_map<std::string, QString> m_interned;
-    std::vector<Frame> m_stack;
-    std::vector<unsigned> m_keys;
-    bool m_done = false;
-    std::string m_field;
-    bool m_unknownField = false;
-    std::size_t m_skipDepth = 0;
-    QStringList *m_strings = nullptr;
-    SupportedFormat m_format;
-    Conversion m_conversion;
+    std::unordered_map<std::string_view, QString> m_interned;
 };
 
 } // namespace
@@ -294,10 +223,14 @@ namespace CatalogStreamDecoder {
 
 std::optional<ConversionCatalog> decode(const QByteArray &data)
 {
+    // The parser validates the whole text (syntax, UTF-8, escapes, number
+    // ranges) before any record is read, ignored values included.
+    dom::parser parser;
+    dom::element root;
+    if (parser.parse(data.constData(), std::size_t(data.size())).get(root))
+        return std::nullopt;
     Reader reader;
-    const bool ok = json::sax_parse(data.constBegin(), data.constEnd(), &reader, nlohmann::detail::input_format_t::json,
-                                    true, false);
-    if (!ok || !reader.finished())
+    if (!reader.root(root))
         return std::nullopt;
     return std::move(reader.catalog);
 }

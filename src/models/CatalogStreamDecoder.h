@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <optional>
 
-// The fast path of catalog decoding: reads the JSON stream straight into the
-// records without building a document. It accepts only data that the strict
-// decoder accepts too, and gives none at the first thing it does not expect;
-// the strict decoder then decides, with its precise error.
+// The fast path of catalog decoding: a validating SIMD parse, then straight
+// into the records. It accepts only data that the strict decoder accepts too,
+// and gives none at the first thing it does not expect; the strict decoder
+// then decides, with its precise error.
 namespace CatalogStreamDecoder {
 
 std::optional<ConversionCatalog> decode(const QByteArray &data);

@@ -4,6 +4,7 @@
 #include "models/CatalogDecodingError.h"
 #include "models/CatalogError.h"
 #include "models/CatalogStore.h"
+#include "models/CatalogStreamDecoder.h"
 #include "models/LegalNoticeStore.h"
 #include "support/TestFiles.h"
 
@@ -95,6 +96,38 @@ private slots:
         QCOMPARE(CatalogStore::decoded(text.toUtf8()), CatalogStore::decoded(validCatalog.toUtf8()));
     }
 
+    // Unusual but valid spellings: the fast path reads them as the document
+    // decoder does (a repeated top-level key sends data down that path).
+    void fastPathAgreesWithDocumentDecoding_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("escaped key") << "\"id\": \"mp4-to-gif\"" << "\"i\\u0064\": \"mp4-to-gif\"";
+        QTest::newRow("escapes in a value") << "\"id\": \"mp4-to-gif\"" << "\"id\": \"mp4\\u00e9\\ud83d\\ude00\\n\\u0000\"";
+        QTest::newRow("integral number written as a fraction") << "\"steps\": 1," << "\"steps\": 1.0,";
+        QTest::newRow("integral number with an exponent") << "\"steps\": 2," << "\"steps\": 0.2e1,";
+        QTest::newRow("negative zero") << "\"steps\": 1," << "\"steps\": -0,";
+        QTest::newRow("largest integer") << "\"steps\": 1," << "\"steps\": 9223372036854775807,";
+        QTest::newRow("smallest integer") << "\"steps\": 1," << "\"steps\": -9223372036854775808,";
+        QTest::newRow("repeated record key") << "\"steps\": 1," << "\"steps\": 7, \"steps\": 1,";
+    }
+    void fastPathAgreesWithDocumentDecoding()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QString text = validCatalog;
+        QVERIFY(text.contains(from));
+        text.replace(text.indexOf(from), from.size(), to);
+        const QByteArray data = text.toUtf8();
+        QByteArray documentPath = data;
+        documentPath.insert(documentPath.indexOf('{') + 1, "\"formats\": [], ");
+        const ConversionCatalog expected = CatalogStore::decoded(documentPath);
+        QCOMPARE(CatalogStore::decoded(data), expected);
+        const std::optional<ConversionCatalog> streamed = CatalogStreamDecoder::decode(data);
+        QVERIFY(streamed);
+        QCOMPARE(*streamed, expected);
+    }
+
     void malformedCatalogFailsWithPosition_data()
     {
         QTest::addColumn<QString>("from");
@@ -179,6 +212,14 @@ private slots:
         QTest::newRow("two documents") << QByteArray("{} {}") << CatalogDecodingError::Case::invalidJSON;
         QTest::newRow("invalid UTF-8") << QByteArray("{\"metadata\": \"\xff\"}") << CatalogDecodingError::Case::invalidJSON;
         QTest::newRow("number beyond a double") << QByteArray("{\"metadata\": 1e400}") << CatalogDecodingError::Case::invalidJSON;
+        // Faults in values that a valid catalog otherwise ignores.
+        const QByteArray valid = catalogWithIDs({"a"});
+        QTest::newRow("lone surrogate in an ignored key")
+            << QByteArray(valid).replace("\"formats\"", "\"x\": \"\\udc00\", \"formats\"")
+            << CatalogDecodingError::Case::invalidJSON;
+        QTest::newRow("control character in an ignored key")
+            << QByteArray(valid).replace("\"formats\"", "\"x\": \"a\tb\", \"formats\"")
+            << CatalogDecodingError::Case::invalidJSON;
         QTest::newRow("deep nesting") << QByteArray("{\"formats\": ") + QByteArray(100000, '[')
                                       << CatalogDecodingError::Case::invalidJSON;
     }
