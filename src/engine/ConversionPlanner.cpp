@@ -44,12 +44,46 @@ const QString kZip = QStringLiteral("zip");
 const QString kIconutil = QStringLiteral("iconutil");
 const QString kMsgconvert = QStringLiteral("msgconvert");
 
-QString upper(const QString &ext) { return ext.toUpper(); }
+// Appends the extension upper-cased. Extensions are nearly always ASCII,
+// which needs no case tables; anything else takes the full Unicode mapping.
+void appendUpper(QString &text, const QString &ext)
+{
+    const qsizetype start = text.size();
+    text.resize(start + ext.size());
+    QChar *out = text.data() + start;
+    for (const QChar c : ext) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            text.resize(start);
+            text += ext.toUpper();
+            return;
+        }
+        *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u);
+    }
+}
 
-// "SRC to DST" followed by a fixed ending.
+// `head`, the extension upper-cased and `tail`, built in one allocation.
+QString extReason(QLatin1StringView head, const QString &ext, QLatin1StringView tail)
+{
+    QString text;
+    text.reserve(head.size() + ext.size() + tail.size());
+    text += head;
+    appendUpper(text, ext);
+    text += tail;
+    return text;
+}
+
+// "SRC to DST" followed by a fixed ending, built in one allocation.
 QString hopReason(const QString &source, const QString &target, const char *ending)
 {
-    return upper(source) + QStringLiteral(" to ") + upper(target) + QLatin1String(ending);
+    const QLatin1StringView tail(ending);
+    QString text;
+    text.reserve(source.size() + target.size() + 4 + tail.size());
+    appendUpper(text, source);
+    text += QLatin1StringView(" to ");
+    appendUpper(text, target);
+    text += tail;
+    return text;
 }
 
 StepPlan simplePlan(Kind kind, const QList<StepToolRequirement> &requirements = {})
@@ -85,7 +119,7 @@ StepPlan ffmpegPlan(const QString &source, const QString &target)
 
 StepPlan pdfImportPlan(const QString &target)
 {
-    return simplePlan(Kind::libreOffice, {{kSoffice, QStringLiteral("PDF import for ") + upper(target)}});
+    return simplePlan(Kind::libreOffice, {{kSoffice, extReason(QLatin1StringView("PDF import for "), target, {})}});
 }
 
 bool textutilPair(const QString &source, const QString &target)
@@ -257,7 +291,7 @@ Plan planDocumentToPDF(const QString &source, const Tools &tools)
         if (!tools.contains(kSoffice) && FormatSets::renderPDFReadable().contains(source))
             return simplePlan(Kind::renderPDF);
         return simplePlan(Kind::libreOffice,
-                          {{kSoffice, upper(source) + QStringLiteral(" to PDF with the original layout")}});
+                          {{kSoffice, extReason({}, source, QLatin1StringView(" to PDF with the original layout"))}});
     }
     if (FormatSets::renderPDFReadable().contains(source))
         return simplePlan(Kind::renderPDF);
@@ -269,12 +303,12 @@ Plan planDocumentToPDF(const QString &source, const Tools &tools)
 Plan planComic(const QString &source, const QString &target, const Tools &tools)
 {
     const auto archiveCreation = [&](const QString &packer) {
-        return StepToolRequirement{packer, upper(target) + QStringLiteral(" archive creation")};
+        return StepToolRequirement{packer, extReason({}, target, QLatin1StringView(" archive creation"))};
     };
 
     if (FormatSets::comic().contains(source)) {
         const QString extractor = (source == QLatin1String("cbr") || tools.contains(kUnar)) ? kUnar : kTar;
-        const StepToolRequirement extraction{extractor, upper(source) + QStringLiteral(" extraction")};
+        const StepToolRequirement extraction{extractor, extReason({}, source, QLatin1StringView(" extraction"))};
 
         if (target == QLatin1String("pdf"))
             return StepPlan(StepRunner::comicToPDF(extractor), {extraction});
@@ -296,7 +330,7 @@ Plan planComic(const QString &source, const QString &target, const Tools &tools)
             // The page-to-target hop is planned again when the step runs, so
             // the cover tool is only a requirement here.
             return StepPlan(StepRunner::comicCover(extractor),
-                            {extraction, {cover, QStringLiteral("cover page to ") + upper(target)}});
+                            {extraction, {cover, extReason(QLatin1StringView("cover page to "), target, {})}});
         }
         return std::nullopt;
     }
@@ -317,7 +351,7 @@ Plan planImageToHTML(const QString &source)
 {
     if (FormatSets::webEmbeddableImages().contains(source))
         return StepPlan(StepRunner::imageToHTML(std::nullopt), {});
-    const QString reason = upper(source) + QStringLiteral(" to PNG for the web page");
+    const QString reason = extReason({}, source, QLatin1StringView(" to PNG for the web page"));
     if (FormatSets::sipsReadable().contains(source))
         return StepPlan(StepRunner::imageToHTML(kSips), {{kSips, reason}});
     if (FormatSets::magickUnreadable().contains(source))
@@ -333,7 +367,7 @@ Plan planICNS(const QString &source)
     if (FormatSets::magickUnreadable().contains(source))
         return std::nullopt;
     return StepPlan(StepRunner::icns(kMagick),
-                    {{kMagick, upper(source) + QStringLiteral(" to PNG for the icon")}, package});
+                    {{kMagick, extReason({}, source, QLatin1StringView(" to PNG for the icon"))}, package});
 }
 
 bool isLibreOfficePair(const QString &source, const QString &target)
@@ -349,15 +383,41 @@ bool isLibreOfficePair(const QString &source, const QString &target)
     return FormatSets::slideFormats().contains(source) && FormatSets::slideOutputs().contains(target);
 }
 
+// The extension lower-cased; callers mostly pass lower-case ASCII already,
+// which is shared as it is.
+QString lowered(const QString &ext)
+{
+    for (const QChar c : ext)
+        if (c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z'))
+            return ext.toLower();
+    return ext;
+}
+
+// The pair table's sources, so that the "source>target" key is only built
+// for a source that has entries at all.
+bool isKnownFailingPair(const QString &source, const QString &target)
+{
+    static const QList<QString> sources = [] {
+        QList<QString> list;
+        for (const QString &key : FormatSets::knownFailingPairs().keys()) {
+            const QString pairSource = key.section(QLatin1Char('>'), 0, 0);
+            if (!list.contains(pairSource))
+                list.append(pairSource);
+        }
+        return list;
+    }();
+    return sources.contains(source) && FormatSets::knownFailingPairs().contains(source + QLatin1Char('>') + target);
+}
+
 } // namespace
 
 std::optional<StepPlan> plan(const QString &from, const QString &to, const QSet<QString> &installedTools)
 {
-    const QString source = from.toLower();
-    const QString target = to.toLower();
+    const QString source = lowered(from);
+    const QString target = lowered(to);
     const Tools &tools = installedTools;
 
-    if (FormatSets::knownFailingPairs().contains(source + QLatin1Char('>') + target))
+    if (isKnownFailingPair(source, target))
         return std::nullopt;
     if (source == target)
         return planSameFormat(source, tools);
