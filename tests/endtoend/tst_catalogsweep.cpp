@@ -1,0 +1,136 @@
+// Runs the shipped catalog's conversions end to end through the driver with
+// the tools of this machine: one small fixture per source format, every
+// conversion whose route plans with the working tools, each into its own
+// folder, the output checked to look like its target. Built once per slice
+// of the catalog (SWEEP_SLICE) so that ctest runs the slices side by side.
+#include "EndToEnd.h"
+#include "SweepFixtures.h"
+
+#include "engine/ConversionEngine.h"
+#include "models/CatalogStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList kSheetSources = {"csv", "tsv", "xls", "xlsx", "xlsm", "ods", "ots", "fods"};
+const QStringList kSlideSources = {"odp", "otp", "ppt", "pps", "pptx", "ppsx", "pptm", "fodp"};
+
+bool usesOffice(const Conversion &c)
+{
+    return EndToEnd::routeTools(c).contains(QStringLiteral("soffice"));
+}
+
+// Whether the conversion belongs to this program's slice of the catalog.
+bool inSlice(const Conversion &c, const QString &slice)
+{
+    if (slice == QLatin1String("audio") || slice == QLatin1String("video") || slice == QLatin1String("image"))
+        return c.category == slice;
+    if (slice == QLatin1String("mail-comic"))
+        return c.category == QLatin1String("email") || c.category == QLatin1String("comic");
+    if (c.category != QLatin1String("document"))
+        return false;
+    if (slice == QLatin1String("documents"))
+        return !usesOffice(c);
+    if (!usesOffice(c))
+        return false;
+    if (slice == QLatin1String("office-sheets"))
+        return kSheetSources.contains(c.source);
+    if (slice == QLatin1String("office-slides"))
+        return kSlideSources.contains(c.source);
+    return slice == QLatin1String("office-text") && !kSheetSources.contains(c.source) && !kSlideSources.contains(c.source);
+}
+
+// LibreOffice takes seconds a run and runs one at a time: its slices take the
+// first conversion of every source and of every target, in catalog order.
+bool sampled(const Conversion &c, const QString &slice, QSet<QString> &seen)
+{
+    if (!slice.startsWith(QLatin1String("office-")))
+        return true;
+    const QString s = QStringLiteral("s:") + c.source, t = QStringLiteral("t:") + c.target;
+    if (seen.contains(s) && seen.contains(t))
+        return false;
+    seen << s << t;
+    return true;
+}
+
+} // namespace
+
+class TestCatalogSweep : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QList<EndToEnd::Job> m_jobs;
+    QList<EndToEnd::Outcome> m_outcomes;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        // A LibreOffice profile of this program's own, so slices run side by side.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("cache"))));
+        const QString slice = QStringLiteral(SWEEP_SLICE);
+        const ConversionCatalog catalog = CatalogStore::load();
+        SweepFixtures fixtures(m_root.filePath(QStringLiteral("fixtures")));
+
+        QElapsedTimer timer;
+        timer.start();
+        int inSliceCount = 0, notPlanned = 0, notSampled = 0;
+        QSet<QString> seen;
+        QMap<QString, int> noFixture;
+        for (const Conversion &c : catalog.conversions) {
+            if (!inSlice(c, slice))
+                continue;
+            ++inSliceCount;
+            if (!EndToEnd::routeRuns(c)) {
+                ++notPlanned;
+                continue;
+            }
+            const QString input = fixtures.fixture(c.source);
+            if (input.isEmpty()) {
+                ++noFixture[c.source];
+                continue;
+            }
+            if (!sampled(c, slice, seen)) {
+                ++notSampled;
+                continue;
+            }
+            m_jobs.append({c, input, m_root.filePath(QStringLiteral("out/") + c.id)});
+        }
+        const qint64 fixtureMs = timer.restart();
+        m_outcomes = EndToEnd::runAll(m_jobs);
+        int failed = 0;
+        for (const EndToEnd::Outcome &o : std::as_const(m_outcomes))
+            failed += o.problem.isEmpty() ? 0 : 1;
+        QStringList missing;
+        for (auto it = noFixture.cbegin(); it != noFixture.cend(); ++it)
+            missing << QStringLiteral("%1 (%2: %3)").arg(it.key()).arg(it.value()).arg(fixtures.reason(it.key()));
+        qInfo().noquote() << QStringLiteral("slice %1: %2 conversions, %3 run (%4 passed, %5 failed), %6 not sampled, "
+                                            "%7 not planned with the working tools; fixtures %8 ms, conversions %9 ms")
+                                 .arg(slice).arg(inSliceCount).arg(m_jobs.size()).arg(m_jobs.size() - failed).arg(failed)
+                                 .arg(notSampled).arg(notPlanned).arg(fixtureMs).arg(timer.elapsed());
+        if (!missing.isEmpty())
+            qInfo().noquote() << "no fixture:" << missing.join(QStringLiteral(", "));
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("problem");
+        for (qsizetype i = 0; i < m_jobs.size(); ++i)
+            QTest::newRow(qPrintable(m_jobs[i].conversion.id))
+                << m_jobs[i].conversion.routeLabel() << m_outcomes[i].problem;
+    }
+    void conversion()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(route + QStringLiteral(": ") + problem));
+    }
+};
+
+QTEST_MAIN(TestCatalogSweep)
+#include "tst_catalogsweep.moc"
