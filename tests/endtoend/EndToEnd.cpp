@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <atomic>
@@ -50,6 +51,84 @@ bool routeRuns(const Conversion &conversion)
                 return false;
     }
     return conversion.route.size() >= 2;
+}
+
+namespace {
+
+QString toolPath(const QString &toolID)
+{
+    return ConversionEngine::resolvedToolPath(toolID, {}).value_or(QString());
+}
+
+// Whether ImageMagick here writes a PDF and reads it back.
+bool magickHandlesPdf()
+{
+    static const bool handles = [] {
+        const QString magick = toolPath(QStringLiteral("magick"));
+        QTemporaryDir dir;
+        if (magick.isEmpty() || !dir.isValid())
+            return false;
+        const QString pdf = dir.filePath(QStringLiteral("probe.pdf"));
+        const QString png = dir.filePath(QStringLiteral("probe.png"));
+        return runProgram(magick, {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:white"), pdf}).exitCode == 0
+            && runProgram(magick, {pdf, png}).exitCode == 0 && QFileInfo(png).size() > 0;
+    }();
+    return handles;
+}
+
+QSet<QString> pandocList(const QString &option)
+{
+    QSet<QString> names;
+    const QString pandoc = toolPath(QStringLiteral("pandoc"));
+    if (pandoc.isEmpty())
+        return names;
+    for (const QByteArray &line : runProgram(pandoc, {option}).output.split('\n'))
+        if (!line.trimmed().isEmpty())
+            names.insert(QString::fromUtf8(line.trimmed()));
+    return names;
+}
+
+QString hopLimit(const QString &from, const QString &to)
+{
+    const auto plan = ConversionEngine::plan(from, to, workingTools());
+    if (!plan)
+        return {};
+    const StepRunner &runner = plan->runner();
+    if (runner.kind == StepRunner::Kind::chain) {
+        for (qsizetype i = 0; i + 1 < runner.extensions.size(); ++i) {
+            const QString limit = hopLimit(runner.extensions[i], runner.extensions[i + 1]);
+            if (!limit.isEmpty())
+                return limit;
+        }
+        return {};
+    }
+    const QSet<QString> postScript = {QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("ps")};
+    if (runner.kind == StepRunner::Kind::magick && (postScript.contains(from) || postScript.contains(to))
+        && !magickHandlesPdf())
+        return QStringLiteral("ImageMagick here neither reads nor writes PDF and PostScript (security policy, no Ghostscript)");
+    if (runner.kind == StepRunner::Kind::pandoc) {
+        static const QSet<QString> readers = pandocList(QStringLiteral("--list-input-formats"));
+        static const QSet<QString> writers = pandocList(QStringLiteral("--list-output-formats"));
+        const QString reader = FormatSets::pandocReaders().value(from);
+        const QString writer = FormatSets::pandocWriters().value(to);
+        if (!reader.isEmpty() && !readers.contains(reader))
+            return QStringLiteral("pandoc here has no %1 reader").arg(reader);
+        if (!writer.isEmpty() && !writers.contains(writer))
+            return QStringLiteral("pandoc here has no %1 writer").arg(writer);
+    }
+    return {};
+}
+
+} // namespace
+
+QString engineLimit(const Conversion &conversion)
+{
+    for (qsizetype i = 0; i + 1 < conversion.route.size(); ++i) {
+        const QString limit = hopLimit(conversion.route[i], conversion.route[i + 1]);
+        if (!limit.isEmpty())
+            return limit;
+    }
+    return {};
 }
 
 ProgramResult runProgram(const QString &program, const QStringList &arguments, int timeoutMs)

@@ -21,6 +21,13 @@ bool routeRuns(const Conversion &conversion);
 // The tool ids the route's hops need, first-seen order.
 QStringList routeTools(const Conversion &conversion);
 
+// Why this machine's build of an engine cannot perform a hop of the route,
+// though the engine itself can elsewhere (Debian's ImageMagick refuses PDF
+// and PostScript by its security policy and has no Ghostscript; an older
+// pandoc lacks a reader or writer); empty when nothing stands in the way.
+// Each engine is asked once.
+QString engineLimit(const Conversion &conversion);
+
 struct Job {
     Conversion conversion;
     QString input;

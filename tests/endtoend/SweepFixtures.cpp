@@ -142,7 +142,7 @@ QString SweepFixtures::make(const QString &e)
         {"odp", {"fodp", ""}},
         {"otp", {"fodp", ""}},
         {"ppt", {"fodp", ""}},
-        {"pps", {"fodp", "MS PowerPoint 97 Autoplay"}},
+        {"pps", {"fodp", "MS PowerPoint 97 AutoPlay"}},
         {"pptx", {"fodp", ""}},
         {"ppsx", {"fodp", "Impress MS PowerPoint 2007 XML AutoPlay"}},
         {"pptm", {"fodp", "Impress MS PowerPoint 2007 XML VBA"}}};

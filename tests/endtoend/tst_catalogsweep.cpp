@@ -65,6 +65,7 @@ class TestCatalogSweep : public QObject {
     QTemporaryDir m_root;
     QList<EndToEnd::Job> m_jobs;
     QList<EndToEnd::Outcome> m_outcomes;
+    QList<QPair<Conversion, QString>> m_limited;  // with the engine limit that stops them here
 
 private slots:
     void initTestCase()
@@ -79,6 +80,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         int inSliceCount = 0, notPlanned = 0, notSampled = 0;
+        QMap<QString, int> limits;
         QSet<QString> seen;
         QMap<QString, int> noFixture;
         for (const Conversion &c : catalog.conversions) {
@@ -87,6 +89,11 @@ private slots:
             ++inSliceCount;
             if (!EndToEnd::routeRuns(c)) {
                 ++notPlanned;
+                continue;
+            }
+            if (const QString limit = EndToEnd::engineLimit(c); !limit.isEmpty()) {
+                m_limited.append({c, limit});
+                ++limits[limit];
                 continue;
             }
             const QString input = fixtures.fixture(c.source);
@@ -112,6 +119,8 @@ private slots:
                                             "%7 not planned with the working tools; fixtures %8 ms, conversions %9 ms")
                                  .arg(slice).arg(inSliceCount).arg(m_jobs.size()).arg(m_jobs.size() - failed).arg(failed)
                                  .arg(notSampled).arg(notPlanned).arg(fixtureMs).arg(timer.elapsed());
+        for (auto it = limits.cbegin(); it != limits.cend(); ++it)
+            qInfo().noquote() << QStringLiteral("skipped %1: %2").arg(it.value()).arg(it.key());
         if (!missing.isEmpty())
             qInfo().noquote() << "no fixture:" << missing.join(QStringLiteral(", "));
     }
@@ -120,14 +129,20 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("limit");
         for (qsizetype i = 0; i < m_jobs.size(); ++i)
             QTest::newRow(qPrintable(m_jobs[i].conversion.id))
-                << m_jobs[i].conversion.routeLabel() << m_outcomes[i].problem;
+                << m_jobs[i].conversion.routeLabel() << m_outcomes[i].problem << QString();
+        for (const auto &[c, limit] : std::as_const(m_limited))
+            QTest::newRow(qPrintable(c.id)) << c.routeLabel() << QString() << limit;
     }
     void conversion()
     {
         QFETCH(QString, route);
         QFETCH(QString, problem);
+        QFETCH(QString, limit);
+        if (!limit.isEmpty())
+            QSKIP(qPrintable(limit));
         QVERIFY2(problem.isEmpty(), qPrintable(route + QStringLiteral(": ") + problem));
     }
 };
