@@ -80,6 +80,14 @@ void collectPages(const QString &root, const QString &relative, QStringList &pag
     }
 }
 
+// Only ASCII digits form numbers: with digits of other scripts, which lie
+// elsewhere among the characters, the order would stop being transitive and
+// sorting names an archive chose would be undefined.
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 // Natural order of two relative paths: digit runs by value, everything else
 // without regard to case; equal names fall back to byte order so that the
 // order never depends on the file system.
@@ -87,11 +95,11 @@ bool naturallyBefore(const QString &a, const QString &b)
 {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
             qsizetype endA = i, endB = j;
-            while (endA < a.size() && a[endA].isDigit())
+            while (endA < a.size() && isAsciiDigit(a[endA]))
                 ++endA;
-            while (endB < b.size() && b[endB].isDigit())
+            while (endB < b.size() && isAsciiDigit(b[endB]))
                 ++endB;
             QStringView runA = QStringView(a).mid(i, endA - i), runB = QStringView(b).mid(j, endB - j);
             while (runA.size() > 1 && runA.front() == QLatin1Char('0'))

@@ -1,5 +1,6 @@
 #include "engine/AppPaths.h"
 #include "engine/ConversionEngine.h"
+#include "engine/ToolResultMapping.h"
 #include "engine/ConversionFailure.h"
 #include "engine/Errors.h"
 
@@ -53,12 +54,6 @@ std::optional<QString> loginShellLookup(const QString &toolID, std::stop_token s
     } catch (const std::exception &) {
     }
     return std::nullopt;
-}
-
-bool loaderFailed(const QString &error)
-{
-    return error.contains(QLatin1String("Library not loaded")) || error.contains(QLatin1String("dyld["))
-        || error.contains(QLatin1String("error while loading shared libraries"));
 }
 
 } // namespace
@@ -186,18 +181,12 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
 
     const auto path = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
     if (!path)
-        throw ConversionFailure::missingTool(
-            toolID, QStringLiteral("Install it from Engine Setup or set its path in Preferences."));
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
 
     CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
                                               std::move(onStderrLine), context.stopToken);
-    if (result.timedOut)
-        throw ConversionFailure::timedOut(EngineTool::lookup(toolID).name);
-    if (result.exitCode == 0)
-        return result;
-    if (loaderFailed(result.error))
-        throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
-    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, CommandRunner::summarize(result, 6));
+    ToolResultMapping::check(toolID, result);
+    return result;
 }
 
 } // namespace ConversionEngine

@@ -214,6 +214,46 @@ QString syntaxDetail(const nlohmann::json::parse_error &error)
     return text;
 }
 
+// Finds where the parser gives up on text it cannot represent (a number too
+// large for a double): the document parser reports such errors without a
+// position, the event parser hands it over.
+class FailurePosition : public nlohmann::json_sax<json> {
+public:
+    std::size_t position = 0;
+    QString detail;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &error) override
+    {
+        position = at;
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        detail = QString::fromUtf8(error.what());
+        const qsizetype bracket = detail.indexOf(QStringLiteral("] "));
+        if (detail.startsWith(QLatin1Char('[')) && bracket >= 0)
+            detail = detail.mid(bracket + 2);
+        return false;
+    }
+};
+
+[[noreturn]] void throwSyntaxError(const QByteArray &data, std::size_t bytesRead, const QString &detail)
+{
+    // bytesRead is the 1-based count of bytes read when the error was found.
+    const std::size_t offset = bytesRead > 0 ? bytesRead - 1 : 0;
+    const auto position = JsonTextLocator(data).positionOf(offset);
+    throw CatalogDecodingError(CatalogDecodingError::Case::invalidJSON, QString(), detail, position.line, position.column);
+}
+
 } // namespace
 
 namespace CatalogDecoder {
@@ -228,11 +268,11 @@ ConversionCatalog decode(const QByteArray &data)
     try {
         root = json::parse(data.constBegin(), data.constEnd(), nullptr, true, false);
     } catch (const json::parse_error &error) {
-        // byte is the 1-based count of bytes read when the error was found.
-        const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-        const auto position = JsonTextLocator(data).positionOf(offset);
-        throw CatalogDecodingError(CatalogDecodingError::Case::invalidJSON, QString(), syntaxDetail(error),
-                                   position.line, position.column);
+        throwSyntaxError(data, error.byte, syntaxDetail(error));
+    } catch (const json::exception &) {
+        FailurePosition failure;
+        json::sax_parse(data.constBegin(), data.constEnd(), &failure, nlohmann::detail::input_format_t::json, true, false);
+        throwSyntaxError(data, failure.position, failure.detail);
     }
     return Decoder(data).catalog(root);
 }

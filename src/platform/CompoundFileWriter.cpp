@@ -43,7 +43,7 @@ void CompoundFileWriter::addStream(const QString &name, const QByteArray &data)
 
 QByteArray CompoundFileWriter::finish() const
 {
-    // Sort streams into directory order; build a balanced tree over them.
+    // Sort streams into directory order.
     std::vector<size_t> order(m_streams.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -103,9 +103,8 @@ QByteArray CompoundFileWriter::finish() const
     for (size_t i = 0; i < m_streams.size(); ++i)
         out.replace(sectorOffset(starts[i]), m_streams[i].second.size(), m_streams[i].second);
 
-    // Directory: entry 0 is the root; entries 1..n the streams in sorted order,
-    // linked as a balanced binary tree (all black but the leaves' colours
-    // do not matter to readers).
+    // Directory: entry 0 is the root; entries 1..n are the streams in sorted
+    // order, linked as a balanced binary search tree below the root.
     const qsizetype dirOff = sectorOffset(dirStart);
     auto writeEntry = [&](quint32 index, const QString &name, quint8 type, quint32 left, quint32 right,
                           quint32 child, quint32 start, quint32 size, quint8 colour) {

@@ -98,7 +98,7 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
     } else if (format == QLatin1String("html") || format == QLatin1String("htm")) {
         doc->setAllowedFolder(folder);
         doc->setBaseUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
-        ok = HtmlReader::read(data, doc.get(), &err);
+        ok = HtmlReader::read(data, doc.get(), &err, inputEncoding);
     } else if (format == QLatin1String("rtf")) {
         ok = RtfReader::read(data, doc.get(), &err);
     } else if (format == QLatin1String("docx")) {

@@ -13,7 +13,8 @@ class DocumentReaders
 public:
     // `format` is the lower-case extension without the dot. `inputEncoding`
     // names the encoding of a plain-text input ("UTF-8"); when empty it is
-    // detected. Returns null and sets *error to one line on failure.
+    // detected. For HTML it is the encoding used when the page declares none
+    // (UTF-8 when empty). Returns null and sets *error to one line on failure.
     static std::unique_ptr<QTextDocument> read(const QString &path, const QString &format,
                                                QString *error = nullptr,
                                                const QString &inputEncoding = QString());

@@ -3,21 +3,12 @@
 #include "DocWriter.h"
 #include "DocxWriter.h"
 #include "HtmlWriter.h"
+#include "OdtWriter.h"
 #include "RtfWriter.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocumentWriter>
-#include <QTextFrame>
-#include <QTextList>
-#include <QTextTable>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -30,35 +21,6 @@ QByteArray plainText(const QTextDocument &doc)
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
     return text.toUtf8();
-}
-
-QByteArray odt(const QTextDocument &doc, bool *ok)
-{
-    // Qt's ODF writer nests a table that directly follows a list item inside
-    // the list, which readers drop; an empty paragraph between them avoids it.
-    std::unique_ptr<QTextDocument> copy(doc.clone());
-    std::vector<int> splitAt;
-    QTextBlock previous;
-    for (auto it = copy->rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame *frame = it.currentFrame()) {
-            if (qobject_cast<QTextTable *>(frame) && previous.isValid() && previous.textList())
-                splitAt.push_back(previous.position() + previous.length() - 1);
-            previous = QTextBlock();
-        } else {
-            previous = it.currentBlock();
-        }
-    }
-    for (auto pos = splitAt.rbegin(); pos != splitAt.rend(); ++pos) {
-        QTextCursor c(copy.get());
-        c.setPosition(*pos);
-        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QTextDocumentWriter writer(&buffer, "ODF");
-    *ok = writer.write(copy.get());
-    return bytes;
 }
 
 } // namespace
@@ -85,7 +47,7 @@ bool DocumentWriters::write(const QTextDocument &doc, const QString &path, const
     else if (format == QLatin1String("html") || format == QLatin1String("htm"))
         bytes = HtmlWriter::write(doc);
     else if (format == QLatin1String("odt"))
-        bytes = odt(doc, &ok);
+        bytes = OdtWriter::write(doc, &ok);
     else if (format == QLatin1String("rtf"))
         bytes = RtfWriter::write(doc);
     else if (format == QLatin1String("docx"))

@@ -7,9 +7,10 @@
 #include <QStringDecoder>
 
 namespace {
-// Deeper element nesting than this is not a real document; the layout engine
-// recurses per level, so such input is refused instead of crashing.
-constexpr int MaxNesting = 512;
+// Deeper element nesting than this is not a real document. Qt's HTML import
+// takes time growing with the square of the depth (minutes at 200 000 levels),
+// so such input is refused instead of hanging the conversion.
+constexpr int MaxNesting = 2000;
 
 int nestingDepth(const QString &html)
 {

@@ -60,6 +60,15 @@ struct Style {
     int outline = 0;
 };
 
+// Attribute by local name, whatever its namespace prefix.
+QStringView local(const QXmlStreamAttributes &attrs, const char *name)
+{
+    for (const auto &a : attrs)
+        if (a.name() == QLatin1String(name))
+            return a.value();
+    return {};
+}
+
 double lengthPt(QStringView v)
 {
     QString s = v.toString().trimmed();
@@ -123,45 +132,45 @@ void Reader::readStyleProps(QXmlStreamReader &r, Style *style)
         const auto a = r.attributes();
         if (r.name() == QLatin1String("text-properties")) {
             TextProps &p = style->text;
-            const auto weight = a.value(QLatin1String("font-weight"));
+            const auto weight = local(a, "font-weight");
             if (!weight.isEmpty()) p.bold = weight == QLatin1String("bold") || weight.toInt() >= 600;
-            const auto fs = a.value(QLatin1String("font-style"));
+            const auto fs = local(a, "font-style");
             if (!fs.isEmpty()) p.italic = fs == QLatin1String("italic") || fs == QLatin1String("oblique");
-            const auto ul = a.value(QLatin1String("text-underline-style"));
+            const auto ul = local(a, "text-underline-style");
             if (!ul.isEmpty()) p.underline = ul != QLatin1String("none");
-            const auto lt = a.value(QLatin1String("text-line-through-style"));
+            const auto lt = local(a, "text-line-through-style");
             if (!lt.isEmpty()) p.strike = lt != QLatin1String("none");
-            const auto size = a.value(QLatin1String("font-size"));
+            const auto size = local(a, "font-size");
             if (!size.isEmpty() && !size.endsWith(QLatin1Char('%'))) {
                 const double pt = lengthPt(size);
                 if (pt > 0 && pt < 2000) p.size = pt;
             }
-            const auto color = a.value(QLatin1String("color"));
+            const auto color = local(a, "color");
             if (color.startsWith(QLatin1Char('#'))) p.color = QColor(color.toString());
-            const auto bg = a.value(QLatin1String("background-color"));
+            const auto bg = local(a, "background-color");
             if (bg.startsWith(QLatin1Char('#'))) p.background = QColor(bg.toString());
-            QString font = a.value(QLatin1String("font-name")).toString();
-            if (font.isEmpty()) font = a.value(QLatin1String("font-family")).toString();
+            QString font = local(a, "font-name").toString();
+            if (font.isEmpty()) font = local(a, "font-family").toString();
             font.remove(QLatin1Char('\''));
             if (!font.isEmpty()) p.font = font;
-            const auto pos = a.value(QLatin1String("text-position"));
+            const auto pos = local(a, "text-position");
             if (pos.startsWith(QLatin1String("super"))) p.superSub = 1;
             else if (pos.startsWith(QLatin1String("sub"))) p.superSub = -1;
             else if (pos.startsWith(QLatin1Char('-'))) p.superSub = -1;
             else if (!pos.isEmpty() && pos.at(0).isDigit() && !pos.startsWith(QLatin1String("0"))) p.superSub = 1;
         } else if (r.name() == QLatin1String("paragraph-properties")) {
             ParaProps &p = style->para;
-            const auto align = a.value(QLatin1String("text-align"));
+            const auto align = local(a, "text-align");
             if (align == QLatin1String("center")) p.align = Qt::AlignHCenter;
             else if (align == QLatin1String("end") || align == QLatin1String("right")) p.align = Qt::AlignRight;
             else if (align == QLatin1String("justify")) p.align = Qt::AlignJustify;
             else if (!align.isEmpty()) p.align = Qt::AlignLeft;
-            if (a.hasAttribute(QLatin1String("margin-left"))) p.left = lengthPt(a.value(QLatin1String("margin-left")));
-            if (a.hasAttribute(QLatin1String("margin-right"))) p.right = lengthPt(a.value(QLatin1String("margin-right")));
-            if (a.hasAttribute(QLatin1String("text-indent"))) p.indent = lengthPt(a.value(QLatin1String("text-indent")));
-            if (a.hasAttribute(QLatin1String("margin-top"))) p.before = lengthPt(a.value(QLatin1String("margin-top")));
-            if (a.hasAttribute(QLatin1String("margin-bottom"))) p.after = lengthPt(a.value(QLatin1String("margin-bottom")));
-            if (a.value(QLatin1String("break-before")) == QLatin1String("page")) p.breakBefore = true;
+            if (!local(a, "margin-left").isNull()) p.left = lengthPt(local(a, "margin-left"));
+            if (!local(a, "margin-right").isNull()) p.right = lengthPt(local(a, "margin-right"));
+            if (!local(a, "text-indent").isNull()) p.indent = lengthPt(local(a, "text-indent"));
+            if (!local(a, "margin-top").isNull()) p.before = lengthPt(local(a, "margin-top"));
+            if (!local(a, "margin-bottom").isNull()) p.after = lengthPt(local(a, "margin-bottom"));
+            if (local(a, "break-before") == QLatin1String("page")) p.breakBefore = true;
         }
     }
 }
@@ -185,25 +194,25 @@ void Reader::readStyles(const QByteArray &xml)
             break;
         if (n == QLatin1String("style") || n == QLatin1String("default-style")) {
             Style style;
-            style.parent = a.value(QLatin1String("parent-style-name")).toString();
-            style.outline = a.value(QLatin1String("default-outline-level")).toInt();
+            style.parent = local(a, "parent-style-name").toString();
+            style.outline = local(a, "default-outline-level").toInt();
             const QString name = n == QLatin1String("default-style")
-                ? QStringLiteral("@default-") + a.value(QLatin1String("family")).toString()
-                : a.value(QLatin1String("name")).toString();
+                ? QStringLiteral("@default-") + local(a, "family").toString()
+                : local(a, "name").toString();
             readStyleProps(r, &style);
             m_styles.insert(name, style);
         } else if (n == QLatin1String("list-style")) {
-            listStyle = a.value(QLatin1String("name")).toString();
+            listStyle = local(a, "name").toString();
         } else if (!listStyle.isEmpty() && n == QLatin1String("list-level-style-bullet")) {
-            m_listStyles[listStyle].insert(a.value(QLatin1String("level")).toInt(), QTextListFormat::ListDisc);
+            m_listStyles[listStyle].insert(local(a, "level").toInt(), QTextListFormat::ListDisc);
         } else if (!listStyle.isEmpty() && n == QLatin1String("list-level-style-number")) {
-            const auto fmt = a.value(QLatin1String("num-format"));
+            const auto fmt = local(a, "num-format");
             QTextListFormat::Style s = QTextListFormat::ListDecimal;
             if (fmt == QLatin1String("a")) s = QTextListFormat::ListLowerAlpha;
             else if (fmt == QLatin1String("A")) s = QTextListFormat::ListUpperAlpha;
             else if (fmt == QLatin1String("i")) s = QTextListFormat::ListLowerRoman;
             else if (fmt == QLatin1String("I")) s = QTextListFormat::ListUpperRoman;
-            m_listStyles[listStyle].insert(a.value(QLatin1String("level")).toInt(), s);
+            m_listStyles[listStyle].insert(local(a, "level").toInt(), s);
         }
     }
 }
@@ -371,18 +380,18 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                         const auto aa = r.attributes();
                         if (r.name() == QLatin1String("style")) {
                             Style style;
-                            style.parent = aa.value(QLatin1String("parent-style-name")).toString();
-                            style.outline = aa.value(QLatin1String("default-outline-level")).toInt();
-                            const QString name = aa.value(QLatin1String("name")).toString();
+                            style.parent = local(aa, "parent-style-name").toString();
+                            style.outline = local(aa, "default-outline-level").toInt();
+                            const QString name = local(aa, "name").toString();
                             readStyleProps(r, &style);
                             --sdepth;
                             m_styles.insert(name, style);
                         } else if (r.name() == QLatin1String("list-style")) {
-                            listStyle = aa.value(QLatin1String("name")).toString();
+                            listStyle = local(aa, "name").toString();
                         } else if (!listStyle.isEmpty() && r.name() == QLatin1String("list-level-style-bullet")) {
-                            m_listStyles[listStyle].insert(aa.value(QLatin1String("level")).toInt(), QTextListFormat::ListDisc);
+                            m_listStyles[listStyle].insert(local(aa, "level").toInt(), QTextListFormat::ListDisc);
                         } else if (!listStyle.isEmpty() && r.name() == QLatin1String("list-level-style-number")) {
-                            m_listStyles[listStyle].insert(aa.value(QLatin1String("level")).toInt(), QTextListFormat::ListDecimal);
+                            m_listStyles[listStyle].insert(local(aa, "level").toInt(), QTextListFormat::ListDecimal);
                         }
                     }
                     --depth;
@@ -394,31 +403,31 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
             if (n == QLatin1String("p") || n == QLatin1String("h")) {
                 if (paragraphDepth == 0) {
                     startBlock();
-                    m_paraStyle = a.value(QLatin1String("style-name")).toString();
+                    m_paraStyle = local(a, "style-name").toString();
                     m_spanStyles.clear();
-                    m_heading = n == QLatin1String("h") ? std::max(1, a.value(QLatin1String("outline-level")).toInt()) : 0;
+                    m_heading = n == QLatin1String("h") ? std::max(1, local(a, "outline-level").toInt()) : 0;
                 }
                 ++paragraphDepth;
             } else if (n == QLatin1String("span")) {
-                m_spanStyles.push_back(a.value(QLatin1String("style-name")).toString());
+                m_spanStyles.push_back(local(a, "style-name").toString());
             } else if (n == QLatin1String("a")) {
-                m_links.push_back(a.value(QLatin1String("href")).toString());
+                m_links.push_back(local(a, "href").toString());
             } else if (n == QLatin1String("s")) {
-                const int c = std::clamp(a.value(QLatin1String("c")).toInt(), 1, 1000);
+                const int c = std::clamp(local(a, "c").toInt(), 1, 1000);
                 insertText(QString(c, QLatin1Char(' ')));
             } else if (n == QLatin1String("tab")) {
                 insertText(QStringLiteral("\t"));
             } else if (n == QLatin1String("line-break")) {
                 insertText(QString(QChar::LineSeparator));
             } else if (n == QLatin1String("list")) {
-                m_lists.push_back({a.value(QLatin1String("style-name")).toString(), nullptr});
+                m_lists.push_back({local(a, "style-name").toString(), nullptr});
             } else if (n == QLatin1String("list-item") || n == QLatin1String("list-header")) {
                 m_inListItem = n == QLatin1String("list-item");
             } else if (n == QLatin1String("frame")) {
-                frameWidth = a.value(QLatin1String("width")).toString();
-                frameHeight = a.value(QLatin1String("height")).toString();
+                frameWidth = local(a, "width").toString();
+                frameHeight = local(a, "height").toString();
             } else if (n == QLatin1String("image")) {
-                const QString href = a.value(QLatin1String("href")).toString();
+                const QString href = local(a, "href").toString();
                 if (!href.isEmpty() && !href.contains(QLatin1String("://")) && !href.startsWith(QLatin1Char('/'))) {
                     const QString path = QDir::cleanPath(href);
                     if (!path.startsWith(QLatin1String(".."))) {
@@ -444,7 +453,7 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
             } else if (n == QLatin1String("table")) {
                 m_tables.push_back(TableContext());
             } else if (n == QLatin1String("table-column") && !m_tables.empty()) {
-                m_tables.back().cols += std::clamp(a.value(QLatin1String("number-columns-repeated")).toInt(), 1, 512);
+                m_tables.back().cols += std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
             } else if (n == QLatin1String("table-row") && !m_tables.empty()) {
                 TableContext &tc = m_tables.back();
                 if (tc.table)
@@ -476,7 +485,7 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                     }
                     tc.table->appendColumns(tc.col + 1 - tc.table->columns());
                 }
-                const int span = std::clamp(a.value(QLatin1String("number-columns-spanned")).toInt(), 1, 512);
+                const int span = std::clamp(local(a, "number-columns-spanned").toInt(), 1, 512);
                 if (span > 1) {
                     if (tc.col + span > tc.table->columns())
                         tc.table->appendColumns(tc.col + span - tc.table->columns());

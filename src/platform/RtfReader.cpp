@@ -165,9 +165,11 @@ void Parser::ensureTableCell()
         return;
     if (!m_table) {
         const int cols = std::max(1, m_rowCells);
-        if (m_blockUsed) {
-            m_cursor.insertBlock();
-        }
+        // A table placed in an empty paragraph would leave that paragraph
+        // behind as a blank line; fold it into the previous one instead.
+        if (!m_blockUsed && m_cursor.block().length() <= 1 && m_cursor.block().previous().isValid()
+            && !QTextCursor(m_cursor.block().previous()).currentTable())
+            m_cursor.deletePreviousChar();
         m_table = m_cursor.insertTable(1, cols);
         QTextTableFormat tf = m_table->format();
         tf.setBorder(1);
@@ -602,7 +604,6 @@ bool Parser::run(QString *error)
     const qsizetype n = m_data.size();
     const char *d = m_data.constData();
     qsizetype i = 0;
-    bool closedRoot = false;
     while (i < n) {
         const char c = d[i];
         if (c == '{') {
@@ -630,10 +631,8 @@ bool Parser::run(QString *error)
         }
         if (c == '}') {
             flush();
-            if (m_stack.size() <= 1) {
-                closedRoot = true;
-                break;
-            }
+            if (m_stack.size() <= 1)
+                break; // the document's own group has closed
             const State closed = m_stack.back();
             m_stack.pop_back();
             groupEnded(closed);
@@ -761,7 +760,6 @@ bool Parser::run(QString *error)
         i = j;
         text(run);
     }
-    Q_UNUSED(closedRoot);
     flush();
     applyBlockFormat();
     // Drop the empty paragraph a final \par leaves behind.

@@ -5,6 +5,8 @@
 
 class SandboxedTextDocument;
 
+// Web archives (binary or XML property lists): the main resource is read as
+// HTML or text; images come only from the archive's own subresources.
 class WebarchiveReader
 {
 public:

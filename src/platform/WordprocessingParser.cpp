@@ -134,7 +134,7 @@ WordprocessingParser::WordprocessingParser(Hooks hooks)
 {
 }
 
-void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p)
+void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p, QString *styleId)
 {
     int depth = 1;
     while (depth > 0 && !r.atEnd()) {
@@ -145,9 +145,14 @@ void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p)
         }
         if (t != QXmlStreamReader::StartElement)
             continue;
-        ++depth;
         const auto n = r.name();
-        if (n == QLatin1String("b")) p->bold = toggle(r);
+        if (n == QLatin1String("rPrChange")) { // the properties before a tracked change
+            r.skipCurrentElement();
+            continue;
+        }
+        ++depth;
+        if (n == QLatin1String("rStyle") && styleId) *styleId = attr(r, QLatin1String("val"));
+        else if (n == QLatin1String("b")) p->bold = toggle(r);
         else if (n == QLatin1String("i")) p->italic = toggle(r);
         else if (n == QLatin1String("u")) p->underline = toggle(r);
         else if (n == QLatin1String("strike") || n == QLatin1String("dstrike")) p->strike = toggle(r);
@@ -180,7 +185,7 @@ void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p)
     }
 }
 
-void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunProps *markRun)
+void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunProps *markRun, QString *styleId)
 {
     int depth = 1;
     while (depth > 0 && !r.atEnd()) {
@@ -230,8 +235,8 @@ void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunP
             p->level = attr(r, QLatin1String("val")).toInt();
         } else if (n == QLatin1String("pageBreakBefore")) {
             p->pageBreakBefore = toggle(r);
-        } else if (n == QLatin1String("pStyle")) {
-            // handled by the caller through styleOf()
+        } else if (n == QLatin1String("pStyle") && styleId) {
+            *styleId = attr(r, QLatin1String("val"));
         }
     }
 }
@@ -374,12 +379,23 @@ int WordprocessingParser::headingLevel(const QString &styleId, const ParaProps &
 {
     if (props.outline && *props.outline >= 0 && *props.outline < 6)
         return *props.outline + 1;
-    const QString name = m_styles.value(styleId).name.toLower();
+    // "heading 1" by name or id, on the style or one it is based on; names
+    // converted from OpenDocument spell spaces as "_20_".
     static const QRegularExpression heading(QStringLiteral("^heading\\s*([1-6])$"));
-    auto m = heading.match(name);
-    if (!m.hasMatch())
-        m = heading.match(styleId.toLower());
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    QString cur = styleId;
+    for (int i = 0; i < 16 && !cur.isEmpty(); ++i) {
+        const auto it = m_styles.constFind(cur);
+        for (QString name : {it == m_styles.constEnd() ? QString() : it->name, cur}) {
+            name.replace(QLatin1String("_20_"), QLatin1String(" "));
+            const auto m = heading.match(name.toLower());
+            if (m.hasMatch())
+                return m.captured(1).toInt();
+        }
+        if (it == m_styles.constEnd())
+            break;
+        cur = it->basedOn;
+    }
+    return 0;
 }
 
 namespace {
@@ -554,121 +570,15 @@ bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocumen
                 paraStyle.clear();
                 paraProps = ParaProps();
             } else if (n == QLatin1String("pPr")) {
-                // The paragraph style comes first; read it, then the rest.
-                int pdepth = 1;
-                while (pdepth > 0 && !r.atEnd()) {
-                    const auto tt = r.readNext();
-                    if (tt == QXmlStreamReader::EndElement) {
-                        --pdepth;
-                        continue;
-                    }
-                    if (tt != QXmlStreamReader::StartElement)
-                        continue;
-                    const auto nn = r.name();
-                    if (nn == QLatin1String("pStyle")) {
-                        paraStyle = attr(r, QLatin1String("val"));
-                        r.skipCurrentElement();
-                    } else if (nn == QLatin1String("rPr") || nn == QLatin1String("sectPr")
-                               || nn == QLatin1String("pPrChange")) {
-                        r.skipCurrentElement();
-                    } else if (nn == QLatin1String("numPr") || nn == QLatin1String("listPr")) {
-                        ++pdepth;
-                    } else {
-                        // Re-use the property reader on a one-element scope.
-                        ParaProps one;
-                        QXmlStreamReader &rr = r;
-                        const QString name = nn.toString();
-                        if (name == QLatin1String("jc") || name == QLatin1String("ind") || name == QLatin1String("spacing")
-                            || name == QLatin1String("outlineLvl") || name == QLatin1String("numId")
-                            || name == QLatin1String("ilfo") || name == QLatin1String("ilvl")
-                            || name == QLatin1String("pageBreakBefore")) {
-                            // Wrap the element: readParaProps expects to start inside a container.
-                            ParaProps *target = &paraProps;
-                            if (name == QLatin1String("jc")) {
-                                const QString v = attr(rr, QLatin1String("val"));
-                                target->align = v == QLatin1String("center") ? Qt::AlignHCenter
-                                    : (v == QLatin1String("right") || v == QLatin1String("end")) ? Qt::AlignRight
-                                    : (v == QLatin1String("both") || v == QLatin1String("distribute")) ? Qt::AlignJustify
-                                    : Qt::Alignment(Qt::AlignLeft);
-                            } else if (name == QLatin1String("ind")) {
-                                QString left = attr(rr, QLatin1String("left"));
-                                if (left.isEmpty()) left = attr(rr, QLatin1String("start"));
-                                if (!left.isEmpty()) target->left = twips(left);
-                                QString right = attr(rr, QLatin1String("right"));
-                                if (right.isEmpty()) right = attr(rr, QLatin1String("end"));
-                                if (!right.isEmpty()) target->right = twips(right);
-                                if (hasAttr(rr, QLatin1String("firstLine"))) target->first = twips(attr(rr, QLatin1String("firstLine")));
-                                if (hasAttr(rr, QLatin1String("hanging"))) target->first = -twips(attr(rr, QLatin1String("hanging")));
-                            } else if (name == QLatin1String("spacing")) {
-                                if (hasAttr(rr, QLatin1String("before"))) target->before = twips(attr(rr, QLatin1String("before")));
-                                if (hasAttr(rr, QLatin1String("after"))) target->after = twips(attr(rr, QLatin1String("after")));
-                            } else if (name == QLatin1String("outlineLvl")) {
-                                target->outline = attr(rr, QLatin1String("val")).toInt();
-                            } else if (name == QLatin1String("numId") || name == QLatin1String("ilfo")) {
-                                target->numId = attr(rr, QLatin1String("val"));
-                            } else if (name == QLatin1String("ilvl")) {
-                                target->level = attr(rr, QLatin1String("val")).toInt();
-                            } else if (name == QLatin1String("pageBreakBefore")) {
-                                target->pageBreakBefore = toggle(rr);
-                            }
-                            Q_UNUSED(one);
-                        }
-                        r.skipCurrentElement();
-                    }
-                }
+                readParaProps(r, &paraProps, nullptr, &paraStyle);
                 --depth;
             } else if (n == QLatin1String("r")) {
                 runProps = RunProps();
                 runStyle.clear();
             } else if (n == QLatin1String("rPr")) {
-                // Run properties; the character style comes inside them.
                 RunProps props;
                 QString style;
-                int rdepth = 1;
-                while (rdepth > 0 && !r.atEnd()) {
-                    const auto tt = r.readNext();
-                    if (tt == QXmlStreamReader::EndElement) {
-                        --rdepth;
-                        continue;
-                    }
-                    if (tt != QXmlStreamReader::StartElement)
-                        continue;
-                    if (r.name() == QLatin1String("rStyle"))
-                        style = attr(r, QLatin1String("val"));
-                    else if (r.name() == QLatin1String("rPrChange")) {
-                        r.skipCurrentElement();
-                        continue;
-                    }
-                    // Read this one property through a synthetic container.
-                    const QString name = r.name().toString();
-                    RunProps one;
-                    if (name == QLatin1String("b")) one.bold = toggle(r);
-                    else if (name == QLatin1String("i")) one.italic = toggle(r);
-                    else if (name == QLatin1String("u")) one.underline = toggle(r);
-                    else if (name == QLatin1String("strike") || name == QLatin1String("dstrike")) one.strike = toggle(r);
-                    else if (name == QLatin1String("sz")) {
-                        const double hp = attr(r, QLatin1String("val")).toDouble();
-                        if (hp > 0 && hp < 4000) one.pointSize = hp / 2.0;
-                    } else if (name == QLatin1String("color")) {
-                        const QColor c = hexColor(attr(r, QLatin1String("val")));
-                        if (c.isValid()) one.color = c;
-                    } else if (name == QLatin1String("highlight")) {
-                        const QColor c = highlightColor(attr(r, QLatin1String("val")));
-                        if (c.isValid()) one.background = c;
-                    } else if (name == QLatin1String("shd")) {
-                        const QColor c = hexColor(attr(r, QLatin1String("fill")));
-                        if (c.isValid()) one.background = c;
-                    } else if (name == QLatin1String("rFonts")) {
-                        QString f = attr(r, QLatin1String("ascii"));
-                        if (f.isEmpty()) f = attr(r, QLatin1String("hAnsi"));
-                        if (!f.isEmpty()) one.font = f;
-                    } else if (name == QLatin1String("vertAlign")) {
-                        const QString v = attr(r, QLatin1String("val"));
-                        one.superSub = v == QLatin1String("superscript") ? 1 : v == QLatin1String("subscript") ? -1 : 0;
-                    }
-                    props.mergeFrom(one);
-                    r.skipCurrentElement();
-                }
+                readRunProps(r, &props, &style);
                 --depth;
                 runProps = props;
                 runStyle = style;
@@ -786,6 +696,8 @@ bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocumen
                         }
                         --depth;
                     }
+                } else {
+                    --depth; // an empty cell: its end element has been read
                 }
                 if (!tc.table) {
                     if (tc.row < 0)

@@ -60,8 +60,9 @@ private:
         RunProps run;
         ParaProps para;
     };
-    void readRunProps(QXmlStreamReader &r, RunProps *props);
-    void readParaProps(QXmlStreamReader &r, ParaProps *props, RunProps *markRun);
+    // Each reads from just inside the container to its end element.
+    void readRunProps(QXmlStreamReader &r, RunProps *props, QString *styleId = nullptr);
+    void readParaProps(QXmlStreamReader &r, ParaProps *props, RunProps *markRun, QString *styleId = nullptr);
     RunProps styleRun(const QString &id) const;
     ParaProps stylePara(const QString &id) const;
     int headingLevel(const QString &styleId, const ParaProps &props) const;

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-void ZipWriter::add(const QString &name, const QByteArray &data)
+void ZipWriter::add(const QString &name, const QByteArray &data, bool stored)
 {
-    m_entries.emplace_back(name, data);
+    m_entries.push_back({name, data, stored});
 }
 
 QByteArray ZipWriter::finish() const
@@ -24,14 +24,17 @@ QByteArray ZipWriter::finish() const
         return {};
     }
     bool ok = true;
-    for (const auto &[name, data] : m_entries) {
-        zip_source_t *entry = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
-        if (!entry || zip_file_add(za, name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    for (const Entry &e : m_entries) {
+        zip_source_t *entry = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        const zip_int64_t index = entry ? zip_file_add(za, e.name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             if (entry)
                 zip_source_free(entry);
             ok = false;
             break;
         }
+        if (e.stored)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     if (!ok || zip_close(za) != 0) {
         zip_discard(za);

@@ -3,16 +3,17 @@
 #include <QByteArray>
 #include <QString>
 #include <list>
-#include <utility>
 
 // Builds a zip container in memory.
 class ZipWriter
 {
 public:
-    void add(const QString &name, const QByteArray &data);
+    // `stored` keeps the entry uncompressed (an OpenDocument "mimetype").
+    void add(const QString &name, const QByteArray &data, bool stored = false);
     // The finished archive, or empty on failure.
     QByteArray finish() const;
 
 private:
-    std::list<std::pair<QString, QByteArray>> m_entries;
+    struct Entry { QString name; QByteArray data; bool stored; };
+    std::list<Entry> m_entries;
 };

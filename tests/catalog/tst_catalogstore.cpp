@@ -140,6 +140,10 @@ private slots:
                                                             << C::invalidJSON << "" << 6 << "], \"steps\": 2";
         QTest::newRow("repeated key, last one wrong") << "\"steps\": 2," << "\"steps\": 2, \"steps\": false,"
                                                       << C::typeMismatch << "conversions[1].steps" << 6 << "false";
+        QTest::newRow("number beyond a double") << "\"steps\": 2," << "\"steps\": 2e400," << C::invalidJSON << "" << 6
+                                                << "0, \"requiresMacApp\"";
+        QTest::newRow("number beyond a double in an ignored key") << "\"steps\": 2," << "\"x\": -1e999, \"steps\": 2,"
+                                                                  << C::invalidJSON << "" << 6 << "9, \"steps\"";
         QTest::newRow("key case") << "\"extractedAt\"" << "\"extractedat\"" << C::keyNotFound << "metadata" << 2
                                   << "{\"sourceURL\"";
     }
@@ -181,6 +185,7 @@ private slots:
         QTest::newRow("top-level list") << QByteArray("[]") << CatalogDecodingError::Case::typeMismatch;
         QTest::newRow("two documents") << QByteArray("{} {}") << CatalogDecodingError::Case::invalidJSON;
         QTest::newRow("invalid UTF-8") << QByteArray("{\"metadata\": \"\xff\"}") << CatalogDecodingError::Case::invalidJSON;
+        QTest::newRow("number beyond a double") << QByteArray("{\"metadata\": 1e400}") << CatalogDecodingError::Case::invalidJSON;
         QTest::newRow("deep nesting") << QByteArray("{\"formats\": ") + QByteArray(100000, '[')
                                       << CatalogDecodingError::Case::invalidJSON;
     }

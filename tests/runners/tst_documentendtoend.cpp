@@ -179,6 +179,35 @@ private slots:
         QCOMPARE(comicPageImages(m_root.filePath("missing")), QStringList());
     }
 
+    // Names as an archive may choose them; the listing is never decoded, so
+    // empty files serve.
+    void naturalPageOrder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        const QString arabicZero = QString(QChar(0x0660));
+        QTest::newRow("numbers by value") << QStringList{"p10.png", "p2.png", "p1.png"}
+                                          << QStringList{"p1.png", "p2.png", "p10.png"};
+        QTest::newRow("leading zeros tie by bytes") << QStringList{"1.png", "01.png", "001.png"}
+                                                    << QStringList{"001.png", "01.png", "1.png"};
+        QTest::newRow("digits of other scripts order as characters")
+            << QStringList{arabicZero + ".png", "55.png"} << QStringList{"55.png", arabicZero + ".png"};
+        QTest::newRow("mixed scripts stay in one order")
+            << QStringList{"a.png", arabicZero + ".png", "55.png"} << QStringList{"55.png", "a.png", arabicZero + ".png"};
+    }
+    void naturalPageOrder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QTemporaryDir folder;
+        for (const QString &name : names)
+            writeFile(folder.filePath(name), "");
+        QStringList pages = comicPageImages(folder.path());
+        for (QString &page : pages)
+            page = page.mid(folder.path().size() + 1);
+        QCOMPARE(pages, expected);
+    }
+
     // An extraction folder whose own path holds "__MACOSX" still lists its pages.
     void macFolderAboveTheArchive()
     {

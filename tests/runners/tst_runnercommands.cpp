@@ -20,6 +20,7 @@ using namespace ConversionEngine;
 
 using Runner = std::function<void(const QString &input, const QString &output, const StepContext &)>;
 Q_DECLARE_METATYPE(Runner)
+Q_DECLARE_METATYPE(ConversionFailure)
 
 class TestRunnerCommands : public QObject {
     Q_OBJECT
@@ -202,6 +203,37 @@ private slots:
         QFile proxy(m_root.filePath("proxy.txt"));
         QVERIFY(proxy.open(QIODevice::ReadOnly));
         QCOMPARE(proxy.readAll().trimmed(), QByteArray("http://127.0.0.1:9 http://127.0.0.1:9 []"));
+    }
+
+    // pandoc's failures in the fixed order; the loader's text on Linux names
+    // a missing library just like the macOS one.
+    void pandocFailures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<ConversionFailure>("expected");
+        QTest::newRow("missing library, Linux loader")
+            << "echo 'pandoc: error while loading shared libraries: libgmp.so.10: cannot open shared object file' >&2; exit 127"
+            << ConversionFailure::brokenTool("pandoc", "missing library libgmp.so.10");
+        QTest::newRow("missing library, macOS loader")
+            << "echo 'dyld[42]: Library not loaded: /opt/homebrew/opt/gmp/lib/libgmp.10.dylib' >&2; exit 134"
+            << ConversionFailure::brokenTool("pandoc", "missing library libgmp.10.dylib");
+        QTest::newRow("other failure") << "echo 'Unknown reader: xyz' >&2; exit 21"
+                                       << ConversionFailure::commandFailed("Pandoc", "Unknown reader: xyz");
+    }
+    void pandocFailures()
+    {
+        QFETCH(QString, body);
+        QFETCH(ConversionFailure, expected);
+        const QString fake = writeFakeTool(m_tools, "pandoc", body);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), expected.kind());
+        QCOMPARE(failure->first(), expected.first());
+        QCOMPARE(failure->second(), expected.second());
+        QCOMPARE(recorder->lines.size(), 1);
     }
 
     void ffmpegResults_data()

@@ -1,0 +1,290 @@
+// The document readers and writers on their own: encodings, resources that
+// must not be fetched, hostile input, and clean failure.
+
+#include "DocumentFixtures.h"
+#include "platform/DocumentReaders.h"
+#include "platform/DocumentWriters.h"
+#include "platform/ZipWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextTable>
+#include <QUrl>
+
+using namespace DocumentFixtures;
+
+class DocumentReadersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void plainTextEncoding_data();
+    void plainTextEncoding();
+    void htmlCharsetFromDocument();
+    void nothingIsFetchedFromOutside_data();
+    void nothingIsFetchedFromOutside();
+    void webArchiveImagesComeFromTheArchive();
+    void rtfdAttachmentStaysInsideItsFolder();
+    void deepNestingIsRefusedOrRead_data();
+    void deepNestingIsRefusedOrRead();
+    void declaredZipSizeIsCheckedBeforeReading();
+    void writersRoundTripThroughReaders_data();
+    void writersRoundTripThroughReaders();
+    void failedWriteLeavesNothing();
+
+private:
+    QString write(const QString &name, const QByteArray &data)
+    {
+        const QString p = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(data);
+        return p;
+    }
+    static QImage firstImage(const QTextDocument &doc)
+    {
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    return doc.resource(QTextDocument::ImageResource,
+                                        QUrl(it.fragment().charFormat().toImageFormat().name())).value<QImage>();
+        return {};
+    }
+    QTemporaryDir m_dir;
+};
+
+void DocumentReadersTest::plainTextEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("expected");
+    const QString text = QStringLiteral("Caf\u00e9 \u2013 na\u00efve");
+    QTest::addRow("utf-8 when told") << text.toUtf8() << "UTF-8" << text;
+    QTest::addRow("utf-8 detected") << text.toUtf8() << "" << text;
+    QTest::addRow("latin-1 fallback") << QByteArray("Caf\xe9 ok") << "" << QStringLiteral("Caf\u00e9 ok");
+    QByteArray utf16("\xff\xfe", 2);
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    QTest::addRow("utf-16 byte-order mark") << utf16 << "" << text;
+    QTest::addRow("utf-8 byte-order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8() << "UTF-8" << text;
+}
+
+void DocumentReadersTest::plainTextEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, expected);
+    QString error;
+    const auto doc = DocumentReaders::read(write("t.txt", bytes), "txt", &error, encoding);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->toPlainText(), expected);
+}
+
+void DocumentReadersTest::htmlCharsetFromDocument()
+{
+    const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+                            "</head><body><p>Gr\xfc\xdf" "e</p></body></html>";
+    const auto doc = DocumentReaders::read(write("latin.html", page), "html");
+    QVERIFY(doc);
+    QCOMPARE(doc->toPlainText().trimmed(), QStringLiteral("Gr\u00fc\u00dfe"));
+    const auto utf8 = DocumentReaders::read(write("plain.html", "<p>Gr\xc3\xbc\xc3\x9f" "e</p>"), "html");
+    QVERIFY(utf8);
+    QCOMPARE(utf8->toPlainText().trimmed(), QStringLiteral("Gr\u00fc\u00dfe"));
+}
+
+void DocumentReadersTest::nothingIsFetchedFromOutside_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addRow("html") << "html";
+    QTest::addRow("webarchive") << "webarchive";
+    QTest::addRow("docx") << "docx";
+}
+
+void DocumentReadersTest::nothingIsFetchedFromOutside()
+{
+    QFETCH(QString, format);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/pixel.png").arg(server.serverPort());
+    // A picture outside the document's folder must not load either.
+    QTemporaryDir elsewhere;
+    QImage(4, 4, QImage::Format_RGB32).save(elsewhere.filePath("secret.png"));
+    const QString outside = QUrl::fromLocalFile(elsewhere.filePath("secret.png")).toString();
+
+    QString input;
+    if (format == QLatin1String("html")) {
+        input = write("remote/page.html", "<p><img src=\"" + remote.toUtf8() + "\"><img src=\"" + outside.toUtf8()
+                                               + "\"><img src=\"../secret.png\">Text</p>"
+                                                 "<link rel=\"stylesheet\" href=\"" + remote.toUtf8() + "\">");
+        QImage(4, 4, QImage::Format_RGB32).save(m_dir.filePath("secret.png"));
+    } else if (format == QLatin1String("webarchive")) {
+        input = write("remote/page.webarchive", sampleWebarchive(remote));
+    } else {
+        // A docx whose picture relationship points at a remote target.
+        ZipWriter zip;
+        zip.add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+        zip.add("word/document.xml",
+                "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>"
+                "<w:p><w:r><w:t>Text</w:t></w:r><w:r><w:drawing><a:blip r:embed=\"rId9\"/></w:drawing></w:r></w:p></w:body></w:document>");
+        zip.add("word/_rels/document.xml.rels",
+                "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\""
+                + remote.toUtf8() + "\" TargetMode=\"External\"/></Relationships>");
+        input = write("remote/page.docx", zip.finish());
+    }
+    QString error;
+    auto doc = DocumentReaders::read(input, format, &error);
+    QVERIFY2(doc, qPrintable(error));
+    // Lay the document out, which loads its images.
+    doc->setPageSize(QSizeF(400, 400));
+    QVERIFY(doc->pageCount() >= 1);
+    QVERIFY(doc->resource(QTextDocument::ImageResource, QUrl(remote)).isNull());
+    QVERIFY(doc->resource(QTextDocument::ImageResource, QUrl(outside)).isNull());
+    QVERIFY(doc->resource(QTextDocument::ImageResource, QUrl("../secret.png")).isNull());
+    QVERIFY(!server.waitForNewConnection(300));
+}
+
+void DocumentReadersTest::webArchiveImagesComeFromTheArchive()
+{
+    const auto doc = DocumentReaders::read(write("archive.webarchive", sampleWebarchive()), "webarchive");
+    QVERIFY(doc);
+    QString missing;
+    QVERIFY2(containsInOrder(doc->toPlainText(), samplePhrases(), &missing), qPrintable(missing));
+    const QImage image = firstImage(*doc);
+    QCOMPARE(image.size(), QSize(8, 8));
+}
+
+void DocumentReadersTest::rtfdAttachmentStaysInsideItsFolder()
+{
+    write("pack.rtfd/TXT.rtf", sampleRtfForRtfd());
+    write("pack.rtfd/dot.png", samplePng());
+    auto doc = DocumentReaders::read(m_dir.filePath("pack.rtfd"), "rtfd");
+    QVERIFY(doc);
+    QCOMPARE(firstImage(*doc).size(), QSize(8, 8));
+    QVERIFY(!doc->toPlainText().contains(QChar(0xAC)));
+    // An attachment name that climbs out of the folder is ignored.
+    QImage(4, 4, QImage::Format_RGB32).save(m_dir.filePath("outside.png"));
+    write("escape.rtfd/TXT.rtf", "{\\rtf1\\ansi {{\\NeXTGraphic ../outside.png \\width80 \\height80}\\'ac} text}");
+    doc = DocumentReaders::read(m_dir.filePath("escape.rtfd"), "rtfd");
+    QVERIFY(doc);
+    QVERIFY(firstImage(*doc).isNull());
+    QCOMPARE(doc->toPlainText().trimmed(), QStringLiteral("text"));
+}
+
+void DocumentReadersTest::deepNestingIsRefusedOrRead_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("content");
+    const int depth = 200000;
+    QTest::addRow("rtf groups") << "rtf" << "{\\rtf1 " + QByteArray(depth, '{') + "deep" + QByteArray(depth, '}') + "}";
+    QTest::addRow("html elements") << "html" << QByteArray("<div>").repeated(depth) + "deep";
+    ZipWriter zip;
+    zip.add("word/document.xml", "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                                     + QByteArray("<w:tbl><w:tr><w:tc>").repeated(depth / 10) + "</w:body></w:document>");
+    QTest::addRow("docx nested tables") << "docx" << zip.finish();
+    ZipWriter odt;
+    odt.add("content.xml", "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                               + QByteArray("<text:span>").repeated(depth) + "</office:text></office:body></office:document-content>");
+    QTest::addRow("odt nested spans") << "odt" << odt.finish();
+    QTest::addRow("wordml nested") << "wordml" << "<?xml version=\"1.0\"?><w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body>"
+                                                      + QByteArray("<w:p>").repeated(depth);
+}
+
+void DocumentReadersTest::deepNestingIsRefusedOrRead()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, content);
+    QString error;
+    const auto doc = DocumentReaders::read(write("deep." + format, content), format, &error);
+    // Either outcome is fine as long as it is reached without exhausting the stack.
+    if (!doc)
+        QVERIFY(!error.isEmpty());
+}
+
+void DocumentReadersTest::declaredZipSizeIsCheckedBeforeReading()
+{
+    ZipWriter zip;
+    zip.add("word/document.xml", QByteArray(2000, ' '));
+    QByteArray bytes = zip.finish();
+    // Claim 3.5 GB uncompressed in the local header and the central directory.
+    for (const QByteArray &sig : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+        const qsizetype at = bytes.indexOf(sig);
+        QVERIFY(at >= 0);
+        const qsizetype sizeField = at + (sig.at(2) == 3 ? 22 : 24);
+        bytes[sizeField] = char(0x00);
+        bytes[sizeField + 1] = char(0x00);
+        bytes[sizeField + 2] = char(0x00);
+        bytes[sizeField + 3] = char(0xD0);
+    }
+    QString error;
+    const auto doc = DocumentReaders::read(write("bomb.docx", bytes), "docx", &error);
+    QVERIFY(!doc);
+    QVERIFY(!error.isEmpty());
+}
+
+void DocumentReadersTest::writersRoundTripThroughReaders_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *f : {"doc", "docx", "html", "odt", "rtf"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void DocumentReadersTest::writersRoundTripThroughReaders()
+{
+    QFETCH(QString, format);
+    const auto source = DocumentReaders::read(write("rich.html", sampleHtml()), "html");
+    QVERIFY(source);
+    const QString out = m_dir.filePath("rich-out." + format);
+    QString error;
+    QVERIFY2(DocumentWriters::write(*source, out, format, &error), qPrintable(error));
+    const auto back = DocumentReaders::read(out, format, &error);
+    QVERIFY2(back, qPrintable(error));
+    QString missing;
+    QVERIFY2(containsInOrder(back->toPlainText(), samplePhrases(), &missing), qPrintable(missing));
+    // Headings and the table keep their structure.
+    bool heading = false, table = false, bold = false;
+    for (QTextBlock b = back->begin(); b.isValid(); b = b.next()) {
+        if (b.text().contains(QLatin1String("Quarterly Report")))
+            heading = b.blockFormat().headingLevel() == 1;
+        if (b.text().contains(QLatin1String("Beta cell")))
+            table = QTextCursor(b).currentTable() != nullptr;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(QLatin1String("boldface")))
+                bold = it.fragment().charFormat().fontWeight() >= QFont::Bold;
+    }
+    QVERIFY(heading);
+    QVERIFY(table);
+    QVERIFY(bold);
+    if (format != QLatin1String("doc"))
+        QCOMPARE(firstImage(*back).size(), QSize(8, 8));
+}
+
+void DocumentReadersTest::failedWriteLeavesNothing()
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("text"));
+    // The output name is taken by a folder: the final rename fails, and the
+    // temporary file written beside it must be gone too.
+    const QString parent = m_dir.filePath("blocked");
+    QVERIFY(QDir().mkpath(parent + "/out.docx"));
+    QString error;
+    QVERIFY(!DocumentWriters::write(doc, parent + "/out.docx", "docx", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"out.docx"});
+    QVERIFY(QDir(parent + "/out.docx").isEmpty());
+}
+
+QTEST_MAIN(DocumentReadersTest)
+#include "tst_document_readers.moc"
