@@ -125,6 +125,14 @@ private slots:
             qInfo().noquote() << "no fixture:" << missing.join(QStringLiteral(", "));
     }
 
+    // Every temporary item of every conversion is gone.
+    void nothingLeftInTheTemporaryFolder()
+    {
+        const QStringList left = QDir(QDir::tempPath()).entryList({QStringLiteral("Velmora-*")},
+                                                                 QDir::AllEntries | QDir::Hidden | QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+    }
+
     void conversion_data()
     {
         QTest::addColumn<QString>("route");
