@@ -103,8 +103,8 @@ QString hopLimit(const QString &from, const QString &to)
         return {};
     }
     const QSet<QString> postScript = {QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("ps")};
-    if (runner.kind == StepRunner::Kind::magick && (postScript.contains(from) || postScript.contains(to))
-        && !magickHandlesPdf())
+    const bool magickReads = runner.kind == StepRunner::Kind::magick || runner.transcoder == QLatin1String("magick");
+    if (magickReads && (postScript.contains(from) || postScript.contains(to)) && !magickHandlesPdf())
         return QStringLiteral("ImageMagick here neither reads nor writes PDF and PostScript (security policy, no Ghostscript)");
     if (runner.kind == StepRunner::Kind::pandoc) {
         static const QSet<QString> readers = pandocList(QStringLiteral("--list-input-formats"));

@@ -169,7 +169,11 @@ QString SweepFixtures::make(const QString &e)
         const QImage image = picture(64, 48);
         return ImageCodecs::writeImage(image, out, e, 0.9) ? out : QString();
     }
-    if (e == "pcx" || e == "eps") {
+    if (e == "eps")
+        return writeText(out, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 64 48\n"
+                              "0 0 0.5 setrgbcolor 0 24 32 24 rectfill\n0.5 0 0 setrgbcolor 32 0 32 24 rectfill\n"
+                              "showpage\n%%EOF\n") ? out : QString();
+    if (e == "pcx") {
         const QString png = fixture(QStringLiteral("png"));
         const auto r = EndToEnd::runProgram(QStringLiteral("convert-im6.q16"), {png, e + QLatin1Char(':') + out});
         return r.exitCode == 0 && QFileInfo(out).size() > 0 ? out : QString();
