@@ -180,6 +180,8 @@ private slots:
         QVERIFY(!find(m_catalog, "png", "cr2"));    // camera RAW is never written
         QVERIFY(!find(m_catalog, "txt", "txt"));    // a same-format copy means nothing
         QVERIFY(find(m_catalog, "png", "png"));     // an image re-encode does
+        QVERIFY(!find(m_catalog, "csv", "opml"));   // an outline of a table is empty
+        QVERIFY(find(m_catalog, "md", "opml"));
         // FFmpeg neither writes nor reads PAF sound files, and nothing else does.
         for (const Conversion &c : m_catalog.conversions)
             QVERIFY2(!c.route.contains(QStringLiteral("paf")), qPrintable(c.id));

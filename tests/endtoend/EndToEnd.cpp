@@ -261,6 +261,15 @@ QString outputProblem(const QString &path, const QString &extension)
     return ok ? QString() : QStringLiteral("does not look like %1: %2").arg(e.toUpper(), QString::fromLatin1(head.left(16).toHex()));
 }
 
+bool isTextLike(const QString &extension)
+{
+    static const QSet<QString> text = {
+        "txt", "md", "markdown", "html", "htm", "rst", "org", "textile", "mediawiki", "dokuwiki", "muse",
+        "asciidoc", "csv", "tsv", "man", "ms", "texinfo", "tei", "docbook", "jats", "icml", "xwiki",
+        "zimwiki", "mmd", "ipynb", "eml", "rtf", "fodt", "fods", "fodp"};
+    return text.contains(extension);
+}
+
 QList<Outcome> runAll(const QList<Job> &jobs, int workers, int jobSeconds)
 {
     const QSet<QString> tools = workingTools();
@@ -284,6 +293,12 @@ QList<Outcome> runAll(const QList<Job> &jobs, int workers, int jobSeconds)
                     job.input, job.conversion, job.outputFolder, tools, {},
                     [lines](const QString &line) { lines->append(line); }, [](double) {}, stops[i].get_token());
                 outcome.problem = outputProblem(outcome.output, job.conversion.target);
+                if (outcome.problem.isEmpty() && !job.marker.isEmpty()) {
+                    QFile file(outcome.output);
+                    if (file.open(QIODevice::ReadOnly) && !file.readAll().toLower().contains(job.marker))
+                        outcome.problem = QStringLiteral("the text \"%1\" is missing from the output")
+                                              .arg(QString::fromUtf8(job.marker));
+                }
             } catch (...) {
                 outcome.problem = describe(std::current_exception());
             }

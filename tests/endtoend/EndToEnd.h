@@ -32,7 +32,12 @@ struct Job {
     Conversion conversion;
     QString input;
     QString outputFolder;  // created by the runner
+    QByteArray marker;     // lower-case text a text-like output must hold; empty: not checked
 };
+
+// Whether files of `extension` keep a document's words as plain text (an
+// OPML outline keeps only its headings, so it is not among them).
+bool isTextLike(const QString &extension);
 
 struct Outcome {
     QString output;   // the path convert() returned; empty when it threw

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QByteArray kMarkdown = "# Sweep fixture\n\nA paragraph with *emphasis* and **strong** text.\n\n"
+const QByteArray kMarkdown = "# Sweep fixture\n\nA sweep paragraph with *emphasis* and **strong** text.\n\n"
                              "- first item\n- second item\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
 
 QImage picture(int width, int height)

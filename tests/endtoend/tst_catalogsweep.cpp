@@ -105,7 +105,12 @@ private slots:
                 ++notSampled;
                 continue;
             }
-            m_jobs.append({c, input, m_root.filePath(QStringLiteral("out/") + c.id)});
+            // The words of the fixture survive into a text-like output.
+            QByteArray marker;
+            if ((c.category == QLatin1String("document") || c.category == QLatin1String("email"))
+                && EndToEnd::isTextLike(c.target))
+                marker = kSheetSources.contains(c.source) ? "apples" : "sweep";
+            m_jobs.append({c, input, m_root.filePath(QStringLiteral("out/") + c.id), marker});
         }
         const qint64 fixtureMs = timer.restart();
         m_outcomes = EndToEnd::runAll(m_jobs);

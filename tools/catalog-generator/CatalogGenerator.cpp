@@ -238,6 +238,9 @@ bool CatalogGenerator::sensibleHop(const QString &from, const QString &to)
         return b == kComic || to == kPdf || (b == kImage && isPictureTarget(to));
     if (from == kPdf)
         return b == kDocument || b == kComic || (b == kImage && isPictureTarget(to));
+    // An outline keeps only headings, and a table has none: it would be empty.
+    if ((from == QLatin1String("csv") || from == QLatin1String("tsv")) && to == QLatin1String("opml"))
+        return false;
     return b == kDocument;
 }
 

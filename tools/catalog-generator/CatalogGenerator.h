@@ -21,6 +21,8 @@
 //     image -> image, pdf, html;  document -> document, pdf;
 //     pdf -> document, image, comic;  email -> email, document, image;
 //     comic -> comic, pdf, image.
+//   A table (csv, tsv) is not turned into an OPML outline: an outline keeps
+//   only headings, so it would be empty.
 //   Image targets of other classes are the still images and gif; camera RAW
 //   is never a target.
 // - Pandoc output flavours that are written to files of other extensions
