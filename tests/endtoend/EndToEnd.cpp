@@ -4,6 +4,7 @@
 #include "engine/ConversionFailure.h"
 #include "engine/Errors.h"
 #include "engine/FormatSets.h"
+#include "platform/ImageCodecs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -177,14 +179,21 @@ QString probeProblem(const QString &path, const QString &extension)
 {
     const ProgramResult probe = runProgram(QStringLiteral("ffprobe"),
                                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
+                                            QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+                                            QStringLiteral("default=nw=1:nk=1"), path});
     if (probe.exitCode != 0)
         return QStringLiteral("ffprobe cannot read it: ") + QString::fromUtf8(probe.output.trimmed().right(200));
     const bool wantsVideo = FormatSets::video().contains(extension) && extension != QLatin1String("ra");
     const QString kind = wantsVideo ? QStringLiteral("video") : QStringLiteral("audio");
-    if (!probe.output.contains(kind.toUtf8()))
+    const QList<QByteArray> lines = probe.output.trimmed().split('\n');
+    if (!lines.contains(kind.toUtf8()))
         return QStringLiteral("no %1 stream (%2)").arg(kind, QString::fromUtf8(probe.output.simplified()));
+    // The fixtures last a second; a still picture (GIF of one frame) aside,
+    // an output much shorter has lost part of it.
+    bool ok = false;
+    const double duration = lines.last().toDouble(&ok);
+    if (ok && extension != QLatin1String("gif") && duration < 0.5)
+        return QStringLiteral("only %1 s long").arg(duration);
     return {};
 }
 
@@ -258,7 +267,20 @@ QString outputProblem(const QString &path, const QString &extension)
         ok = info.size() % 2 == 0;  // 16-bit samples without a header
     else if (FormatSets::audio().contains(e) || FormatSets::video().contains(e) || is({"aif"}))
         return probeProblem(path, e);
-    return ok ? QString() : QStringLiteral("does not look like %1: %2").arg(e.toUpper(), QString::fromLatin1(head.left(16).toHex()));
+    if (!ok)
+        return QStringLiteral("does not look like %1: %2").arg(e.toUpper(), QString::fromLatin1(head.left(16).toHex()));
+    // Pictures decode, PDF files have pages.
+    if (is({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "heic", "avif", "ico", "icns", "psd", "tga"})) {
+        QString error;
+        if (ImageCodecs::readImage(path, &error).isNull())
+            return QStringLiteral("the picture does not decode: ") + error;
+    } else if (is({"pdf"})) {
+        const ProgramResult info = runProgram(QStringLiteral("pdfinfo"), {path});
+        static const QRegularExpression pages(QStringLiteral("Pages:\\s+([1-9][0-9]*)"));
+        if (info.exitCode != 0 || !pages.match(QString::fromUtf8(info.output)).hasMatch())
+            return QStringLiteral("pdfinfo finds no pages: ") + QString::fromUtf8(info.output.trimmed().right(200));
+    }
+    return {};
 }
 
 bool isTextLike(const QString &extension)
