@@ -178,6 +178,12 @@ QString SweepFixtures::make(const QString &e)
         const auto r = EndToEnd::runProgram(QStringLiteral("convert-im6.q16"), {png, e + QLatin1Char(':') + out});
         return r.exitCode == 0 && QFileInfo(out).size() > 0 ? out : QString();
     }
+    if (QStringList{"arw", "cr2", "cr3", "nef", "orf", "raf", "raw", "rw2", "sr2"}.contains(e)) {
+        // No camera's RAW can be made here: a DNG under the camera's extension
+        // takes the extension's route, and LibRaw knows the file by content.
+        const QString dng = fixture(QStringLiteral("dng"));
+        return !dng.isEmpty() && QFile::copy(dng, out) ? out : QString();
+    }
     if (e == "dng") {
         QFile file(out);
         const QByteArray data = NativeFixtures::linearDng(32, 24);

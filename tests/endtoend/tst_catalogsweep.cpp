@@ -9,6 +9,7 @@
 #include "engine/ConversionEngine.h"
 #include "models/CatalogStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -66,6 +67,14 @@ class TestCatalogSweep : public QObject {
     QList<EndToEnd::Job> m_jobs;
     QList<EndToEnd::Outcome> m_outcomes;
     QList<QPair<Conversion, QString>> m_limited;  // with the engine limit that stops them here
+    QHash<QString, QByteArray> m_sourceDigests;
+
+    static QByteArray digest(const QString &path)
+    {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+    }
 
 private slots:
     void initTestCase()
@@ -113,6 +122,9 @@ private slots:
             m_jobs.append({c, input, m_root.filePath(QStringLiteral("out/") + c.id), marker});
         }
         const qint64 fixtureMs = timer.restart();
+        for (const EndToEnd::Job &job : std::as_const(m_jobs))
+            if (QFileInfo(job.input).isFile())
+                m_sourceDigests.insert(job.input, digest(job.input));
         m_outcomes = EndToEnd::runAll(m_jobs);
         int failed = 0;
         for (const EndToEnd::Outcome &o : std::as_const(m_outcomes))
@@ -136,6 +148,13 @@ private slots:
         const QStringList left = QDir(QDir::tempPath()).entryList({QStringLiteral("Velmora-*")},
                                                                  QDir::AllEntries | QDir::Hidden | QDir::System);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+    }
+
+    // No conversion changed its source.
+    void sourcesUnchanged()
+    {
+        for (auto it = m_sourceDigests.cbegin(); it != m_sourceDigests.cend(); ++it)
+            QVERIFY2(digest(it.key()) == it.value(), qPrintable(it.key()));
     }
 
     void conversion_data()
