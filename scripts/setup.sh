@@ -13,8 +13,8 @@ packages=(
   libheif-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libzip-dev libxml2-dev libplist-dev nlohmann-json3-dev
-  # tests and benchmarks
-  libbenchmark-dev
+  # tests and benchmarks (clang builds the libFuzzer targets)
+  libbenchmark-dev clang libclang-rt-14-dev
   # headless browser that opens converted e-mail pages in the tests
   chromium
   # engines and system tools used end to end

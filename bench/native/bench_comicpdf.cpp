@@ -3,6 +3,7 @@
 // PDF; then the ImageMagick row decodes and encodes every page to JPEG again,
 // the least work its PDF writer would do.
 #include "engine/ComicPdf.h"
+#include "support/BenchSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,17 +17,11 @@
 
 namespace {
 
-const QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QStringList pages()
 {
     static const QStringList list = [] {
         QStringList files;
-        const QString dir = folder().filePath(QStringLiteral("pages"));
+        const QString dir = benchFolder().filePath(QStringLiteral("pages"));
         QDir().mkpath(dir);
         for (int i = 1; i <= 100; ++i) {
             QImage image(1200, 1800, QImage::Format_RGB32);
@@ -61,7 +56,7 @@ bool runMagick(const QStringList &arguments)
 void BM_comicPagesToPDF(benchmark::State &state)
 {
     const QStringList files = pages();
-    const QString out = folder().filePath(QStringLiteral("ours.pdf"));
+    const QString out = benchFolder().filePath(QStringLiteral("ours.pdf"));
     for (auto _ : state)
         benchmark::DoNotOptimize(ComicPdf::write(files, out));
 }
@@ -69,7 +64,7 @@ void BM_comicPagesToPDF(benchmark::State &state)
 void BM_magickPagesToPDF(benchmark::State &state)
 {
     QStringList arguments = pages();
-    arguments.append(folder().filePath(QStringLiteral("magick.pdf")));
+    arguments.append(benchFolder().filePath(QStringLiteral("magick.pdf")));
     if (runMagick(arguments)) {
         for (auto _ : state)
             if (!runMagick(arguments))
@@ -83,7 +78,7 @@ void BM_magickPagesToPDF(benchmark::State &state)
         for (qsizetype first = 0; first < files.size(); first += 10) {
             QStringList batch = files.mid(first, 10);
             batch << QStringLiteral("-quality") << QStringLiteral("85")
-                  << folder().filePath(QStringLiteral("magick-%1-%03d.jpg").arg(first));
+                  << benchFolder().filePath(QStringLiteral("magick-%1-%03d.jpg").arg(first));
             if (!runMagick(batch))
                 state.SkipWithError("ImageMagick failed");
         }
@@ -97,9 +92,5 @@ BENCHMARK(BM_magickPagesToPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

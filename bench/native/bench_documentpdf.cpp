@@ -1,5 +1,6 @@
 // A 100-page docx laid out as PDF: the in-process renderer against LibreOffice.
 #include "engine/NativeConverters.h"
+#include "support/BenchSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,10 @@
 
 namespace {
 
-const QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString docx()
 {
     static const QString file = [] {
-        const QString markdown = folder().filePath(QStringLiteral("long.md"));
+        const QString markdown = benchFolder().filePath(QStringLiteral("long.md"));
         QFile f(markdown);
         f.open(QIODevice::WriteOnly);
         for (int section = 1; section <= 100; ++section) {
@@ -32,7 +27,7 @@ QString docx()
                         "It repeats, as documents of this size tend to, with small variations of wording.\n\n");
         }
         f.close();
-        const QString out = folder().filePath(QStringLiteral("long.docx"));
+        const QString out = benchFolder().filePath(QStringLiteral("long.docx"));
         QProcess::execute(QStringLiteral("pandoc"), {markdown, QStringLiteral("-o"), out});
         return out;
     }();
@@ -52,7 +47,7 @@ int pageCount(const QString &pdf)
 void BM_renderDocxToPDF(benchmark::State &state)
 {
     const QString input = docx();
-    const QString out = folder().filePath(QStringLiteral("ours.pdf"));
+    const QString out = benchFolder().filePath(QStringLiteral("ours.pdf"));
     for (auto _ : state)
         DocumentPDFRenderer::render(input, QStringLiteral("docx"), out);
     state.counters["pages"] = pageCount(out);
@@ -69,8 +64,8 @@ void BM_readDocx(benchmark::State &state)
 void BM_sofficeDocxToPDF(benchmark::State &state)
 {
     const QString input = docx();
-    const QString outDir = folder().filePath(QStringLiteral("soffice"));
-    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder().filePath(QStringLiteral("profile"));
+    const QString outDir = benchFolder().filePath(QStringLiteral("soffice"));
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + benchFolder().filePath(QStringLiteral("profile"));
     for (auto _ : state) {
         QProcess process;
         process.start(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
@@ -90,9 +85,5 @@ BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

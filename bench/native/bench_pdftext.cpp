@@ -1,5 +1,6 @@
 // PDF text of a 100-page text PDF: the in-process converter against pdftotext.
 #include "engine/NativeConverters.h"
+#include "support/BenchSupport.h"
 
 #include <QDir>
 #include <QFont>
@@ -14,16 +15,10 @@
 
 namespace {
 
-const QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString textPdf()
 {
     static const QString pdf = [] {
-        const QString path = folder().filePath(QStringLiteral("hundred.pdf"));
+        const QString path = benchFolder().filePath(QStringLiteral("hundred.pdf"));
         QPdfWriter writer(path);
         writer.setResolution(72);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
@@ -49,7 +44,7 @@ QString textPdf()
 void BM_convertPDFToText(benchmark::State &state)
 {
     const QString pdf = textPdf();
-    const QString out = folder().filePath(QStringLiteral("ours.txt"));
+    const QString out = benchFolder().filePath(QStringLiteral("ours.txt"));
     for (auto _ : state)
         ConversionEngine::convertPDFToText(pdf, out, false, StepContext{});
 }
@@ -57,7 +52,7 @@ void BM_convertPDFToText(benchmark::State &state)
 void BM_pdftotext(benchmark::State &state)
 {
     const QString pdf = textPdf();
-    const QString out = folder().filePath(QStringLiteral("poppler.txt"));
+    const QString out = benchFolder().filePath(QStringLiteral("poppler.txt"));
     for (auto _ : state) {
         QProcess process;
         process.start(QStringLiteral("pdftotext"), {pdf, out});
@@ -74,9 +69,5 @@ BENCHMARK(BM_pdftotext)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

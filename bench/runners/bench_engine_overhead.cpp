@@ -3,6 +3,7 @@
 // LibreOffice DOCX to PDF). Compare the Route and Direct pairs of each engine.
 #include "engine/ConversionEngine.h"
 #include "engine/EngineRunners.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,9 +125,5 @@ BENCHMARK(BM_LibreOfficeDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

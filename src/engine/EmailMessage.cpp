@@ -1,6 +1,6 @@
 #include "engine/EmailMessage.h"
 
-#include "engine/CharsetDecoder.h"
+#include "engine/MailCharsets.h"
 
 std::optional<QString> EmailMessage::value(QByteArrayView name) const
 {
@@ -22,5 +22,5 @@ QList<QPair<QString, QString>> EmailMessage::summaryHeaders() const
 
 QString EmailMessage::repairRawHeader(QByteArrayView value)
 {
-    return CharsetDecoder::headerText(value);
+    return MailCharsets::headerText(value);
 }

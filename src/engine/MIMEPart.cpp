@@ -1,6 +1,6 @@
 #include "engine/MIMEPart.h"
 
-#include "engine/CharsetDecoder.h"
+#include "engine/MailCharsets.h"
 #include "engine/ConversionFailure.h"
 
 #include <QRegularExpression>
@@ -356,7 +356,7 @@ std::optional<QByteArray> MIMEPart::decodeBase64(QByteArrayView text)
 
 QString MIMEPart::string(QByteArrayView bytes, QByteArrayView charset)
 {
-    return CharsetDecoder::decode(bytes, charset);
+    return MailCharsets::decode(bytes, charset);
 }
 
 std::optional<QString> MIMEPart::decodedText() const
@@ -444,7 +444,7 @@ void MIMEPart::collectAttachmentNames(QStringList &names) const
         else if (auto own = m_parameters.constFind("name"); own != m_parameters.cend())
             raw = *own;
         if (raw)
-            names.append(decodeEncodedWords(CharsetDecoder::headerText(*raw)));
+            names.append(decodeEncodedWords(MailCharsets::headerText(*raw)));
     }
     for (const MIMEPart &child : m_children)
         child.collectAttachmentNames(names);

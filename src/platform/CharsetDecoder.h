@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -9,7 +10,12 @@
 class CharsetDecoder
 {
 public:
+    // Lenient: undecodable bytes become U+FFFD; no value when iconv does not
+    // know the charset.
     static std::optional<QString> decode(const QByteArray &bytes, const QString &charset);
+    // Strict: no value when iconv does not know `iconvName` or the bytes are
+    // not valid in it.
+    static std::optional<QString> decodeStrict(QByteArrayView bytes, const QByteArray &iconvName);
     static bool isKnown(const QString &charset);
     static bool isValidUtf8(const QByteArray &bytes);
 };

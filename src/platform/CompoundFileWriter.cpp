@@ -1,6 +1,7 @@
 #include "CompoundFileWriter.h"
 
-#include <QtEndian>
+#include "ByteFields.h"
+
 
 #include <algorithm>
 
@@ -13,15 +14,8 @@ constexpr quint32 FatSector = 0xFFFFFFFD;
 constexpr quint32 NoStream = 0xFFFFFFFF;
 constexpr quint32 MiniCutoff = 4096;
 
-void put32(QByteArray &d, qsizetype off, quint32 v)
-{
-    qToLittleEndian<quint32>(v, d.data() + off);
-}
-
-void put16(QByteArray &d, qsizetype off, quint16 v)
-{
-    qToLittleEndian<quint16>(v, d.data() + off);
-}
+constexpr auto put32 = ByteFields::putLE32;
+constexpr auto put16 = ByteFields::putLE16;
 
 // Directory order: shorter names first, then by upper-case comparison.
 bool nameLess(const QString &a, const QString &b)

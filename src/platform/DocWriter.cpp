@@ -1,6 +1,8 @@
 #include "DocWriter.h"
 
+#include "ByteFields.h"
 #include "CompoundFileWriter.h"
+#include "ListNumbering.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -8,7 +10,6 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QtEndian>
 
 #include <vector>
 
@@ -18,10 +19,10 @@ constexpr int PageSize = 512;
 constexpr quint32 TextStart = 0x400;
 constexpr int TextWidthTwips = 9360;
 
-void put16(QByteArray &d, qsizetype off, quint16 v) { qToLittleEndian<quint16>(v, d.data() + off); }
-void put32(QByteArray &d, qsizetype off, quint32 v) { qToLittleEndian<quint32>(v, d.data() + off); }
-void app16(QByteArray &d, quint16 v) { char b[2]; qToLittleEndian<quint16>(v, b); d.append(b, 2); }
-void app32(QByteArray &d, quint32 v) { char b[4]; qToLittleEndian<quint32>(v, b); d.append(b, 4); }
+constexpr auto put16 = ByteFields::putLE16;
+constexpr auto put32 = ByteFields::putLE32;
+constexpr auto app16 = ByteFields::appendLE16;
+constexpr auto app32 = ByteFields::appendLE32;
 void sprm8(QByteArray &d, quint16 sprm, quint8 v) { app16(d, sprm); d.append(char(v)); }
 void sprm16(QByteArray &d, quint16 sprm, quint16 v) { app16(d, sprm); app16(d, v); }
 
@@ -160,8 +161,7 @@ void Writer::block(const QTextBlock &b, bool inTable, QChar terminator)
     }
     if (list) {
         // Lists are written as their marker text; the structure needs list tables.
-        const QTextListFormat::Style s = list->format().style();
-        const bool bullet = s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle || s == QTextListFormat::ListSquare;
+        const bool bullet = ListNumbering::isBullet(list);
         const QString marker = bullet ? QString(QChar(0x2022)) : QString::number(list->itemNumber(b) + 1) + QLatin1Char('.');
         addText(marker + QLatin1Char('\t'), chpxFor(b.charFormat()));
     }

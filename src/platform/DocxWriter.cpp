@@ -1,8 +1,9 @@
 #include "DocxWriter.h"
 
+#include "DocumentImages.h"
+#include "ListNumbering.h"
 #include "ZipWriter.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QTextBlock>
@@ -37,7 +38,6 @@ private:
     void textRun(const QTextCharFormat &f, const QString &text);
     void image(const QTextImageFormat &f);
     QString relationship(const QString &type, const QString &target, bool external);
-    int numId(const QTextList *list);
     QByteArray stylesXml() const;
     QByteArray numberingXml() const;
 
@@ -48,8 +48,7 @@ private:
     std::vector<Rel> m_rels;
     std::vector<std::pair<QString, QByteArray>> m_media;
     QHash<QString, QString> m_imageRels;
-    QHash<const QTextList *, int> m_lists;
-    std::vector<bool> m_listBullet;
+    ListNumbering m_lists;
     int m_drawings = 0;
 };
 
@@ -57,19 +56,6 @@ QString Writer::relationship(const QString &type, const QString &target, bool ex
 {
     const QString id = QStringLiteral("rId%1").arg(m_rels.size() + 10);
     m_rels.push_back({id, type, target, external});
-    return id;
-}
-
-int Writer::numId(const QTextList *list)
-{
-    auto it = m_lists.constFind(list);
-    if (it != m_lists.constEnd())
-        return *it;
-    const QTextListFormat::Style s = list->format().style();
-    m_listBullet.push_back(s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle
-                           || s == QTextListFormat::ListSquare);
-    const int id = int(m_listBullet.size());
-    m_lists.insert(list, id);
     return id;
 }
 
@@ -150,18 +136,12 @@ void Writer::textRun(const QTextCharFormat &f, const QString &text)
 
 void Writer::image(const QTextImageFormat &f)
 {
-    const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage img = res.value<QImage>();
-    if (img.isNull() && res.canConvert<QByteArray>())
-        img.loadFromData(res.toByteArray());
+    const QImage img = DocumentImages::find(m_doc, f.name());
     if (img.isNull())
         return;
     QString rel = m_imageRels.value(f.name());
     if (rel.isEmpty()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
+        const QByteArray png = DocumentImages::png(img);
         const QString file = QStringLiteral("media/image%1.png").arg(m_media.size() + 1);
         m_media.emplace_back(file, png);
         rel = relationship(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"), file, false);
@@ -265,7 +245,7 @@ void Writer::block(const QTextBlock &b)
         m_x.writeEmptyElement(W, QStringLiteral("ilvl"));
         m_x.writeAttribute(W, QStringLiteral("val"), QString::number(std::clamp(list->format().indent() - 1, 0, 8)));
         m_x.writeEmptyElement(W, QStringLiteral("numId"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QString::number(numId(list)));
+        m_x.writeAttribute(W, QStringLiteral("val"), QString::number(m_lists.idFor(list)));
         m_x.writeEndElement();
     }
     if (bf.topMargin() > 0 || bf.bottomMargin() > 0) {
@@ -442,7 +422,7 @@ QByteArray Writer::numberingXml() const
     x.writeStartDocument(QStringLiteral("1.0"), true);
     x.writeNamespace(W, QStringLiteral("w"));
     x.writeStartElement(W, QStringLiteral("numbering"));
-    for (size_t i = 0; i < m_listBullet.size(); ++i) {
+    for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
         x.writeStartElement(W, QStringLiteral("abstractNum"));
         x.writeAttribute(W, QStringLiteral("abstractNumId"), QString::number(i + 1));
         for (int level = 0; level < 9; ++level) {
@@ -451,9 +431,9 @@ QByteArray Writer::numberingXml() const
             x.writeEmptyElement(W, QStringLiteral("start"));
             x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("1"));
             x.writeEmptyElement(W, QStringLiteral("numFmt"));
-            x.writeAttribute(W, QStringLiteral("val"), m_listBullet[i] ? QStringLiteral("bullet") : QStringLiteral("decimal"));
+            x.writeAttribute(W, QStringLiteral("val"), m_lists.bullets()[i] ? QStringLiteral("bullet") : QStringLiteral("decimal"));
             x.writeEmptyElement(W, QStringLiteral("lvlText"));
-            x.writeAttribute(W, QStringLiteral("val"), m_listBullet[i] ? QString(QChar(0x2022)) : QStringLiteral("%%1.").arg(level + 1));
+            x.writeAttribute(W, QStringLiteral("val"), m_lists.bullets()[i] ? QString(QChar(0x2022)) : QStringLiteral("%%1.").arg(level + 1));
             x.writeEmptyElement(W, QStringLiteral("lvlJc"));
             x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("left"));
             x.writeStartElement(W, QStringLiteral("pPr"));
@@ -465,7 +445,7 @@ QByteArray Writer::numberingXml() const
         }
         x.writeEndElement();
     }
-    for (size_t i = 0; i < m_listBullet.size(); ++i) {
+    for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
         x.writeStartElement(W, QStringLiteral("num"));
         x.writeAttribute(W, QStringLiteral("numId"), QString::number(i + 1));
         x.writeEmptyElement(W, QStringLiteral("abstractNumId"));

@@ -1,5 +1,7 @@
 #include "platform/HeifCodec.h"
 
+#include "platform/PictureChecks.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <libheif/heif.h>
@@ -76,13 +78,8 @@ QImage HeifCodec::read(const QString &path, qint64 maxPixels, QString *error)
     }
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0 || width * height > maxPixels) {
-        if (error)
-            *error = QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
-                         .arg(width)
-                         .arg(height);
+    if (!PictureChecks::withinLimit(width, height, maxPixels, error))
         return {};
-    }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     heif_image *rawImage = nullptr;
     result = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
@@ -102,12 +99,9 @@ QImage HeifCodec::read(const QString &path, qint64 maxPixels, QString *error)
             *error = QStringLiteral("The HEIF picture could not be decoded.");
         return {};
     }
-    QImage image(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (image.isNull()) {
-        if (error)
-            *error = QStringLiteral("Not enough memory for the picture.");
+    QImage image = PictureChecks::allocate(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, error);
+    if (image.isNull())
         return {};
-    }
     const int rowBytes = w * (alpha ? 4 : 3);
     for (int y = 0; y < h; ++y)
         std::memcpy(image.scanLine(y), plane + qsizetype(y) * stride, size_t(rowBytes));

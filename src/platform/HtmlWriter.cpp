@@ -1,6 +1,7 @@
 #include "HtmlWriter.h"
 
-#include <QBuffer>
+#include "DocumentImages.h"
+
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -29,16 +30,10 @@ QByteArray HtmlWriter::write(const QTextDocument &doc)
     for (const Image &img : images) {
         const QString name = img.fmt.name();
         if (!embedded.contains(name)) {
-            const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(name));
-            QImage image = res.value<QImage>();
-            if (image.isNull() && res.canConvert<QByteArray>())
-                image.loadFromData(res.toByteArray());
+            const QImage image = DocumentImages::find(doc, name);
             QString url;
             if (!image.isNull()) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
+                const QByteArray png = DocumentImages::png(image);
                 url = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
             }
             embedded.insert(name, url);

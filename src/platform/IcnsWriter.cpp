@@ -1,17 +1,13 @@
 #include "platform/IcnsWriter.h"
 
+#include "platform/ByteFields.h"
+
 #include <QBuffer>
 #include <QIODevice>
-#include <QtEndian>
 
 namespace {
 
-void put32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToBigEndian(value, b);
-    out.append(b, 4);
-}
+constexpr auto put32 = ByteFields::appendBE32;
 
 } // namespace
 

@@ -1,25 +1,15 @@
 #include "platform/IcoWriter.h"
 
+#include "platform/ByteFields.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
-#include <QtEndian>
 
 namespace {
 
-void put16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToLittleEndian(value, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToLittleEndian(value, b);
-    out.append(b, 4);
-}
+constexpr auto put16 = ByteFields::appendLE16;
+constexpr auto put32 = ByteFields::appendLE32;
 
 QByteArray bitmapEntry(const QImage &picture)
 {

@@ -7,6 +7,7 @@
 #include "platform/IconPicture.h"
 #include "platform/PdfAccess.h"
 #include "platform/PdfImageWriter.h"
+#include "platform/PictureChecks.h"
 #include "platform/PsdReader.h"
 #include "platform/PsdWriter.h"
 #include "platform/RawDecoder.h"
@@ -65,8 +66,8 @@ enum class Kind { Qt, Pdf, Psd, Heif, Raw, Tga };
 bool classify(const QString &path, Kind *kind, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("The file could not be opened: %1").arg(file.errorString()));
+    if (!PictureChecks::open(file, error))
+        return false;
     const QByteArray head = file.read(64);
     if (head.isEmpty())
         return fail(error, QStringLiteral("The file is empty."));

@@ -2,6 +2,7 @@
 
 #include "ImageLoader.h"
 #include "SandboxedTextDocument.h"
+#include "StyleInheritance.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -21,12 +22,7 @@ namespace {
 
 constexpr int MaxDepth = 1000;
 
-template <typename T>
-void take(std::optional<T> &into, const std::optional<T> &from)
-{
-    if (from)
-        into = from;
-}
+using StyleInheritance::take;
 
 struct TextProps {
     std::optional<bool> bold, italic, underline, strike;
@@ -219,35 +215,17 @@ void Reader::readStyles(const QByteArray &xml)
 
 TextProps Reader::textOf(const QString &name) const
 {
-    std::vector<const Style *> chain;
-    QString cur = name;
-    while (!cur.isEmpty() && chain.size() < 16) {
-        const auto it = m_styles.constFind(cur);
-        if (it == m_styles.constEnd())
-            break;
-        chain.push_back(&*it);
-        cur = it->parent;
-    }
     TextProps p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        p.merge((*it)->text);
+    for (const Style *s : StyleInheritance::chain(m_styles, name, &Style::parent))
+        p.merge(s->text);
     return p;
 }
 
 ParaProps Reader::paraOf(const QString &name) const
 {
-    std::vector<const Style *> chain;
-    QString cur = name;
-    while (!cur.isEmpty() && chain.size() < 16) {
-        const auto it = m_styles.constFind(cur);
-        if (it == m_styles.constEnd())
-            break;
-        chain.push_back(&*it);
-        cur = it->parent;
-    }
     ParaProps p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        p.merge((*it)->para);
+    for (const Style *s : StyleInheritance::chain(m_styles, name, &Style::parent))
+        p.merge(s->para);
     return p;
 }
 

@@ -1,8 +1,9 @@
 #include "OdtWriter.h"
 
+#include "DocumentImages.h"
+#include "ListNumbering.h"
 #include "ZipWriter.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QTextBlock>
@@ -52,6 +53,8 @@ public:
 
 private:
     void frame(const QTextFrame *f);
+    // One child of a frame or table cell: a nested frame or table, or a block.
+    void item(const QTextFrame::iterator &it);
     void table(const QTextTable *t);
     void block(const QTextBlock &b);
     void closeList();
@@ -185,18 +188,12 @@ void Writer::text(const QString &s)
 
 void Writer::image(const QTextImageFormat &f)
 {
-    const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage img = res.value<QImage>();
-    if (img.isNull() && res.canConvert<QByteArray>())
-        img.loadFromData(res.toByteArray());
+    const QImage img = DocumentImages::find(m_doc, f.name());
     if (img.isNull())
         return;
     QString file = m_pictureNames.value(f.name());
     if (file.isEmpty()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
+        const QByteArray png = DocumentImages::png(img);
         file = QStringLiteral("Pictures/image%1.png").arg(m_pictures.size() + 1);
         m_pictures.emplace_back(file, png);
         m_pictureNames.insert(f.name(), file);
@@ -230,8 +227,7 @@ void Writer::block(const QTextBlock &b)
         closeList();
         if (list) {
             QString name = m_listNames.value(list);
-            const QTextListFormat::Style s = list->format().style();
-            const bool bullet = s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle || s == QTextListFormat::ListSquare;
+            const bool bullet = ListNumbering::isBullet(list);
             if (name.isEmpty()) {
                 name = QStringLiteral("L%1").arg(m_listStyles.size() + 1);
                 m_listStyles.emplace_back(name, bullet);
@@ -288,18 +284,22 @@ void Writer::block(const QTextBlock &b)
 
 void Writer::frame(const QTextFrame *f)
 {
-    for (auto it = f->begin(); !it.atEnd(); ++it) {
-        if (const QTextFrame *child = it.currentFrame()) {
-            closeList();
-            if (const auto *t = qobject_cast<const QTextTable *>(child))
-                table(t);
-            else
-                frame(child);
-        } else {
-            block(it.currentBlock());
-        }
-    }
+    for (auto it = f->begin(); !it.atEnd(); ++it)
+        item(it);
     closeList();
+}
+
+void Writer::item(const QTextFrame::iterator &it)
+{
+    if (const QTextFrame *child = it.currentFrame()) {
+        closeList();
+        if (const auto *t = qobject_cast<const QTextTable *>(child))
+            table(t);
+        else
+            frame(child);
+    } else {
+        block(it.currentBlock());
+    }
 }
 
 void Writer::table(const QTextTable *t)
@@ -329,15 +329,7 @@ void Writer::table(const QTextTable *t)
                 m_x.writeAttribute(Table, QStringLiteral("number-rows-spanned"), QString::number(cell.rowSpan()));
             bool any = false;
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
-                if (const QTextFrame *child = it.currentFrame()) {
-                    closeList();
-                    if (const auto *nested = qobject_cast<const QTextTable *>(child))
-                        table(nested);
-                    else
-                        frame(child);
-                } else {
-                    block(it.currentBlock());
-                }
+                item(it);
                 any = true;
             }
             closeList();

@@ -1,5 +1,7 @@
 #include "platform/PsdReader.h"
 
+#include "platform/PictureChecks.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -78,8 +80,8 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
         return QImage();
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The file could not be opened: %1").arg(file.errorString()));
+    if (!PictureChecks::open(file, error))
+        return {};
     Input in(file);
     char signature[4];
     in.read(signature, 4);
@@ -92,10 +94,8 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
     const quint16 mode = in.u16();
     if (!in.ok() || std::memcmp(signature, "8BPS", 4) != 0 || (version != 1 && version != 2))
         return fail(QStringLiteral("The file is not a readable Photoshop document."));
-    if (width == 0 || height == 0 || qint64(width) * qint64(height) > maxPixels)
-        return fail(QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
-                        .arg(width)
-                        .arg(height));
+    if (!PictureChecks::withinLimit(width, height, maxPixels, error))
+        return {};
     // Modes: 1 grey, 2 indexed (8-bit, palette in the colour mode data), 3 RGB, 4 CMYK.
     const int colourChannels = mode == 1 || mode == 2 ? 1 : mode == 3 ? 3 : mode == 4 ? 4 : 0;
     if (colourChannels == 0 || (depth != 8 && depth != 16) || (mode == 2 && depth != 8) || channels < colourChannels
@@ -133,9 +133,9 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
             return fail(QStringLiteral("The Photoshop document is truncated."));
     }
 
-    QImage image(int(width), int(height), QImage::Format_RGBA8888);
+    QImage image = PictureChecks::allocate(int(width), int(height), QImage::Format_RGBA8888, error);
     if (image.isNull())
-        return fail(QStringLiteral("Not enough memory for the picture."));
+        return {};
     image.fill(Qt::white);
     std::vector<uchar> row(static_cast<size_t>(rowBytes)), packed;
     for (int channel = 0; channel < used; ++channel) {

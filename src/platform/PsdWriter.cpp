@@ -1,27 +1,17 @@
 #include "platform/PsdWriter.h"
 
+#include "platform/ByteFields.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QPainter>
-#include <QtEndian>
 
 #include <vector>
 
 namespace {
 
-void put16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToBigEndian(value, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToBigEndian(value, b);
-    out.append(b, 4);
-}
+constexpr auto put16 = ByteFields::appendBE16;
+constexpr auto put32 = ByteFields::appendBE32;
 
 // PackBits: runs of 2+ equal bytes become (1 - n, byte); the rest literals.
 void packBits(const uchar *in, int size, QByteArray &out)

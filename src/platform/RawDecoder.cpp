@@ -1,5 +1,7 @@
 #include "platform/RawDecoder.h"
 
+#include "platform/PictureChecks.h"
+
 #include <QFile>
 #include <libraw/libraw.h>
 
@@ -20,10 +22,8 @@ QImage RawDecoder::read(const QString &path, qint64 maxPixels, QString *error)
 
     const qint64 width = processor->imgdata.sizes.raw_width;
     const qint64 height = processor->imgdata.sizes.raw_height;
-    if (width <= 0 || height <= 0 || width * height > maxPixels)
-        return fail(QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
-                        .arg(width)
-                        .arg(height));
+    if (!PictureChecks::withinLimit(width, height, maxPixels, error))
+        return {};
 
     libraw_output_params_t &params = processor->imgdata.params;
     params.use_camera_wb = 1;
@@ -48,10 +48,11 @@ QImage RawDecoder::read(const QString &path, qint64 maxPixels, QString *error)
         || (processed->colors != 3 && processed->colors != 1))
         return fail(QStringLiteral("The camera RAW picture has an unsupported layout."));
 
-    QImage image(processed->width, processed->height,
-                 processed->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    QImage image = PictureChecks::allocate(processed->width, processed->height,
+                                           processed->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8,
+                                           error);
     if (image.isNull())
-        return fail(QStringLiteral("Not enough memory for the picture."));
+        return {};
     const size_t rowBytes = size_t(processed->width) * processed->colors;
     for (int y = 0; y < processed->height; ++y)
         std::memcpy(image.scanLine(y), processed->data + rowBytes * size_t(y), rowBytes);

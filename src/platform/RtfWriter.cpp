@@ -1,6 +1,8 @@
 #include "RtfWriter.h"
 
-#include <QBuffer>
+#include "DocumentImages.h"
+#include "ListNumbering.h"
+
 #include <QHash>
 #include <QImage>
 #include <QTextBlock>
@@ -31,7 +33,6 @@ private:
     QByteArray runControls(const QTextCharFormat &f);
     int fontIndex(const QString &family);
     int colorIndex(const QColor &c);
-    int listIndex(const QTextList *list);
     static QByteArray escape(const QString &text);
     QByteArray picture(const QTextImageFormat &f);
 
@@ -39,8 +40,7 @@ private:
     QByteArray m_body;
     QStringList m_fonts;
     std::vector<QColor> m_colors;
-    QHash<const QTextList *, int> m_lists;
-    std::vector<bool> m_listBullet;
+    ListNumbering m_lists;
 };
 
 int Writer::fontIndex(const QString &family)
@@ -60,19 +60,6 @@ int Writer::colorIndex(const QColor &c)
             return int(i) + 1;
     m_colors.push_back(c);
     return int(m_colors.size());
-}
-
-int Writer::listIndex(const QTextList *list)
-{
-    auto it = m_lists.constFind(list);
-    if (it != m_lists.constEnd())
-        return *it;
-    const QTextListFormat::Style s = list->format().style();
-    m_listBullet.push_back(s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle
-                           || s == QTextListFormat::ListSquare);
-    const int index = int(m_listBullet.size());
-    m_lists.insert(list, index);
-    return index;
 }
 
 QByteArray Writer::escape(const QString &text)
@@ -130,16 +117,10 @@ QByteArray Writer::runControls(const QTextCharFormat &f)
 
 QByteArray Writer::picture(const QTextImageFormat &f)
 {
-    const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage image = res.value<QImage>();
-    if (image.isNull() && res.canConvert<QByteArray>())
-        image.loadFromData(res.toByteArray());
+    const QImage image = DocumentImages::find(m_doc, f.name());
     if (image.isNull())
         return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = DocumentImages::png(image);
     const double wPt = f.width() > 0 ? f.width() * 0.75 : image.width() * 0.75;
     const double hPt = f.height() > 0 ? f.height() * 0.75 : image.height() * 0.75;
     QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
@@ -198,10 +179,10 @@ void Writer::block(const QTextBlock &b, bool inTable, bool lastInCell)
     if (bf.bottomMargin() > 0) p += "\\sa" + QByteArray::number(qRound(bf.bottomMargin() * 20));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) p += "\\pagebb";
     if (list && !inTable) {
-        const int index = listIndex(list);
+        const int index = m_lists.idFor(list);
         p += "\\ls" + QByteArray::number(index) + "\\ilvl0";
         m_body += p + ' ';
-        const bool bullet = m_listBullet[size_t(index - 1)];
+        const bool bullet = m_lists.bullets()[size_t(index - 1)];
         const QByteArray marker = bullet ? QByteArray("\\u8226?") : QByteArray::number(list->itemNumber(b) + 1) + '.';
         m_body += "{\\listtext " + marker + "\\tab}";
     } else {
@@ -294,11 +275,11 @@ QByteArray Writer::run()
         out += "{\\s" + QByteArray::number(h) + "\\outlinelevel" + QByteArray::number(h - 1) + "\\b\\fs"
             + QByteArray::number(headingSizes[h - 1]) + "\\sbasedon0\\snext0 heading " + QByteArray::number(h) + ";}";
     out += "}\n";
-    if (!m_listBullet.empty()) {
+    if (!m_lists.bullets().empty()) {
         out += "{\\*\\listtable";
-        for (size_t i = 0; i < m_listBullet.size(); ++i) {
+        for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
             const QByteArray id = QByteArray::number(qulonglong(i + 1));
-            if (m_listBullet[i])
+            if (m_lists.bullets()[i])
                 out += "{\\list\\listtemplateid" + id + "\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0"
                        "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}{\\listname ;}\\listid"
                     + id + "}";
@@ -308,7 +289,7 @@ QByteArray Writer::run()
                     + id + "}";
         }
         out += "}\n{\\*\\listoverridetable";
-        for (size_t i = 0; i < m_listBullet.size(); ++i) {
+        for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
             const QByteArray id = QByteArray::number(qulonglong(i + 1));
             out += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
         }

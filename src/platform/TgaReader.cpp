@@ -1,5 +1,7 @@
 #include "platform/TgaReader.h"
 
+#include "platform/PictureChecks.h"
+
 #include <QFile>
 #include <QList>
 
@@ -11,8 +13,8 @@ QImage TgaReader::read(const QString &path, qint64 maxPixels, QString *error)
         return QImage();
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The file could not be opened: %1").arg(file.errorString()));
+    if (!PictureChecks::open(file, error))
+        return {};
     const QByteArray header = file.read(18);
     if (header.size() < 18)
         return fail(QStringLiteral("The TGA file is truncated."));
@@ -30,10 +32,8 @@ QImage TgaReader::read(const QString &path, qint64 maxPixels, QString *error)
             && (gray ? bits == 8 : (bits == 16 || bits == 24 || bits == 32));
     if (!supported)
         return fail(QStringLiteral("This kind of TGA file is not supported."));
-    if (width == 0 || height == 0 || qint64(width) * height > maxPixels)
-        return fail(QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
-                        .arg(width)
-                        .arg(height));
+    if (!PictureChecks::withinLimit(width, height, maxPixels, error))
+        return {};
     file.skip(idLength);
     QList<QRgb> palette;
     if (mapped) {
@@ -50,8 +50,6 @@ QImage TgaReader::read(const QString &path, qint64 maxPixels, QString *error)
                 palette.append(qRgba(m[2], m[1], m[0], entryBytes == 4 ? m[3] : 255));
             }
         }
-    } else if (colourMapType == 1) {
-        file.skip(qint64(mapLength) * ((mapBits + 7) / 8));
     }
     const QByteArray data = file.readAll();
     const auto *in = reinterpret_cast<const uchar *>(data.constData());
@@ -59,9 +57,9 @@ QImage TgaReader::read(const QString &path, qint64 maxPixels, QString *error)
     const int bytes = bits / 8;
     const bool alpha = (bits == 32 && (descriptor & 0x0F) != 0) || (mapped && mapBits == 32);
 
-    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image = PictureChecks::allocate(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, error);
     if (image.isNull())
-        return fail(QStringLiteral("Not enough memory for the picture."));
+        return {};
     const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
     auto pixel = [&](const uchar *p) -> QRgb {
         if (mapped) {

@@ -2,6 +2,7 @@
 
 #include "ImageLoader.h"
 #include "SandboxedTextDocument.h"
+#include "StyleInheritance.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -105,12 +106,7 @@ double cssPoints(const QString &style, const QString &key)
     return 0;
 }
 
-template <typename T>
-void take(std::optional<T> &into, const std::optional<T> &from)
-{
-    if (from)
-        into = from;
-}
+using StyleInheritance::take;
 
 } // namespace
 
@@ -343,35 +339,17 @@ void WordprocessingParser::collectBinData(const QByteArray &xml, QHash<QString, 
 
 WordprocessingParser::RunProps WordprocessingParser::styleRun(const QString &id) const
 {
-    std::vector<const Style *> chain;
-    QString cur = id;
-    while (!cur.isEmpty() && chain.size() < 16) {
-        const auto it = m_styles.constFind(cur);
-        if (it == m_styles.constEnd())
-            break;
-        chain.push_back(&*it);
-        cur = it->basedOn;
-    }
     RunProps props;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        props.mergeFrom((*it)->run);
+    for (const Style *s : StyleInheritance::chain(m_styles, id, &Style::basedOn))
+        props.mergeFrom(s->run);
     return props;
 }
 
 WordprocessingParser::ParaProps WordprocessingParser::stylePara(const QString &id) const
 {
-    std::vector<const Style *> chain;
-    QString cur = id;
-    while (!cur.isEmpty() && chain.size() < 16) {
-        const auto it = m_styles.constFind(cur);
-        if (it == m_styles.constEnd())
-            break;
-        chain.push_back(&*it);
-        cur = it->basedOn;
-    }
     ParaProps props;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        props.mergeFrom((*it)->para);
+    for (const Style *s : StyleInheritance::chain(m_styles, id, &Style::basedOn))
+        props.mergeFrom(s->para);
     return props;
 }
 

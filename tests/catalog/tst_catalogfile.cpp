@@ -6,6 +6,7 @@
 #include "models/CatalogStore.h"
 #include "models/ConversionCategory.h"
 #include "models/LegalNoticeStore.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTest>
@@ -13,14 +14,6 @@
 namespace {
 
 const QString sourceFile = QStringLiteral(VELMORA_SOURCE_DIR "/resources/conversions.json");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QSet<QString> everyTool()
 {
@@ -46,12 +39,12 @@ class TestCatalogFile : public QObject {
     ConversionCatalog m_catalog;
 
 private slots:
-    void initTestCase() { m_catalog = CatalogStore::decoded(readAll(sourceFile)); }
+    void initTestCase() { m_catalog = CatalogStore::decoded(readFile(sourceFile)); }
 
     void committedFileIsWhatTheGeneratorWrites()
     {
         const QByteArray generated = CatalogGenerator::toJson(CatalogGenerator().generate());
-        QVERIFY2(generated == readAll(sourceFile),
+        QVERIFY2(generated == readFile(sourceFile),
                  "resources/conversions.json is out of date: run velmora-catalog-generator and commit the result");
     }
 
@@ -73,7 +66,7 @@ private slots:
     {
         // A repeated top-level key sends decoding down the document path,
         // which keeps the last value of a repeated key.
-        QByteArray data = readAll(sourceFile);
+        QByteArray data = readFile(sourceFile);
         data.replace(0, 1, "{\"conversions\": [], ");
         QCOMPARE(CatalogStore::decoded(data), m_catalog);
     }

@@ -5,6 +5,7 @@
 #include "models/CatalogError.h"
 #include "models/CatalogStore.h"
 #include "models/LegalNoticeStore.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,14 +34,6 @@ QByteArray catalogWithIDs(const QStringList &ids)
     return QStringLiteral(R"({"metadata": {"sourceURL": "", "sourceChunkURL": "", "extractedAt": "", "advertisedTotal": 0, "recordCount": 0, "directRecords": 0, "multiStageRecords": 0, "uniquePairCount": 0}, "formats": [], "conversions": [%1]})")
         .arg(records.join(QLatin1Char(',')))
         .toUtf8();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/ConversionFailure.h"
 #include "engine/Errors.h"
 #include "engine/HopProgress.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,19 +20,6 @@
 #include <limits>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 Conversion makeConversion(const QStringList &route)
 {

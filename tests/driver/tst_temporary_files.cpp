@@ -1,6 +1,7 @@
 // Temporary names, cleanup and the copy/replace helpers.
 #include "engine/ConversionEngine.h"
 #include "engine/Errors.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 class TestTemporaryFiles : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/StepContext.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,7 @@ inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QB
     return path;
 }
 
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using ::readFile;
 
 // Runs the message generator into `dir`; returns Python's expectations.
 inline QJsonObject generateMessages(const QTemporaryDir &dir, int port = 9)

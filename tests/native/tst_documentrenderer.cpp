@@ -4,6 +4,7 @@
 
 #include "engine/ConversionFailure.h"
 #include "engine/NativeConverters.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -32,13 +33,6 @@ int pdfPages(const QString &pdf)
 {
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfInfo(pdf));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/Errors.h"
+#include "support/FailureCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,16 +44,6 @@ class TestToolDiscovery : public QObject {
         return path;
     }
     QString marker(const QString &name) const { return m_root.filePath(QStringLiteral("marker-") + name); }
-
-    template <typename F> static std::optional<ConversionFailure> failureOf(F &&work)
-    {
-        try {
-            work();
-        } catch (const ConversionFailure &failure) {
-            return failure;
-        }
-        return std::nullopt;
-    }
 
 private slots:
     void initTestCase()

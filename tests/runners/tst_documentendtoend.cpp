@@ -6,6 +6,7 @@
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
+#include "support/TestConversions.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -18,13 +19,7 @@ namespace {
 
 Conversion conversion(const QString &from, const QString &to)
 {
-    Conversion c;
-    c.id = from + "-to-" + to;
-    c.source = from;
-    c.target = to;
-    c.route = {from, to};
-    c.category = "comic";
-    return c;
+    return directConversion(from, to, "comic");
 }
 
 // One ustar member: type '0' file, '2' symbolic link.

@@ -5,6 +5,7 @@
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
+#include "support/TestConversions.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -17,13 +18,7 @@ namespace {
 
 Conversion conversion(const QString &from, const QString &to)
 {
-    Conversion c;
-    c.id = from + "-to-" + to;
-    c.source = from;
-    c.target = to;
-    c.route = {from, to};
-    c.category = "video";
-    return c;
+    return directConversion(from, to, "video");
 }
 
 QString probe(const QString &path, const QString &entries)

@@ -5,6 +5,7 @@
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
+#include "support/FailureCapture.h"
 
 #include <QTest>
 #include <QUrl>
@@ -29,17 +30,6 @@ class TestRunnerCommands : public QObject {
     QString m_tools;   // fake tools
     QString m_work;    // inputs and outputs
     QString m_temp;    // the process's temporary folder during the tests
-
-    template <typename Failure = ConversionFailure>
-    static std::optional<ConversionFailure> failureOf(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const ConversionFailure &failure) {
-            return failure;
-        }
-        return std::nullopt;
-    }
 
 private slots:
     void initTestCase()

@@ -9,7 +9,7 @@
 // encodings; other IANA names go through iconv; unknown names read as UTF-8.
 // Bytes that are not valid in the chosen encoding read as ISO Latin-1, which
 // never fails.
-class CharsetDecoder {
+class MailCharsets {
 public:
     static QString decode(QByteArrayView bytes, QByteArrayView charset);
 
@@ -23,5 +23,4 @@ public:
 private:
     // The iconv name for a charset label, or an empty name for UTF-8.
     static QByteArray encodingName(QByteArrayView charset);
-    static std::optional<QString> convert(QByteArrayView bytes, const QByteArray &encoding);
 };

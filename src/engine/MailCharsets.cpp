@@ -1,9 +1,10 @@
-#include "engine/CharsetDecoder.h"
+#include "engine/MailCharsets.h"
+
+#include "platform/CharsetDecoder.h"
 
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <iconv.h>
 
 namespace {
 
@@ -41,26 +42,11 @@ bool isPlainLabel(QByteArrayView label)
     return true;
 }
 
-class IconvHandle {
-public:
-    explicit IconvHandle(const char *from) : m_cd(iconv_open("UTF-8", from)) {}
-    ~IconvHandle()
-    {
-        if (valid())
-            iconv_close(m_cd);
-    }
-    IconvHandle(const IconvHandle &) = delete;
-    IconvHandle &operator=(const IconvHandle &) = delete;
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
 
-private:
-    iconv_t m_cd;
-};
 
 } // namespace
 
-QByteArray CharsetDecoder::encodingName(QByteArrayView charset)
+QByteArray MailCharsets::encodingName(QByteArrayView charset)
 {
     const QByteArray lower = charset.toByteArray().toLower();
     for (const TableRow &row : kTable)
@@ -69,13 +55,12 @@ QByteArray CharsetDecoder::encodingName(QByteArrayView charset)
                 return QByteArray(row.encoding);
     if (!isPlainLabel(charset))
         return {};
-    IconvHandle probe(charset.toByteArray().constData());
-    if (!probe.valid())
+    if (!CharsetDecoder::isKnown(QString::fromLatin1(charset)))
         return {};
     return charset.toByteArray();
 }
 
-std::optional<QString> CharsetDecoder::strictUtf8(QByteArrayView bytes)
+std::optional<QString> MailCharsets::strictUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -84,45 +69,17 @@ std::optional<QString> CharsetDecoder::strictUtf8(QByteArrayView bytes)
     return text;
 }
 
-std::optional<QString> CharsetDecoder::convert(QByteArrayView bytes, const QByteArray &encoding)
-{
-    IconvHandle cd(encoding.constData());
-    if (!cd.valid())
-        return std::nullopt;
-    QByteArray out;
-    out.resize(bytes.size() * 4 + 16);
-    char *in = const_cast<char *>(bytes.data());
-    size_t inLeft = size_t(bytes.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        const size_t r = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        if (r != size_t(-1))
-            continue;
-        if (errno != E2BIG)
-            return std::nullopt;  // invalid or incomplete sequence
-        const qsizetype used = outPtr - out.data();
-        out.resize(out.size() * 2);
-        outPtr = out.data() + used;
-        outLeft = size_t(out.size() - used);
-    }
-    // Flush a stateful encoding's shift sequence.
-    if (iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
-        return std::nullopt;
-    out.truncate(outPtr - out.data());
-    return strictUtf8(out);
-}
 
-QString CharsetDecoder::decode(QByteArrayView bytes, QByteArrayView charset)
+QString MailCharsets::decode(QByteArrayView bytes, QByteArrayView charset)
 {
     const QByteArray encoding = encodingName(charset);
-    const std::optional<QString> text = encoding.isEmpty() ? strictUtf8(bytes) : convert(bytes, encoding);
+    const std::optional<QString> text = encoding.isEmpty() ? strictUtf8(bytes) : CharsetDecoder::decodeStrict(bytes, encoding);
     if (text)
         return *text;
     return QString::fromLatin1(bytes);
 }
 
-QString CharsetDecoder::headerText(QByteArrayView bytes)
+QString MailCharsets::headerText(QByteArrayView bytes)
 {
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) > 0x7F) {
