@@ -77,6 +77,7 @@ private slots:
         QTest::newRow("wav au") << "wav" << "au" << af << "format=format_name" << "au";
         QTest::newRow("wav m4a") << "wav" << "m4a" << af << "stream=codec_name" << "aac";
         QTest::newRow("wav aac") << "wav" << "aac" << af << "stream=codec_name" << "aac";
+        QTest::newRow("wav flac") << "wav" << "flac" << af << "stream=codec_name" << "flac";
         QTest::newRow("wav sd2") << "wav" << "sd2" << af << "" << "";
         QTest::newRow("sd2 wav") << "sd2" << "wav" << af << "stream=sample_rate,channels" << "44100\n2";
         QTest::newRow("mov mp4") << "mov" << "mp4" << av << "stream=codec_type" << "video\naudio";
