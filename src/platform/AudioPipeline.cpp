@@ -28,7 +28,7 @@ AudioPipeline::~AudioPipeline()
 }
 
 bool AudioPipeline::open(const AVCodecContext *decoder, const char *codecName, int bitRate, bool globalHeader,
-                         QString *error)
+                         QString *error, int sampleRate, int channels)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name(codecName);
     if (!codec) {
@@ -43,9 +43,13 @@ bool AudioPipeline::open(const AVCodecContext *decoder, const char *codecName, i
         av_channel_layout_copy(&layout, &decoder->ch_layout);
     if (layout.nb_channels > 8)
         av_channel_layout_default(&layout, 2);
+    if (channels > 0 && layout.nb_channels != channels) {
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
+    }
     av_channel_layout_copy(&m_encoder->ch_layout, &layout);
 
-    m_encoder->sample_rate = decoder->sample_rate > 0 ? decoder->sample_rate : 44100;
+    m_encoder->sample_rate = sampleRate > 0 ? sampleRate : decoder->sample_rate > 0 ? decoder->sample_rate : 44100;
     if (codec->supported_samplerates) {
         // Take the supported rate closest to the source's.
         int best = codec->supported_samplerates[0];

@@ -23,8 +23,9 @@ public:
 
     // Opens the encoder `codecName` for audio decoded by `decoder`.
     // `globalHeader` when the container wants codec headers out of band.
+    // `sampleRate` and `channels` fix the output's; 0 keeps the source's.
     bool open(const AVCodecContext *decoder, const char *codecName, int bitRate, bool globalHeader,
-              QString *error);
+              QString *error, int sampleRate = 0, int channels = 0);
     AVCodecContext *encoder() const { return m_encoder; }
 
     bool push(const AVFrame *frame, const PacketSink &sink, QString *error);

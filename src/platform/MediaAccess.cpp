@@ -80,7 +80,16 @@ Input openInput(const QString &path, QString *error)
 {
     quietLibraries();
     AVFormatContext *context = nullptr;
-    int status = avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr);
+    // A Sound Designer II data fork carries no header to probe.
+    const AVInputFormat *format = nullptr;
+    AVDictionary *options = nullptr;
+    if (path.endsWith(QLatin1String(".sd2"), Qt::CaseInsensitive)) {
+        format = av_find_input_format("s16be");
+        av_dict_set_int(&options, "sample_rate", soundDesignerSampleRate, 0);
+        av_dict_set(&options, "ch_layout", soundDesignerChannels == 2 ? "stereo" : "mono", 0);
+    }
+    int status = avformat_open_input(&context, QFile::encodeName(path).constData(), format, &options);
+    av_dict_free(&options);
     if (status < 0) {
         fail(error, QStringLiteral("The file could not be opened as media: %1").arg(avError(status)));
         return nullptr;
@@ -307,7 +316,7 @@ bool transcodeAudio(const QString &inputPath, const QString &outputPath, const A
     AudioPipeline pipeline;
     QString message;
     if (!pipeline.open(decoder.get(), encoding.codec.toLatin1().constData(), encoding.bitRate,
-                       output->oformat->flags & AVFMT_GLOBALHEADER, &message))
+                       output->oformat->flags & AVFMT_GLOBALHEADER, &message, encoding.sampleRate, encoding.channels))
         return fail(error, message);
     AVStream *outStream = avformat_new_stream(output.get(), nullptr);
     avcodec_parameters_from_context(outStream->codecpar, pipeline.encoder());

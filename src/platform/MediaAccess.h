@@ -21,7 +21,14 @@ struct AudioEncoding {
     QString container; // FFmpeg muxer name: "adts", "aiff", "au", "caf", "flac", "ipod", "s16be", "wav"
     QString codec;     // FFmpeg encoder name: "aac", "flac", "pcm_s16be", "pcm_s16le"
     int bitRate = 0;   // bits per second for lossy codecs; 0 for the encoder's default
+    int sampleRate = 0; // samples per second of the output; 0 keeps the source's
+    int channels = 0;   // channels of the output; 0 keeps the source's
 };
+
+// A Sound Designer II file here is its data fork alone: headerless
+// big-endian 16-bit samples, always 44.1 kHz stereo so that it reads back.
+inline constexpr int soundDesignerSampleRate = 44100;
+inline constexpr int soundDesignerChannels = 2;
 
 // Decodes the best audio stream of `input` (also the soundtrack of a movie)
 // and writes it to `output` with `encoding`.

@@ -96,13 +96,24 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
         return fail(QStringLiteral("The file is not a readable Photoshop document."));
     if (!PictureChecks::withinLimit(width, height, maxPixels, error))
         return {};
-    const int colourChannels = mode == 1 ? 1 : mode == 3 ? 3 : mode == 4 ? 4 : 0;
-    if (colourChannels == 0 || (depth != 8 && depth != 16) || channels < colourChannels || channels > 56)
+    // Modes: 1 grey, 2 indexed (8-bit, palette in the colour mode data), 3 RGB, 4 CMYK.
+    const int colourChannels = mode == 1 || mode == 2 ? 1 : mode == 3 ? 3 : mode == 4 ? 4 : 0;
+    if (colourChannels == 0 || (depth != 8 && depth != 16) || (mode == 2 && depth != 8) || channels < colourChannels
+        || channels > 56)
         return fail(QStringLiteral("This kind of Photoshop document is not supported."));
     const bool hasAlpha = mode != 4 && channels > colourChannels;
     const int used = colourChannels + (hasAlpha ? 1 : 0);
 
-    in.skip(in.u32()); // colour mode data
+    const quint32 colourModeLength = in.u32();
+    uchar palette[768] = {};
+    if (mode == 2) {
+        // 256 reds, then 256 greens, then 256 blues.
+        if (colourModeLength != 768)
+            return fail(QStringLiteral("This kind of Photoshop document is not supported."));
+        in.read(palette, 768);
+    } else {
+        in.skip(colourModeLength);
+    }
     in.skip(in.u32()); // image resources
     in.skip(version == 2 ? qint64(in.u32()) << 32 | in.u32() : in.u32()); // layers and masks
     const quint16 compression = in.u16();
@@ -144,11 +155,14 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
             for (quint32 x = 0; x < width; ++x) {
                 const uchar value = row[size_t(x * bytesPerSample)]; // high byte of 16-bit samples
                 uchar *pixel = out + x * 4;
-                if (mode == 1) {
-                    if (channel == 0)
+                if (mode == 1 || mode == 2) {
+                    if (channel != 0)
+                        pixel[3] = value;
+                    else if (mode == 1)
                         pixel[0] = pixel[1] = pixel[2] = value;
                     else
-                        pixel[3] = value;
+                        for (int c = 0; c < 3; ++c)
+                            pixel[c] = palette[c * 256 + value];
                 } else if (mode == 3) {
                     pixel[channel] = value;
                 } else {

@@ -148,6 +148,9 @@ private slots:
         for (const char *raw : {"cr2", "dng", "nef", "arw", "raf"})
             QTest::newRow(raw) << raw << "jpg" << QStringList{} << "image";
         QTest::newRow("webm gif") << "webm" << "gif" << QStringList{} << "video";
+        // ImageMagick reads no Apple icons: the picture goes through PNG first.
+        QTest::newRow("icns webp") << "icns" << "webp" << QStringList{"icns", "png", "webp"} << "image";
+        QTest::newRow("icns pcx") << "icns" << "pcx" << QStringList{"icns", "png", "pcx"} << "image";
     }
     void spotChecks()
     {
@@ -170,6 +173,11 @@ private slots:
         QVERIFY(!find(m_catalog, "png", "cr2"));    // camera RAW is never written
         QVERIFY(!find(m_catalog, "txt", "txt"));    // a same-format copy means nothing
         QVERIFY(find(m_catalog, "png", "png"));     // an image re-encode does
+        QVERIFY(!find(m_catalog, "csv", "opml"));   // an outline of a table is empty
+        QVERIFY(find(m_catalog, "md", "opml"));
+        // FFmpeg neither writes nor reads PAF sound files, and nothing else does.
+        for (const Conversion &c : m_catalog.conversions)
+            QVERIFY2(!c.route.contains(QStringLiteral("paf")), qPrintable(c.id));
     }
 };
 

@@ -20,6 +20,8 @@ private slots:
     void refusesHugeDeclaredSizes_data();
     void refusesHugeDeclaredSizes();
     void readsTinyDng();
+    void readsPalettePictures_data();
+    void readsPalettePictures();
     void readsEveryIconPicture();
     void pdfPages();
     void pdfRefusesDamagedFiles();
@@ -72,6 +74,44 @@ void TestPlatformLibs::readsTinyDng()
     const QColor left = image.pixelColor(2, 12), right = image.pixelColor(29, 12);
     QVERIFY2(left.red() > left.blue() && right.blue() > right.red(),
              qPrintable(QStringLiteral("%1 %2").arg(left.name(), right.name())));
+}
+
+// Colour-mapped TGA and indexed PSD, as ImageMagick writes them from a
+// picture of few colours (a GIF, say).
+void TestPlatformLibs::readsPalettePictures_data()
+{
+    QTest::addColumn<QString>("output");  // ImageMagick's output argument
+    QTest::newRow("tga") << "tga";
+    QTest::newRow("tga rle") << "tga-rle";
+    QTest::newRow("psd") << "psd";
+}
+
+void TestPlatformLibs::readsPalettePictures()
+{
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QImage source(24, 16, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    // Left red, right blue: ImageMagick 6 stores colour-mapped TGA rows top
+    // first while the header says bottom first, so rows are not compared.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 12; x < 24; ++x)
+            source.setPixel(x, y, qRgb(0, 0, 255));
+    const QString png = dir.filePath("few.png");
+    QVERIFY(source.save(png));
+    const bool rle = output.endsWith("-rle");
+    const QString file = dir.filePath(QStringLiteral("few.") + output.section('-', 0, 0));
+    QStringList arguments{png, "-type", "Palette"};
+    if (rle)
+        arguments << "-compress" << "RLE";
+    const ToolRun made = runProgram("convert-im6.q16", arguments << file);
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    QString error;
+    const QImage image = ImageCodecs::readImage(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), QSize(24, 16));
+    QCOMPARE(image.pixelColor(3, 3).rgb(), qRgb(255, 0, 0));
+    QCOMPARE(image.pixelColor(20, 12).rgb(), qRgb(0, 0, 255));
 }
 
 void TestPlatformLibs::readsEveryIconPicture()

@@ -2,7 +2,8 @@
 //   afconvert -f FILETYPE -d DATAFORMAT [-b BITRATE] INPUT OUTPUT
 // Pairs: adts/aac, AIFF/BEI16, NeXT/BEI16, caff/LEI16, flac/flac, m4af/aac,
 // Sd2f/BEI16, WAVE/LEI16. Sound Designer II files have no resource fork
-// here: Sd2f writes the big-endian 16-bit sample data alone. On failure one
+// here: Sd2f writes the big-endian 16-bit sample data alone, at 44.1 kHz
+// stereo, which is how an .sd2 input is read back. On failure one
 // line goes to standard error, the exit status is 1 and no output is left.
 #include "platform/MediaAccess.h"
 
@@ -73,6 +74,10 @@ int main(int argc, char **argv)
     target.container = encoding->first;
     target.codec = encoding->second;
     target.bitRate = target.codec == "aac" ? (bitRate > 0 ? bitRate : 192000) : 0;
+    if (target.container == "s16be") {
+        target.sampleRate = MediaAccess::soundDesignerSampleRate;
+        target.channels = MediaAccess::soundDesignerChannels;
+    }
     QString error;
     if (!MediaAccess::transcodeAudio(files[0], files[1], target, &error))
         return failWith(QStringLiteral("%1: %2").arg(files[0], error));

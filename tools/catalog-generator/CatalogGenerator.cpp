@@ -87,20 +87,50 @@ bool sensiblePair(const QString &from, const QString &to)
     return a == kDocument && !isPandocOnly(from) && isPictureTarget(to);
 }
 
+// Hops the planner gives to an engine that cannot perform them whatever
+// its build: FFmpeg has neither a muxer nor a demuxer for PAF sound files
+// (its "paf" is an unrelated game video format), and ImageMagick has no
+// reader for Apple icons. Routes look for a way around them.
+bool engineCannot(const QString &from, const QString &to, const StepPlan &plan)
+{
+    const StepRunner::Kind kind = plan.runner().kind;
+    if (kind == StepRunner::Kind::chain) {
+        const QStringList &hops = plan.runner().extensions;
+        for (qsizetype i = 0; i + 1 < hops.size(); ++i) {
+            const auto inner = ConversionEngine::plan(hops[i], hops[i + 1], allTools());
+            if (!inner || engineCannot(hops[i], hops[i + 1], *inner))
+                return true;
+        }
+        return false;
+    }
+    if (kind == StepRunner::Kind::ffmpeg)
+        return from == QLatin1String("paf") || to == QLatin1String("paf");
+    if (kind == StepRunner::Kind::magick)
+        return from == QLatin1String("icns");
+    return false;
+}
+
 bool hopPlans(const QString &from, const QString &to)
 {
-    return CatalogGenerator::sensibleHop(from, to) && ConversionEngine::plan(from, to, allTools()).has_value();
+    if (!CatalogGenerator::sensibleHop(from, to))
+        return false;
+    const auto plan = ConversionEngine::plan(from, to, allTools());
+    return plan && !engineCannot(from, to, *plan);
 }
 
 // Shortest route from `source` to `target` through the intermediates, every
 // hop sensible and planned; empty when there is none.
 QStringList multiStageRoute(const QString &source, const QString &target)
 {
+    // A picture keeps to pictures: PNG first, before any page format.
+    QStringList intermediates = kIntermediates;
+    if (CatalogGenerator::formatClass(source) == kImage)
+        intermediates.move(intermediates.indexOf(QStringLiteral("png")), 0);
     QList<QStringList> frontier = {{source}};
     for (int hops = 2; hops <= kMaxHops; ++hops) {
         QList<QStringList> next;
         for (const QStringList &route : std::as_const(frontier)) {
-            for (const QString &via : kIntermediates) {
+            for (const QString &via : std::as_const(intermediates)) {
                 if (route.contains(via) || via == target || !hopPlans(route.last(), via))
                     continue;
                 QStringList longer = route;
@@ -208,6 +238,9 @@ bool CatalogGenerator::sensibleHop(const QString &from, const QString &to)
         return b == kComic || to == kPdf || (b == kImage && isPictureTarget(to));
     if (from == kPdf)
         return b == kDocument || b == kComic || (b == kImage && isPictureTarget(to));
+    // An outline keeps only headings, and a table has none: it would be empty.
+    if ((from == QLatin1String("csv") || from == QLatin1String("tsv")) && to == QLatin1String("opml"))
+        return false;
     return b == kDocument;
 }
 
@@ -226,7 +259,7 @@ ConversionCatalog CatalogGenerator::generate() const
                 const auto plan = (cls == kAudio || cls == kVideo || cls == kImage) && CatalogGenerator::sensibleHop(source, target)
                     ? ConversionEngine::plan(source, target, allTools())
                     : std::nullopt;
-                if (plan && plan->runner().kind != StepRunner::Kind::copy)
+                if (plan && plan->runner().kind != StepRunner::Kind::copy && !engineCannot(source, target, *plan))
                     conversions.append(makeConversion(source, target, {source, target}, ConversionKind::same));
                 continue;
             }

@@ -21,6 +21,8 @@
 //     image -> image, pdf, html;  document -> document, pdf;
 //     pdf -> document, image, comic;  email -> email, document, image;
 //     comic -> comic, pdf, image.
+//   A table (csv, tsv) is not turned into an OPML outline: an outline keeps
+//   only headings, so it would be empty.
 //   Image targets of other classes are the still images and gif; camera RAW
 //   is never a target.
 // - Pandoc output flavours that are written to files of other extensions
@@ -28,10 +30,13 @@
 // - Conversions, one per ordered pair of distinct formats: a direct route
 //   when the planner plans the hop; otherwise the shortest route through
 //   the intermediates html, pdf, png, md, txt, wav, eml (tried in that order,
-//   at most three hops) whose every hop plans, kind "multi-stage"; nothing
+//   png first for a picture, at most three hops) whose every hop plans, kind "multi-stage"; nothing
 //   when no such route exists. Multi-stage routes join only formats whose
 //   classes allow it (the hop rule above, plus document to picture through
 //   a PDF) and never start or end at a format only pandoc knows.
+// - A hop planned for an engine that cannot perform it in any build (PAF
+//   sound files with FFmpeg, Apple icons read by ImageMagick) does not plan
+//   here, so routes go around it or the conversion is left out.
 //   Same-format conversions ("same", including alias pairs such as
 //   jpg/jpeg) only for audio, video and image formats, where the planner
 //   re-encodes rather than copies.
