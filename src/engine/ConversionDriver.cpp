@@ -1,6 +1,7 @@
 #include "engine/ConversionEngine.h"
 
 #include "engine/ConversionFailure.h"
+#include "engine/TemporaryItems.h"
 #include "engine/EmailConverter.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
@@ -45,39 +46,29 @@ void runComicRepack(const QString &input, const QString &output, const QString &
                     const StepContext &context)
 {
     const QString folder = makeTemporaryDirectory();
-    try {
-        extractArchive(input, folder, extractor, context);
-        if (comicPageImages(folder).isEmpty())
-            throw ConversionFailure::noComicPages(input);
-        packArchive(folder, output, packer, context);
-    } catch (...) {
-        cleanupTemporary({folder});
-        throw;
-    }
-    cleanupTemporary({folder});
+    const TemporaryItems cleanup(folder);
+    extractArchive(input, folder, extractor, context);
+    if (comicPageImages(folder).isEmpty())
+        throw ConversionFailure::noComicPages(input);
+    packArchive(folder, output, packer, context);
 }
 
 void runComicCover(const QString &to, const QString &input, const QString &output, const QString &extractor,
                    const StepContext &context)
 {
     const QString folder = makeTemporaryDirectory();
-    try {
-        extractArchive(input, folder, extractor, context);
-        const QStringList pages = comicPageImages(folder);
-        if (pages.isEmpty())
-            throw ConversionFailure::noComicPages(input);
-        const QString page = pages.first();
-        context.logLine(QStringLiteral("Cover page: ") + fileName(page));
-        const QString pageExtension = splitName(page).second.toLower();
-        if (sameFormat(pageExtension, to))
-            copyFile(page, output);
-        else
-            runPlannedStep(pageExtension, to, page, output, context);
-    } catch (...) {
-        cleanupTemporary({folder});
-        throw;
-    }
-    cleanupTemporary({folder});
+    const TemporaryItems cleanup(folder);
+    extractArchive(input, folder, extractor, context);
+    const QStringList pages = comicPageImages(folder);
+    if (pages.isEmpty())
+        throw ConversionFailure::noComicPages(input);
+    const QString page = pages.first();
+    context.logLine(QStringLiteral("Cover page: ") + fileName(page));
+    const QString pageExtension = splitName(page).second.toLower();
+    if (sameFormat(pageExtension, to))
+        copyFile(page, output);
+    else
+        runPlannedStep(pageExtension, to, page, output, context);
 }
 
 void runChain(const QStringList &extensions, const QString &input, const QString &output, const StepContext &context)
@@ -85,29 +76,23 @@ void runChain(const QStringList &extensions, const QString &input, const QString
     if (extensions.size() < 2)
         return;
     QString current = input;
-    QStringList temporaries;
-    try {
-        const qsizetype count = extensions.size() - 1;
-        for (qsizetype i = 0; i < count; ++i) {
-            context.checkCancellation();
-            const QString &from = extensions[i];
-            const QString &to = extensions[i + 1];
-            QString target = output;
-            if (i != count - 1) {
-                target = temporaryFileURL(to);
-                temporaries.append(target);
-            }
-            context.logLine(QStringLiteral("  via ") + from.toUpper() + QStringLiteral(" -> ") + to.toUpper());
-            runPlannedStep(from, to, current, target, context);
-            if (!itemExists(target))
-                throw ConversionFailure::missingOutput(target);
-            current = target;
+    TemporaryItems temporaries;
+    const qsizetype count = extensions.size() - 1;
+    for (qsizetype i = 0; i < count; ++i) {
+        context.checkCancellation();
+        const QString &from = extensions[i];
+        const QString &to = extensions[i + 1];
+        QString target = output;
+        if (i != count - 1) {
+            target = temporaryFileURL(to);
+            temporaries.add(target);
         }
-    } catch (...) {
-        cleanupTemporary(temporaries);
-        throw;
+        context.logLine(QStringLiteral("  via ") + from.toUpper() + QStringLiteral(" -> ") + to.toUpper());
+        runPlannedStep(from, to, current, target, context);
+        if (!itemExists(target))
+            throw ConversionFailure::missingOutput(target);
+        current = target;
     }
-    cleanupTemporary(temporaries);
 }
 
 } // namespace

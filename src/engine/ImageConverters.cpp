@@ -1,6 +1,7 @@
 // Pictures inside the process: the image writer and loader, video frames,
 // macOS and Windows icons, and one-picture web pages.
 #include "engine/NativeConverters.h"
+#include "engine/TemporaryItems.h"
 
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
@@ -148,37 +149,31 @@ void convertToICNS(const QString &input, const QString &output, const std::optio
                    const StepContext &context)
 {
     QString source = input;
-    QStringList temporaries;
-    try {
-        if (transcoder == QStringLiteral("magick")) {
-            const QString png = temporaryFileURL(QStringLiteral("png"));
-            temporaries.append(png);
-            magickToPNG(input, png, context, QStringLiteral("magick ") + fileName(input) + QStringLiteral(" -> PNG"));
-            source = png;
-        }
-        const QImage picture = readSource(source, input);
-
-        const QString iconset = temporaryDirectoryURL() + QStringLiteral(".iconset");
-        QDir().mkpath(QFileInfo(iconset).absolutePath());
-        if (::mkdir(QFile::encodeName(iconset).constData(), 0700) != 0)
-            throw PlatformError(QStringLiteral("The folder “%1” could not be created: %2")
-                                    .arg(fileName(iconset), PlatformError::posix(errno).message()));
-        temporaries.prepend(iconset);
-
-        context.logLine(QStringLiteral("Drawing icon sizes from ") + sizeText(picture));
-        for (const int base : icnsBaseSizes) {
-            for (const int scale : {1, 2}) {
-                const QString name = QStringLiteral("icon_%1x%1%2.png").arg(base).arg(scale == 2 ? QStringLiteral("@2x") : QString());
-                writeImage(iconPicture(picture, base * scale), QDir(iconset).filePath(name), QStringLiteral("png"), 0.9);
-            }
-        }
-        runTool(QStringLiteral("iconutil"), {QStringLiteral("-c"), QStringLiteral("icns"), iconset, QStringLiteral("-o"), output},
-                context, std::nullopt, {}, {}, QStringLiteral("iconutil -c icns ") + fileName(iconset));
-    } catch (...) {
-        cleanupTemporary(temporaries);
-        throw;
+    TemporaryItems temporaries;
+    if (transcoder == QStringLiteral("magick")) {
+        const QString png = temporaryFileURL(QStringLiteral("png"));
+        temporaries.add(png);
+        magickToPNG(input, png, context, QStringLiteral("magick ") + fileName(input) + QStringLiteral(" -> PNG"));
+        source = png;
     }
-    cleanupTemporary(temporaries);
+    const QImage picture = readSource(source, input);
+
+    const QString iconset = temporaryDirectoryURL() + QStringLiteral(".iconset");
+    QDir().mkpath(QFileInfo(iconset).absolutePath());
+    if (::mkdir(QFile::encodeName(iconset).constData(), 0700) != 0)
+        throw PlatformError(QStringLiteral("The folder “%1” could not be created: %2")
+                                .arg(fileName(iconset), PlatformError::posix(errno).message()));
+    temporaries.add(iconset);
+
+    context.logLine(QStringLiteral("Drawing icon sizes from ") + sizeText(picture));
+    for (const int base : icnsBaseSizes) {
+        for (const int scale : {1, 2}) {
+            const QString name = QStringLiteral("icon_%1x%1%2.png").arg(base).arg(scale == 2 ? QStringLiteral("@2x") : QString());
+            writeImage(iconPicture(picture, base * scale), QDir(iconset).filePath(name), QStringLiteral("png"), 0.9);
+        }
+    }
+    runTool(QStringLiteral("iconutil"), {QStringLiteral("-c"), QStringLiteral("icns"), iconset, QStringLiteral("-o"), output},
+            context, std::nullopt, {}, {}, QStringLiteral("iconutil -c icns ") + fileName(iconset));
 }
 
 void convertToICO(const QString &input, const QString &output, const StepContext &context)
@@ -202,43 +197,37 @@ void convertImageToHTML(const QString &from, const QString &input, const QString
 {
     QString mimeType = imageMIMETypes().value(from, QStringLiteral("image/png"));
     QString picture = input;
-    QStringList temporaries;
-    try {
-        if (transcoder) {
-            const QString png = temporaryFileURL(QStringLiteral("png"));
-            temporaries.append(png);
-            if (*transcoder == QStringLiteral("sips"))
-                runSips(QStringLiteral("png"), input, png, context);
-            else
-                magickToPNG(input, png, context, QString());
-            picture = png;
-            mimeType = QStringLiteral("image/png");
-        }
-        context.logLine(QStringLiteral("Embedding ") + fileName(input) + QStringLiteral(" in a web page"));
-
-        QFile file(picture);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(fileName(picture), file.errorString()));
-        const QByteArray base64 = file.readAll().toBase64();
-        if (file.error() != QFileDevice::NoError)
-            throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(fileName(picture), file.errorString()));
-        file.close();
-
-        const QString title = escapeHTML(baseName(input));
-        const QString page = QStringLiteral("<!doctype html>\n<html>\n"
-                                            "<head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                                            "content=\"width=device-width, initial-scale=1\"><title>")
-            + title + QStringLiteral("</title></head>\n")
-            + QStringLiteral("<body style=\"margin:0;background:#111;display:flex;min-height:100vh;"
-                             "align-items:center;justify-content:center\">\n<img alt=\"")
-            + title + QStringLiteral("\" style=\"max-width:100%;height:auto\" src=\"data:") + mimeType
-            + QStringLiteral(";base64,") + QString::fromLatin1(base64) + QStringLiteral("\">\n</body>\n</html>");
-        writeFileAtomically(output, page.toUtf8());
-    } catch (...) {
-        cleanupTemporary(temporaries);
-        throw;
+    TemporaryItems temporaries;
+    if (transcoder) {
+        const QString png = temporaryFileURL(QStringLiteral("png"));
+        temporaries.add(png);
+        if (*transcoder == QStringLiteral("sips"))
+            runSips(QStringLiteral("png"), input, png, context);
+        else
+            magickToPNG(input, png, context, QString());
+        picture = png;
+        mimeType = QStringLiteral("image/png");
     }
-    cleanupTemporary(temporaries);
+    context.logLine(QStringLiteral("Embedding ") + fileName(input) + QStringLiteral(" in a web page"));
+
+    QFile file(picture);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(fileName(picture), file.errorString()));
+    const QByteArray base64 = file.readAll().toBase64();
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(fileName(picture), file.errorString()));
+    file.close();
+
+    const QString title = escapeHTML(baseName(input));
+    const QString page = QStringLiteral("<!doctype html>\n<html>\n"
+                                        "<head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                                        "content=\"width=device-width, initial-scale=1\"><title>")
+        + title + QStringLiteral("</title></head>\n")
+        + QStringLiteral("<body style=\"margin:0;background:#111;display:flex;min-height:100vh;"
+                         "align-items:center;justify-content:center\">\n<img alt=\"")
+        + title + QStringLiteral("\" style=\"max-width:100%;height:auto\" src=\"data:") + mimeType
+        + QStringLiteral(";base64,") + QString::fromLatin1(base64) + QStringLiteral("\">\n</body>\n</html>");
+    writeFileAtomically(output, page.toUtf8());
 }
 
 } // namespace ConversionEngine

@@ -4,6 +4,7 @@
 
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
+#include "engine/TemporaryItems.h"
 #include "engine/Errors.h"
 #include "engine/FormatSets.h"
 #include "engine/LibreOfficeQueue.h"
@@ -192,26 +193,21 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
                     const StepContext &context)
 {
     const QString folder = makeTemporaryDirectory();
-    try {
-        QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
-                                 "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
-        if (const std::optional<QString> filter = libreOfficeImportFilter(from, to))
-            arguments << QStringLiteral("--infilter=") + *filter;
-        arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << input;
+    const TemporaryItems cleanup(folder);
+    QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
+                             "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
+    if (const std::optional<QString> filter = libreOfficeImportFilter(from, to))
+        arguments << QStringLiteral("--infilter=") + *filter;
+    arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << input;
 
-        context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
-        LibreOfficeQueue::shared().run([&] { runSoffice(arguments, context); });
+    context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
+    LibreOfficeQueue::shared().run([&] { runSoffice(arguments, context); });
 
-        const QString basename = baseName(input);
-        const std::optional<QString> produced = producedFile(folder, basename, to);
-        if (!produced)
-            throw ConversionFailure::missingOutput(QDir(folder).filePath(basename + QLatin1Char('.') + to));
-        replaceItem(output, *produced);
-    } catch (...) {
-        cleanupTemporary({folder});
-        throw;
-    }
-    cleanupTemporary({folder});
+    const QString basename = baseName(input);
+    const std::optional<QString> produced = producedFile(folder, basename, to);
+    if (!produced)
+        throw ConversionFailure::missingOutput(QDir(folder).filePath(basename + QLatin1Char('.') + to));
+    replaceItem(output, *produced);
 }
 
 } // namespace ConversionEngine

@@ -4,6 +4,7 @@
 #include "engine/ComicPdf.h"
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
+#include "engine/TemporaryItems.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
 #include "engine/PdfPageImage.h"
@@ -30,20 +31,15 @@ QString plural(qsizetype count, const QString &noun)
 void convertComicToPDF(const QString &input, const QString &output, const QString &extractor, const StepContext &context)
 {
     const QString folder = makeTemporaryDirectory();
-    try {
-        extractArchive(input, folder, extractor, context);
-        const QStringList pages = comicPageImages(folder);
-        if (pages.isEmpty())
-            throw ConversionFailure::noComicPages(input);
-        context.logLine(QStringLiteral("PDFKit writing ") + plural(pages.size(), QStringLiteral("page")));
+    const TemporaryItems cleanup(folder);
+    extractArchive(input, folder, extractor, context);
+    const QStringList pages = comicPageImages(folder);
+    if (pages.isEmpty())
+        throw ConversionFailure::noComicPages(input);
+    context.logLine(QStringLiteral("PDFKit writing ") + plural(pages.size(), QStringLiteral("page")));
 
-        if (ComicPdf::write(pages, output) == 0)
-            throw ConversionFailure::noComicPages(input);
-    } catch (...) {
-        cleanupTemporary({folder});
-        throw;
-    }
-    cleanupTemporary({folder});
+    if (ComicPdf::write(pages, output) == 0)
+        throw ConversionFailure::noComicPages(input);
 }
 
 void convertPDFToComic(const QString &input, const QString &output, const QString &packer, const StepContext &context)
@@ -54,30 +50,25 @@ void convertPDFToComic(const QString &input, const QString &output, const QStrin
     const int pageCount = document.pageCount();
 
     const QString folder = makeTemporaryDirectory();
-    try {
-        context.logLine(QStringLiteral("Rendering ") + plural(pageCount, QStringLiteral("page"))
-                        + QStringLiteral(" as images"));
-        const int width = std::max(3, int(QString::number(pageCount).size()));
-        int written = 0;
-        for (int i = 0; i < pageCount; ++i) {
-            context.checkCancellation();
-            const QImage page = PdfPageImage::render(document, i, comicLongSide);
-            if (page.isNull())
-                continue;
-            const QString name = QString::number(i + 1).rightJustified(width, QLatin1Char('0')) + QStringLiteral(".png");
-            writeImage(page, QDir(folder).filePath(name), QStringLiteral("png"), 0.9);
-            ++written;
-            context.reportProgress(double(i + 1) / double(document.pageCount()));
-        }
-        // A comic without a single page is no result.
-        if (written == 0)
-            throw ConversionFailure::unreadablePDF(input);
-        packArchive(folder, output, packer, context);
-    } catch (...) {
-        cleanupTemporary({folder});
-        throw;
+    const TemporaryItems cleanup(folder);
+    context.logLine(QStringLiteral("Rendering ") + plural(pageCount, QStringLiteral("page"))
+                    + QStringLiteral(" as images"));
+    const int width = std::max(3, int(QString::number(pageCount).size()));
+    int written = 0;
+    for (int i = 0; i < pageCount; ++i) {
+        context.checkCancellation();
+        const QImage page = PdfPageImage::render(document, i, comicLongSide);
+        if (page.isNull())
+            continue;
+        const QString name = QString::number(i + 1).rightJustified(width, QLatin1Char('0')) + QStringLiteral(".png");
+        writeImage(page, QDir(folder).filePath(name), QStringLiteral("png"), 0.9);
+        ++written;
+        context.reportProgress(double(i + 1) / double(document.pageCount()));
     }
-    cleanupTemporary({folder});
+    // A comic without a single page is no result.
+    if (written == 0)
+        throw ConversionFailure::unreadablePDF(input);
+    packArchive(folder, output, packer, context);
 }
 
 } // namespace ConversionEngine
