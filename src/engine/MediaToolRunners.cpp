@@ -55,7 +55,9 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
                const StepContext &context)
 {
     const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
-    QStringList arguments;
+    // File names are taken as they stand: otherwise ImageMagick reads "%d" and
+    // similar in a name as a frame number, reading or writing another file.
+    QStringList arguments = {"-define", "filename:literal=true"};
     if (vector)
         arguments << "-density" << "150";
     if (isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to)

@@ -33,6 +33,7 @@ public:
             std::memset(data, 0, size_t(size));
         }
     }
+    qint64 remaining() const { return m_file.size() - m_file.pos(); }
     void skip(qint64 size)
     {
         if (!m_ok || size < 0 || m_file.pos() + size > m_file.size() || !m_file.seek(m_file.pos() + size))
@@ -126,7 +127,11 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
     const qsizetype rowBytes = qsizetype(width) * bytesPerSample;
     std::vector<quint32> rowLengths;
     if (compression == 1) {
-        rowLengths.resize(size_t(channels) * height);
+        // The table and every row it declares must lie within the file.
+        const qint64 rows = qint64(channels) * height;
+        if (rows * (version == 2 ? 4 : 2) > in.remaining())
+            return fail(QStringLiteral("The Photoshop document is truncated."));
+        rowLengths.resize(size_t(rows));
         for (auto &length : rowLengths)
             length = version == 2 ? in.u32() : in.u16();
         if (!in.ok())
@@ -142,6 +147,8 @@ QImage PsdReader::read(const QString &path, qint64 maxPixels, QString *error)
         for (quint32 y = 0; y < height; ++y) {
             if (compression == 1) {
                 const quint32 length = rowLengths[size_t(channel) * height + y];
+                if (length > in.remaining())
+                    return fail(QStringLiteral("The Photoshop document is damaged or truncated."));
                 packed.resize(length);
                 in.read(packed.data(), length);
                 if (!in.ok() || !unpackBits(packed.data(), length, row.data(), rowBytes))

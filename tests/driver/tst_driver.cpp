@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -249,6 +250,25 @@ private slots:
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"book.cbz"});
         QCOMPARE(temporaryItems(), before);
         QCOMPARE(readFile(input), QByteArray("not an archive"));
+    }
+
+    // Names that ImageMagick would read as frame-number patterns: the chosen
+    // file is read, the output lands under its own name, a look-alike is untouched.
+    void imageToolTakesNamesLiterally()
+    {
+        QTemporaryDir tmp;
+        QImage red(4, 4, QImage::Format_RGB32), blue(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        blue.fill(Qt::blue);
+        const QString input = tmp.filePath("scan%d.tif");
+        QVERIFY(red.save(input, "TIFF"));
+        QVERIFY(blue.save(tmp.filePath("scan0.tif"), "TIFF"));
+        const QString output = ConversionEngine::convert(input, makeConversion({"tif", "png"}), std::nullopt,
+                                                         QSet<QString>{"magick"}, {}, {}, {});
+        QCOMPARE(output, tmp.filePath("scan%d-converted.png"));
+        QCOMPARE(QImage(output).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"scan%d-converted.png", "scan%d.tif", "scan0.tif"}));
     }
 
     void outputFolderThatCannotBeCreated()

@@ -19,6 +19,7 @@ class TestPlatformLibs : public QObject {
 private slots:
     void refusesHugeDeclaredSizes_data();
     void refusesHugeDeclaredSizes();
+    void refusesPsdRowTableBeyondFile();
     void readsTinyDng();
     void readsPalettePictures_data();
     void readsPalettePictures();
@@ -58,6 +59,25 @@ void TestPlatformLibs::refusesHugeDeclaredSizes()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains("100000"));
     QVERIFY(!QFile::exists(dir.filePath("x.png")));
+}
+
+// A large-document header whose compressed-row table (56 channels by 200
+// million rows) lies far beyond the end of the file is refused before the
+// table is allocated.
+void TestPlatformLibs::refusesPsdRowTableBeyondFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rows.psd");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    // Signature, version 2, reserved, 56 channels, height 200000000, width 1, 8 bits, RGB.
+    out.write(QByteArray("8BPS\0\x02\0\0\0\0\0\0\0\x38\x0b\xeb\xc2\x00\0\0\0\x01\0\x08\0\x03", 26));
+    // Empty colour mode data, image resources and (64-bit) layer section; RLE compression.
+    out.write(QByteArray(16, '\0') + QByteArray("\0\x01", 2) + QByteArray(64, '\0'));
+    out.close();
+    QString error;
+    QVERIFY(ImageCodecs::readImage(file, &error).isNull());
+    QVERIFY2(error.contains("truncated"), qPrintable(error));
 }
 
 void TestPlatformLibs::readsTinyDng()

@@ -68,6 +68,7 @@ private slots:
             return Runner([=](const QString &in, const QString &out, const StepContext &c) { runPandoc(from, to, in, out, c); });
         };
         const QStringList pdfBackground = {"-background", "white", "-alpha", "remove", "-alpha", "off"};
+        const QStringList literal = {"-define", "filename:literal=true"};
 
         row("afconvert aac", "afconvert",
             [](auto in, auto out, auto c) { runAfconvert("aac", in, out, c); },
@@ -84,16 +85,16 @@ private slots:
         row("avconvert mp4", "avconvert",
             [](auto in, auto out, auto c) { runAvconvert("mp4", in, out, c); },
             {"--source", "IN", "--output", "OUT", "--preset", "PresetHighestQuality", "--replace"});
-        row("magick pdf png", "magick", magick("pdf", "png"), QStringList{"-density", "150", "IN[0]"} + pdfBackground + QStringList{"OUT"});
-        row("magick pdf tiff", "magick", magick("pdf", "tiff"), QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"OUT"});
-        row("magick gif png", "magick", magick("gif", "png"), {"IN[0]", "OUT"});
-        row("magick gif webp", "magick", magick("gif", "webp"), {"IN", "-quality", "85", "OUT"});
-        row("magick psd psd", "magick", magick("psd", "psd"), {"IN", "OUT"});
+        row("magick pdf png", "magick", magick("pdf", "png"), literal + QStringList{"-density", "150", "IN[0]"} + pdfBackground + QStringList{"OUT"});
+        row("magick pdf tiff", "magick", magick("pdf", "tiff"), literal + QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"OUT"});
+        row("magick gif png", "magick", magick("gif", "png"), literal + QStringList{"IN[0]", "OUT"});
+        row("magick gif webp", "magick", magick("gif", "webp"), literal + QStringList{"IN", "-quality", "85", "OUT"});
+        row("magick psd psd", "magick", magick("psd", "psd"), literal + QStringList{"IN", "OUT"});
         row("magick eps jpg", "magick", magick("eps", "jpg"),
-            QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"-quality", "90", "OUT"});
-        row("magick heic webp", "magick", magick("heic", "webp"), {"IN", "-quality", "85", "OUT"});
-        row("magick png bmp", "magick", magick("png", "bmp"), {"IN", "BMP3:OUT"});
-        row("magick png ico", "magick", magick("png", "ico"), {"IN", "-define", "icon:auto-resize=256,128,64,48,32,16", "OUT"});
+            literal + QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"-quality", "90", "OUT"});
+        row("magick heic webp", "magick", magick("heic", "webp"), literal + QStringList{"IN", "-quality", "85", "OUT"});
+        row("magick png bmp", "magick", magick("png", "bmp"), literal + QStringList{"IN", "BMP3:OUT"});
+        row("magick png ico", "magick", magick("png", "ico"), literal + QStringList{"IN", "-define", "icon:auto-resize=256,128,64,48,32,16", "OUT"});
         row("sips jpg", "sips", sips("jpg"), {"-s", "format", "jpeg", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
         row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "OUT"});
         row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
