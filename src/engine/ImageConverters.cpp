@@ -70,7 +70,9 @@ QImage iconPicture(const QImage &source, int side)
 // Runs ImageMagick on the first picture of `input`, writing a PNG.
 void magickToPNG(const QString &input, const QString &png, const StepContext &context, const QString &logLine)
 {
-    runTool(QStringLiteral("magick"), {input + QStringLiteral("[0]"), png}, context, std::nullopt, {}, {}, logLine);
+    // "filename:literal": "%d" and the like in a name are not frame numbers.
+    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", input + QStringLiteral("[0]"), png}, context,
+            std::nullopt, {}, {}, logLine);
 }
 
 QString escapeHTML(QString text)

@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(match.captured(2).toLatin1()), original.readAll());
     }
 
+    // ImageMagick as the transcoder reads the named picture even when its
+    // name looks like a frame-number pattern and a look-alike file exists.
+    void magickTranscoderReadsTheNamedPicture()
+    {
+        const QString picture = path(QStringLiteral("mark%d.png"));
+        QVERIFY(solid(6, 4, Qt::red).save(picture, "PNG"));
+        QVERIFY(solid(6, 4, Qt::blue).save(path(QStringLiteral("mark0.png")), "PNG"));
+        const QString html = path(QStringLiteral("mark.html"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertImageToHTML(QStringLiteral("png"), picture, html, QStringLiteral("magick"),
+                                             recordingContext(recorder));
+        QFile file(html);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QRegularExpression dataURL(QStringLiteral("base64,([A-Za-z0-9+/=]+)\""));
+        const QRegularExpressionMatch match = dataURL.match(QString::fromUtf8(file.readAll()));
+        QVERIFY(match.hasMatch());
+        const QImage embedded = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()));
+        QCOMPARE(embedded.pixelColor(0, 0), QColor(Qt::red));
+    }
+
     void videoFrameHonoursRotation_data()
     {
         QTest::addColumn<QString>("container");
