@@ -25,10 +25,17 @@ namespace {
 
 // Removes every entry below `folder` that is neither a regular file nor a
 // folder (symbolic links above all, also devices, pipes and sockets), so that
-// no later step can reach a file outside the folder through one.
+// no later step can reach a file outside the folder through one. Every folder
+// is made fully accessible to its owner: an archive may store read-only
+// folders, whose entries could then be neither removed nor cleaned up.
 void keepOnlyFilesAndFolders(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
+    struct stat own;
+    if (::lstat(path.constData(), &own) != 0 || !S_ISDIR(own.st_mode))
+        return;
+    if ((own.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(path.constData(), (own.st_mode & 07777) | S_IRWXU);
     DIR *dir = ::opendir(path.constData());
     if (dir == nullptr)
         return;

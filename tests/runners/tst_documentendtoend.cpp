@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(comicPageImages(folder), QStringList{folder + "/001.png"});
     }
 
+    // An archive that stores read-only folders unpacks into folders their
+    // owner can empty again, so that the temporary folder can be removed.
+    void extractedFoldersStayRemovable()
+    {
+        const QString folder = m_root.filePath("locked");
+        writeImage(folder + "/inner/001.png", Qt::red);
+        const QString archive = m_root.filePath("locked.cbt");
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(folder + "/inner", readOnly));
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        int code = 0;
+        const QString log = programOutput("tar", {"-cf", archive, "-C", folder, "."}, &code);
+        QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
+        QFile::setPermissions(folder + "/inner", readOnly | QFileDevice::WriteOwner);
+        QVERIFY2(code == 0, qPrintable(log));
+
+        QTemporaryDir target;
+        extractArchive(archive, target.path(), "tar", StepContext{});
+        for (const QString &path : {target.path(), target.filePath("inner")})
+            QVERIFY2(QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner), qPrintable(path));
+        QCOMPARE(comicPageImages(target.path()), QStringList{target.filePath("inner/001.png")});
+    }
+
     void repackAndCover_data()
     {
         QTest::addColumn<QString>("from");
