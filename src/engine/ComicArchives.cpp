@@ -132,14 +132,6 @@ bool naturallyBefore(const QString &a, const QString &b)
     return a.toUtf8() < b.toUtf8();
 }
 
-// Q(s) of the shell command: single-quoted, inner quotes as '\''.
-QString shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 bool itemExists(const QString &path)
 {
     struct stat st;
@@ -200,11 +192,13 @@ void packArchive(const QString &folder, const QString &archive, const QString &p
         if (!zip)
             throw ConversionFailure::missingTool(QStringLiteral("zip"), ToolResultMapping::missingToolHint());
         context.logLine(QStringLiteral("zip -qr ") + archive + QStringLiteral(" ."));
-        // -y stores a symbolic link as a link, never the file it points to.
-        const QString command = QStringLiteral("cd ") + shellQuoted(folder) + QStringLiteral(" && ") + shellQuoted(*zip)
-                              + QStringLiteral(" -qr -X -y ") + shellQuoted(archive) + QStringLiteral(" .");
-        const CommandResult result = CommandRunner::run(QStringLiteral("/bin/sh"), {"-c", command}, std::nullopt, {},
-                                                        {}, context.stopToken);
+        // The paths reach the shell as positional parameters, never inside the
+        // command text. -y stores a symbolic link as a link, never the file it
+        // points to.
+        const QString command = QStringLiteral("cd \"$1\" && exec \"$2\" -qr -X -y \"$3\" .");
+        const CommandResult result = CommandRunner::run(QStringLiteral("/bin/sh"),
+                                                        {"-c", command, "sh", folder, *zip, archive}, std::nullopt,
+                                                        {}, {}, context.stopToken);
         if (result.exitCode != 0)
             throw ConversionFailure::commandFailed(QStringLiteral("zip"), CommandRunner::summarize(result, 6));
         return;

@@ -211,6 +211,22 @@ private slots:
         QCOMPARE(comicPageImages(folder), QStringList{folder + "/001.png"});
     }
 
+    // Folder and archive names full of shell syntax pack with zip like any
+    // other name, and nothing in them runs.
+    void zipPacksNamesAsTheyAre()
+    {
+        const QString folder = m_root.filePath("pages $(touch ran) it's");
+        writeImage(folder + "/001.png", Qt::red);
+        const QString archive = m_root.filePath("it's `touch ran` \"a\".cbz");
+        packArchive(folder, archive, "zip", StepContext{});
+        int code = 0;
+        const QString listing = programOutput("unzip", {"-l", archive}, &code);
+        QVERIFY2(code == 0, qPrintable(listing));
+        QVERIFY2(listing.contains("001.png"), qPrintable(listing));
+        QVERIFY(!QFileInfo::exists(m_root.filePath("ran")));
+        QVERIFY(!QFileInfo::exists(folder + "/ran"));
+    }
+
     // An archive that stores read-only folders unpacks into folders their
     // owner can empty again, so that the temporary folder can be removed.
     void extractedFoldersStayRemovable()
