@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-svg-dev qt6-image-formats-plugins
   libgl-dev fonts-dejavu-core
   # codecs and document libraries
-  libheif-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
+  libheif-dev libjpeg-dev libpng-dev libtiff-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libzip-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
   # tests and benchmarks (clang builds the libFuzzer targets)

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 class QIODevice;
 
 // HEIC and AVIF pictures through libheif.
@@ -21,4 +24,16 @@ public:
     // Encodes `image` (alpha kept) with `quality` from 0 to 1.
     static bool write(const QImage &image, QIODevice *device, Compression compression, double quality,
                       QString *error);
+
+    // How the pixels handed to writePlanes are laid out: interleaved 8-bit RGB
+    // or RGBA, or three 8-bit planes of full-range BT.601 YCbCr with chroma
+    // halved in both directions.
+    enum class Layout { RGB, RGBA, YCbCr420 };
+    // Fills the encoder's planes in place: one plane for RGB and RGBA, three
+    // (Y, Cb, Cr) for YCbCr420. False (and `error`) stops the encoding.
+    using PlaneFiller = std::function<bool(uint8_t *const planes[3], const int strides[3], QString *error)>;
+    // Encodes a `width` × `height` picture whose pixels `fill` writes straight
+    // into the encoder's input, so that no other copy of them is needed.
+    static bool writePlanes(int width, int height, Layout layout, const PlaneFiller &fill, QIODevice *device,
+                            Compression compression, double quality, QString *error);
 };

@@ -1,6 +1,8 @@
 #include "ToolRun.h"
 
+#include <QColorSpace>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,6 +24,8 @@ private slots:
     void readsSources();
     void failsCleanly_data();
     void failsCleanly();
+    void keepsJpegPhotos_data();
+    void keepsJpegPhotos();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -224,6 +228,72 @@ void TestSips::failsCleanly()
     if (!expected.isEmpty())
         QVERIFY2(run.err.contains(expected.toUtf8()), run.err.constData());
     QCOMPARE(strayFiles(dir.path(), {name}), QStringList());
+}
+
+void TestSips::keepsJpegPhotos_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("profile");
+    // Odd sizes put partial blocks and half chroma samples at the edges.
+    QTest::newRow("png") << "png" << 0 << false;
+    QTest::newRow("tiff with a colour profile") << "tiff" << 0 << true;
+    QTest::newRow("png with a colour profile") << "png" << 0 << true;
+    QTest::newRow("heic") << "heic" << 0 << false;
+    QTest::newRow("png turned by exif") << "png" << int(QImageIOHandler::TransformationRotate90) << false;
+    QTest::newRow("heic turned by exif") << "heic" << int(QImageIOHandler::TransformationRotate90) << false;
+}
+
+// A photo keeps its pixels, its turn and its colour profile: PNG and TIFF
+// exactly as the JPEG decodes, HEIC within lossy error.
+void TestSips::keepsJpegPhotos()
+{
+    QFETCH(QString, format);
+    QFETCH(int, orientation);
+    QFETCH(bool, profile);
+    QTemporaryDir dir;
+    QImage photo(301, 203, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 7) % 256, (y * 5 + x) % 256, (x ^ y) % 256));
+    if (profile)
+        photo.setColorSpace(QColorSpace::DisplayP3);
+    const QString source = dir.filePath("photo.jpg");
+    QImageWriter writer(source, "jpeg");
+    writer.setQuality(90);
+    writer.setTransformation(QImageIOHandler::Transformations(orientation));
+    QVERIFY(writer.write(photo));
+    QImageReader sourceReader(source);
+    sourceReader.setAutoTransform(true);
+    const QImage expected = sourceReader.read().convertToFormat(QImage::Format_RGB32);
+
+    const QString output = dir.filePath("photo-out." + format);
+    const ToolRun run = runProgram(helperTool("sips"), {"-s", "format", format, source, "--out", output});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(strayFiles(dir.path(), {"photo.jpg", "photo-out." + format}), QStringList());
+    QString decodable = output;
+    if (format == "heic") {
+        decodable = dir.filePath("decoded.png");
+        QCOMPARE(runProgram("heif-convert", {output, decodable}).exitCode, 0);
+    }
+    QImage result(decodable);
+    QCOMPARE(result.size(), expected.size());
+    if (profile)
+        QCOMPARE(result.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    result = result.convertToFormat(QImage::Format_RGB32);
+    result.setColorSpace(expected.colorSpace()); // pixels compared, not their tags
+    if (format != "heic") {
+        QVERIFY(result == expected);
+        return;
+    }
+    qint64 difference = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = expected.pixel(x, y), b = result.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    const double mean = double(difference) / (3.0 * expected.width() * expected.height());
+    QVERIFY2(mean < 6.0, qPrintable(QString::number(mean)));
 }
 
 QTEST_MAIN(TestSips)

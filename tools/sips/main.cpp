@@ -5,6 +5,7 @@
 // PIXELS. On failure one line goes to standard error, the exit status is 1 and
 // no output file is left behind.
 #include "platform/ImageCodecs.h"
+#include "platform/JpegTranscoder.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -124,6 +125,21 @@ int main(int argc, char **argv)
         return failWith(QStringLiteral("%1: the output is a folder").arg(output));
 
     QString error;
+    // A JPEG photo goes to PNG, TIFF or HEIC a band of rows at a time.
+    if (JpegTranscoder::writes(format)) {
+        JpegTranscoder transcoder;
+        if (transcoder.open(input, ImageCodecs::maxPixels)
+            && (fit == 0 || (transcoder.size().width() <= fit && transcoder.size().height() <= fit))) {
+            switch (transcoder.convert(output, format, quality, &error)) {
+            case JpegTranscoder::Outcome::Converted:
+                return 0;
+            case JpegTranscoder::Outcome::InputFailed:
+                return failWith(QStringLiteral("%1: %2").arg(input, error));
+            case JpegTranscoder::Outcome::OutputFailed:
+                return failWith(QStringLiteral("%1: %2").arg(output, error));
+            }
+        }
+    }
     // From a file of several pictures (icons) take the largest, the first
     // of equal ones.
     QImage image;

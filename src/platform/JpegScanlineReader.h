@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// Decodes a JPEG file a band of rows at a time, so that a converter can pass
+// the rows on to a writer without ever holding the whole picture. Rows come
+// out as 8-bit RGB, or, for pictures stored as YCbCr 4:2:0, as the stored
+// planes themselves (full-range BT.601). A file that ends early is an error,
+// never a picture padded with grey.
+class JpegScanlineReader {
+public:
+    JpegScanlineReader();
+    ~JpegScanlineReader();
+    JpegScanlineReader(const JpegScanlineReader &) = delete;
+    JpegScanlineReader &operator=(const JpegScanlineReader &) = delete;
+
+    // Opens the file and reads its header; refuses pictures of more than
+    // `maxPixels` pixels before any pixel memory is allocated.
+    bool open(const QString &path, qint64 maxPixels, QString *error);
+
+    int width() const;
+    int height() const;
+    // Three colour components (YCbCr or RGB); grey and CMYK files are not.
+    bool isColour() const;
+    // Stored as YCbCr with chroma halved in both directions.
+    bool isYCbCr420() const;
+    // The EXIF orientation (1 to 8), 1 when the file declares none.
+    int exifOrientation() const;
+    // The embedded ICC profile, empty when there is none.
+    QByteArray iccProfile() const;
+    // Declared resolution in dots per metre, 0 when the file declares none.
+    int dotsPerMeterX() const;
+    int dotsPerMeterY() const;
+
+    // Starts decoding to interleaved RGB, three bytes a pixel.
+    bool startRgb(QString *error);
+    // Decodes the next `count` rows into `rows`.
+    bool readRgbRows(uint8_t *const *rows, int count, QString *error);
+
+    // Starts decoding to YCbCr 4:2:0 planes (only when isYCbCr420()).
+    bool startYCbCr420(QString *error);
+    // Rows per band of readYCbCr420Band (luma rows; chroma has half as many).
+    int bandHeight() const;
+    // Decodes the next band into the three planes: `luma` gets bandHeight()
+    // rows, `cb` and `cr` half as many, each row at least paddedWidth() bytes
+    // for luma and paddedWidth() / 2 for chroma.
+    bool readYCbCr420Band(uint8_t *const *luma, uint8_t *const *cb, uint8_t *const *cr, QString *error);
+    int paddedWidth() const;
+
+    // Checks the end of the file once every row has been read.
+    bool finish(QString *error);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+    QFile m_file;
+};
