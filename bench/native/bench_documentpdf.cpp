@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QProcess>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ int pageCount(const QString &pdf)
 
 void BM_renderDocxToPDF(benchmark::State &state)
 {
+    // Letter paper, as the document's own section asks for and LibreOffice uses.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString input = docx();
     const QString out = benchFolder().filePath(QStringLiteral("ours.pdf"));
     for (auto _ : state)
@@ -66,12 +69,18 @@ void BM_sofficeDocxToPDF(benchmark::State &state)
     const QString input = docx();
     const QString outDir = benchFolder().filePath(QStringLiteral("soffice"));
     const QString profile = QStringLiteral("-env:UserInstallation=file://") + benchFolder().filePath(QStringLiteral("profile"));
-    for (auto _ : state) {
+    const auto convert = [&] {
         QProcess process;
         process.start(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                                   QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, input});
         process.waitForFinished(-1);
-        if (process.exitCode() != 0)
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    // One untimed run first: the first start builds LibreOffice's user profile.
+    if (!convert())
+        state.SkipWithError("soffice failed");
+    for (auto _ : state) {
+        if (!convert())
             state.SkipWithError("soffice failed");
     }
     state.counters["pages"] = pageCount(outDir + QStringLiteral("/long.pdf"));
@@ -81,7 +90,7 @@ void BM_sofficeDocxToPDF(benchmark::State &state)
 
 BENCHMARK(BM_renderDocxToPDF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readDocx)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

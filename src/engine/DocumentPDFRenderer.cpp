@@ -94,6 +94,14 @@ void sealImages(QTextDocument &document)
     }
 }
 
+// Each paragraph keeps the glyphs shaped while it was laid out, so that
+// printing draws them as they are instead of shaping every line again.
+void keepShapedGlyphs(QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
@@ -129,9 +137,13 @@ void render(const QString &input, const QString &format, const QString &output)
                                          QMarginsF(pageMargin, pageMargin, pageMargin, pageMargin), QPageLayout::Point));
 
         // Lay the text out at the writer's resolution in the area inside the
-        // margins, with no inset of its own.
+        // margins, with no inset of its own. An empty page size holds the
+        // layout back until the body is set, so that the text is laid out
+        // once rather than again after each of these settings.
+        document->setPageSize(QSizeF(0, 0));
         document->documentLayout()->setPaintDevice(&writer);
         document->setDocumentMargin(0);
+        keepShapedGlyphs(*document);
         const QSizeF body(writer.width(), writer.height());
         document->setPageSize(body);
 
