@@ -162,6 +162,12 @@ bool HtmlSanitizer::keepAttribute(const QString &tag, Attribute &attribute)
         attribute.value = sanitizeCss(attribute.value);
         return true;
     }
+    // SVG animation (<animate>, <set>) could write any link into an href,
+    // past the checks below; an animation aimed at a link is dropped.
+    if (name == QLatin1String("attributename")) {
+        const QString target = decodedForCheck(attribute.value);
+        return target != QLatin1String("href") && !target.endsWith(QLatin1String(":href"));
+    }
     const bool isHref = name == QLatin1String("href") || name.endsWith(QLatin1String(":href"));
     const bool navigates = isHref && (tag == QLatin1String("a") || tag == QLatin1String("area"));
     if (navigates || name == QLatin1String("cite"))

@@ -209,6 +209,11 @@ private slots:
         QTest::newRow("svg loads and handlers") << "<svg onload=x()><image href=\"https://t/i.png\"/>"
                                                    "<use xlink:href=\"#a\"/></svg>"
                                                 << "<svg><image/><use xlink:href=\"#a\"/></svg>";
+        QTest::newRow("svg animation cannot set a link")
+            << "<svg><a><animate attributeName=\"href\" values=\"javascript:x()\"/><set attributename=XLINK:HREF "
+               "to=\"javascript:y()\"/><animate attributeName=\"opacity\" values=\"0;1\"/><text>t</text></a></svg>"
+            << "<svg><a><animate values=\"javascript:x()\"/><set to=\"javascript:y()\"/><animate "
+               "attributeName=\"opacity\" values=\"0;1\"/><text>t</text></a></svg>";
         QTest::newRow("cut-off tag dropped") << "text<img src=x onerror=\"y" << "text";
     }
     void sanitizer()
