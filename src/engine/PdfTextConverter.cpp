@@ -13,6 +13,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -71,8 +72,11 @@ QString markdownLines(const QString &pageText)
         line = trimBlanks(line);
         if (line.isEmpty())
             continue;
-        const QChar first = line.front();
-        if (QStringLiteral("#>*+-|").contains(first) || (first.isNumber() && line.contains(QStringLiteral(". "))))
+        // The first character as a code point: numerals outside the basic
+        // plane (mathematical digits and the like) count as numbers too.
+        const char32_t first = QStringView(line).first(std::min<qsizetype>(2, line.size())).toUcs4().front();
+        const bool structure = first < 0x80 && QByteArrayView("#>*+-|").contains(char(first));
+        if (structure || (QChar::isNumber(first) && line.contains(QStringLiteral(". "))))
             line.prepend(QLatin1Char('\\'));
         line = escapeMarkup(line);
     }

@@ -96,6 +96,27 @@ private slots:
         const QString nine = writeIco(QStringLiteral("nine.ico"), many);
         QCOMPARE(ConversionEngine::loadImage(nine)->size(), QSize(16, 16));
 
+        // ... and when the first one does not decode, the second one.
+        many[0] = solid(128, 128, Qt::yellow);
+        many[1] = solid(32, 32, Qt::red);
+        const QString broken = writeIco(QStringLiteral("broken-first.ico"), many);
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            // The first directory entry's data offset; spoil that picture's data.
+            const auto *entry = reinterpret_cast<const uchar *>(bytes.constData()) + 6;
+            const quint32 offset = entry[12] | (entry[13] << 8) | (entry[14] << 16) | (quint32(entry[15]) << 24);
+            QVERIFY(offset + 64 <= quint32(bytes.size()));
+            bytes.replace(offset, 64, QByteArray(64, '\xEE'));
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const auto second = ConversionEngine::loadImage(broken);
+        QVERIFY(second);
+        QCOMPARE(second->size(), QSize(32, 32));
+        QCOMPARE(QColor(second->pixel(5, 5)), QColor(Qt::red));
+
         QFile junk(path(QStringLiteral("junk.png")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a picture");

@@ -55,6 +55,44 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("\r")));
     }
 
+    // A numeral outside the basic plane starts a line like a digit does. The
+    // page's font maps the code "A" to MATHEMATICAL BOLD DIGIT ONE.
+    void markdownEscapesNumeralsBeyondTheBasicPlane()
+    {
+        const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def "
+                                "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <D835DFCF> "
+                                "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+        const QByteArray content = "BT /F1 14 Tf 60 700 Td (A. Bold one) Tj 0 -20 Td (A bold) Tj ET";
+        const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+            "/Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+        };
+        QByteArray pdfData = "%PDF-1.4\n";
+        QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            xref += QByteArray::number(pdfData.size()).rightJustified(10, '0') + " 00000 n \n";
+            pdfData += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const qsizetype start = pdfData.size();
+        pdfData += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(start) + "\n%%EOF\n";
+        const QString pdf = path(QStringLiteral("Numerals.pdf"));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdfData);
+        file.close();
+
+        const QString out = path(QStringLiteral("Numerals.md"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertPDFToText(pdf, out, true, recordingContext(recorder));
+        QCOMPARE(readText(out), QStringLiteral("# Numerals\n\n\\\U0001D7CF. Bold one\n\U0001D7CF bold\n"));
+    }
+
     void scannedPageIsRecognized()
     {
         const QString pdf = path(QStringLiteral("scan.pdf"));
