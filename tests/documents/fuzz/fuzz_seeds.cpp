@@ -1,0 +1,64 @@
+// Writes the seed corpus of the readers' fuzz targets: tables with merged
+// cells, code pages, notes, text boxes, tracked changes and lists in each
+// format that has them, so fuzzing starts from the shapes that once broke
+// the readers.
+//   fuzz_seeds CORPUS_PREFIX
+// writes CORPUS_PREFIX<Reader>/<case>.<format>, e.g. fuzz_corpus_Docx/…
+
+#include "../ContentFixtures.h"
+#include "../TableFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+QString readerOf(const QString &format)
+{
+    if (format == QLatin1String("docx")) return QStringLiteral("Docx");
+    if (format == QLatin1String("odt")) return QStringLiteral("Odt");
+    if (format == QLatin1String("wordml")) return QStringLiteral("Wordml");
+    if (format == QLatin1String("rtf")) return QStringLiteral("Rtf");
+    if (format == QLatin1String("doc")) return QStringLiteral("Doc");
+    return {};
+}
+
+bool writeSeed(const QString &prefix, const QString &name, const QString &format, const QByteArray &bytes)
+{
+    const QString folder = prefix + readerOf(format);
+    if (!QDir().mkpath(folder))
+        return false;
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    QFile f(folder + QLatin1Char('/') + file + QLatin1Char('.') + format);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds CORPUS_PREFIX\n");
+        return 2;
+    }
+    const QString prefix = QString::fromLocal8Bit(argv[1]);
+    bool ok = true;
+    for (const TableFixtures::Case &c : TableFixtures::mergedTables())
+        ok = writeSeed(prefix, QString::fromLatin1(c.name), c.format, c.bytes) && ok;
+    for (const auto &group : {ContentFixtures::codePages(), ContentFixtures::notes(), ContentFixtures::textBoxes(),
+                              ContentFixtures::trackedChanges(), ContentFixtures::listLabels(),
+                              ContentFixtures::paragraphDetails()})
+        for (const ContentFixtures::Sample &s : group)
+            ok = writeSeed(prefix, QString::fromLatin1(s.name), s.format, s.bytes) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write the seed corpus\n");
+        return 1;
+    }
+    return 0;
+}
