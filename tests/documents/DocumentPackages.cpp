@@ -1,6 +1,6 @@
 #include "DocumentPackages.h"
 
-#include "platform/ZipWriter.h"
+#include "platform/documents/ZipWriter.h"
 
 namespace DocumentPackages {
 

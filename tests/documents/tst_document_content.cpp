@@ -5,10 +5,10 @@
 #include "ContentFixtures.h"
 #include "DocumentFixtures.h"
 #include "TableFixtures.h"
-#include "platform/CompoundFileWriter.h"
-#include "platform/DocumentReaders.h"
-#include "platform/DocumentWriters.h"
-#include "platform/ZipArchive.h"
+#include "platform/documents/CompoundFileWriter.h"
+#include "platform/documents/DocumentReaders.h"
+#include "platform/documents/DocumentWriters.h"
+#include "platform/documents/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,69 @@
+#include "CodePageDecoder.h"
+
+#include "platform/common/CharsetDecoder.h"
+
+int CodePageDecoder::codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 77: return 10000;  // Mac Roman
+    case 128: return 932;   // Japanese (Shift-JIS)
+    case 129: return 949;   // Korean (Hangul)
+    case 130: return 1361;  // Korean (Johab)
+    case 134: return 936;   // Simplified Chinese (GBK)
+    case 136: return 950;   // Traditional Chinese (Big5)
+    case 161: return 1253;  // Greek
+    case 162: return 1254;  // Turkish
+    case 163: return 1258;  // Vietnamese
+    case 177: return 1255;  // Hebrew
+    case 178: return 1256;  // Arabic
+    case 186: return 1257;  // Baltic
+    case 204: return 1251;  // Cyrillic
+    case 222: return 874;   // Thai
+    case 238: return 1250;  // Central European
+    case 254: return 437;   // PC 437
+    case 255: return 850;   // OEM
+    default: return 0;
+    }
+}
+
+const CodePageDecoder::Table &CodePageDecoder::table(int codePage)
+{
+    const auto found = m_tables.constFind(codePage);
+    if (found != m_tables.constEnd())
+        return *found;
+    Table t;
+    t.iconvName = codePage == 10000 ? QStringLiteral("MACINTOSH") : QStringLiteral("CP%1").arg(codePage);
+    if (codePage > 0 && codePage < 100000 && CharsetDecoder::isKnown(t.iconvName)) {
+        t.known = true;
+        // A single-byte code page turns the 256 byte values into 256 characters.
+        QByteArray all(256, 0);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const auto chars = CharsetDecoder::decode(all, t.iconvName);
+        t.singleByte = chars && chars->size() == 256;
+        if (t.singleByte)
+            for (int i = 0; i < 256; ++i)
+                t.chars[size_t(i)] = chars->at(i);
+    }
+    return *m_tables.insert(codePage, t);
+}
+
+bool CodePageDecoder::isKnown(int codePage)
+{
+    return table(codePage).known;
+}
+
+QString CodePageDecoder::decode(QByteArrayView bytes, int codePage)
+{
+    const Table *t = &table(codePage);
+    if (!t->known)
+        t = &table(1252);
+    if (t->singleByte) {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar *o = out.data();
+        for (char c : bytes)
+            *o++ = t->chars[uchar(c)];
+        return out;
+    }
+    return CharsetDecoder::decode(bytes.toByteArray(), t->iconvName).value_or(QString());
+}
