@@ -79,6 +79,12 @@ std::vector<Sample> notes()
               "<w:endnote w:id=\"1\"><w:p><w:r>" + raised + "<w:endnoteRef/></w:r><w:r><w:tab/></w:r>" + wr("The endnote.")
                   + "</w:p></w:endnote>"),
          NotesText},
+        {"docx notes side by side", "docx",
+         docx("<w:p>" + wr("Two notes") + "<w:r>" + raised + "<w:footnoteReference w:id=\"1\"/></w:r><w:r>" + raised
+                  + "<w:footnoteReference w:id=\"2\"/></w:r>" + wr(" at once.") + "</w:p>",
+              separators + "<w:footnote w:id=\"1\">" + wp("First.") + "</w:footnote><w:footnote w:id=\"2\">" + wp("Second.")
+                  + "</w:footnote>"),
+         QStringLiteral("Two notes12 at once.\n1 First.\n2 Second.")},
         {"wordml notes in the text", "wordml",
          wordml("<w:p>" + wr("Body with a note") + "<w:r><w:footnote>" + wp("The footnote, first paragraph.")
                 + wp("Its second paragraph.") + "</w:footnote></w:r>" + wr(" and an endnote") + "<w:r><w:endnote>"
@@ -131,6 +137,8 @@ std::vector<Sample> textBoxes()
 std::vector<Sample> trackedChanges()
 {
     const QByteArray by = " w:author=\"Editor\" w:date=\"2020-01-01T00:00:00Z\"";
+    const QByteArray changeInfo = "<office:change-info><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Editor</dc:creator>"
+                                  "<dc:date xmlns:dc=\"http://purl.org/dc/elements/1.1/\">2020-01-01T00:00:00</dc:date></office:change-info>";
     return {
         {"docx insertions, deletions and moves", "docx",
          docx("<w:p>" + wr("Kept ") + "<w:del w:id=\"1\"" + by + "><w:r><w:delText xml:space=\"preserve\">deleted </w:delText></w:r></w:del>"
@@ -152,13 +160,12 @@ std::vector<Sample> trackedChanges()
                  "Joined {\\deleted\\par}paragraphs.\\par"),
          QStringLiteral("Kept inserted tail.\nJoined paragraphs.")},
         {"odt deletions and insertions", "odt",
-         odt("<text:tracked-changes><text:changed-region text:id=\"ct1\"><text:deletion><office:change-info>"
-             "<dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Editor</dc:creator></office:change-info>"
-             "<text:p>deleted </text:p></text:deletion></text:changed-region><text:changed-region text:id=\"ct2\"><text:insertion>"
-             "<office:change-info><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Editor</dc:creator></office:change-info>"
-             "</text:insertion></text:changed-region></text:tracked-changes>"
-             "<text:p>Kept <text:change text:change-id=\"ct1\"/><text:change-start text:change-id=\"ct2\"/>inserted "
-             "<text:change-end text:change-id=\"ct2\"/>tail.</text:p>"),
+         odt("<text:tracked-changes text:track-changes=\"true\"><text:changed-region xml:id=\"ct1\" text:id=\"ct1\"><text:deletion>"
+             + changeInfo + "<text:p>deleted </text:p></text:deletion></text:changed-region>"
+               "<text:changed-region xml:id=\"ct2\" text:id=\"ct2\"><text:insertion>" + changeInfo + "</text:insertion>"
+               "</text:changed-region></text:tracked-changes>"
+               "<text:p>Kept <text:change text:change-id=\"ct1\"/><text:change-start text:change-id=\"ct2\"/>inserted "
+               "<text:change-end text:change-id=\"ct2\"/>tail.</text:p>"),
          QStringLiteral("Kept inserted tail.")},
     };
 }

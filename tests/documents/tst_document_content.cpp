@@ -164,14 +164,19 @@ void DocumentContentTest::mergedCellsKeepTheirPlaceAndWords()
 
 void DocumentContentTest::writtenNotesAreRealNotes_data()
 {
+    QTest::addColumn<int>("sample");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("part");
     QTest::addColumn<QStringList>("markup");
-    QTest::newRow("docx") << "docx" << "word/footnotes.xml"
-                          << QStringList{"<w:footnote w:id=\"1\">", "<w:footnoteRef/>", "The footnote, first paragraph."};
-    QTest::newRow("docx endnotes") << "docx" << "word/endnotes.xml"
+    QTest::newRow("docx") << 0 << "docx" << "word/footnotes.xml"
+                          << QStringList{"<w:footnote w:id=\"1\">", "<w:footnoteRef/>", "The footnote, first paragraph.",
+                                         "Its second paragraph."};
+    QTest::newRow("docx endnotes") << 0 << "docx" << "word/endnotes.xml"
                                    << QStringList{"<w:endnote w:id=\"1\">", "<w:endnoteRef/>", "The endnote."};
-    QTest::newRow("odt") << "odt" << "content.xml"
+    QTest::newRow("docx notes side by side") << 1 << "docx" << "word/document.xml"
+                                             << QStringList{"<w:footnoteReference w:id=\"1\"/>",
+                                                            "<w:footnoteReference w:id=\"2\"/>"};
+    QTest::newRow("odt") << 0 << "odt" << "content.xml"
                          << QStringList{"<text:note text:id=\"ftn1\" text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
                                         "<text:note-body>",
                                         "The footnote, first paragraph.", "text:note-class=\"endnote\""};
@@ -179,12 +184,13 @@ void DocumentContentTest::writtenNotesAreRealNotes_data()
 
 void DocumentContentTest::writtenNotesAreRealNotes()
 {
+    QFETCH(int, sample);
     QFETCH(QString, format);
     QFETCH(QString, part);
     QFETCH(QStringList, markup);
-    const Sample sample = ContentFixtures::notes().front();
+    const Sample source = ContentFixtures::notes().at(size_t(sample));
     QString error;
-    const auto doc = DocumentReaders::read(write("notes.docx", sample.bytes), "docx", &error);
+    const auto doc = DocumentReaders::read(write("notes.docx", source.bytes), "docx", &error);
     QVERIFY2(doc, qPrintable(error));
     const QString out = m_dir.filePath("notes-out." + format);
     QVERIFY2(DocumentWriters::write(*doc, out, format, &error), qPrintable(error));
@@ -196,12 +202,14 @@ void DocumentContentTest::writtenNotesAreRealNotes()
     for (const QString &m : markup)
         QVERIFY2(xml.contains(m), qPrintable(m));
     // The notes' text is in the notes only, not once more after the body...
-    QCOMPARE(xml.count(QStringLiteral("Its second paragraph.")), format == QLatin1String("odt") ? 1 : xml.contains("footnote w:id") ? 1 : 0);
-    const QString body = QString::fromUtf8(zip.read(format == QLatin1String("odt") ? "content.xml" : "word/document.xml").value_or(QByteArray()));
+    const QString content = QString::fromUtf8(zip.read(format == QLatin1String("odt") ? "content.xml" : "word/document.xml")
+                                                  .value_or(QByteArray()));
     if (format == QLatin1String("docx"))
-        QVERIFY(!body.contains(QLatin1String("The footnote")) && !body.contains(QLatin1String("The endnote")));
+        QVERIFY(!content.contains(QLatin1String("First.")) && !content.contains(QLatin1String("The footnote")));
+    else
+        QCOMPARE(content.count(QLatin1String("Its second paragraph.")), 1);
     // ...and reading the output gives the same text again.
-    QCOMPARE(lines(plainTextOf(out)), lines(sample.text));
+    QCOMPARE(lines(plainTextOf(out)), lines(source.text));
 }
 
 void DocumentContentTest::listNumberingSurvivesWriters_data()

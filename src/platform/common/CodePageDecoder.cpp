@@ -2,6 +2,10 @@
 
 #include "platform/common/CharsetDecoder.h"
 
+#include <cerrno>
+#include <iconv.h>
+#include <vector>
+
 int CodePageDecoder::codePageOfCharset(int charset)
 {
     switch (charset) {
@@ -26,24 +30,38 @@ int CodePageDecoder::codePageOfCharset(int charset)
     }
 }
 
+CodePageDecoder::~CodePageDecoder()
+{
+    for (const Table &t : std::as_const(m_tables))
+        if (t.conversion)
+            iconv_close(iconv_t(t.conversion));
+}
+
 const CodePageDecoder::Table &CodePageDecoder::table(int codePage)
 {
     const auto found = m_tables.constFind(codePage);
     if (found != m_tables.constEnd())
         return *found;
     Table t;
-    t.iconvName = codePage == 10000 ? QStringLiteral("MACINTOSH") : QStringLiteral("CP%1").arg(codePage);
-    if (codePage > 0 && codePage < 100000 && CharsetDecoder::isKnown(t.iconvName)) {
+    const QString name = codePage == 10000 ? QStringLiteral("MACINTOSH") : QStringLiteral("CP%1").arg(codePage);
+    if (codePage > 0 && codePage < 100000 && CharsetDecoder::isKnown(name)) {
         t.known = true;
         // A single-byte code page turns the 256 byte values into 256 characters.
         QByteArray all(256, 0);
         for (int i = 0; i < 256; ++i)
             all[i] = char(i);
-        const auto chars = CharsetDecoder::decode(all, t.iconvName);
+        const auto chars = CharsetDecoder::decode(all, name);
         t.singleByte = chars && chars->size() == 256;
-        if (t.singleByte)
+        if (t.singleByte) {
             for (int i = 0; i < 256; ++i)
                 t.chars[size_t(i)] = chars->at(i);
+        } else {
+            const iconv_t cd = iconv_open("UTF-16LE", name.toLatin1().constData());
+            if (cd == iconv_t(-1))
+                t.known = false;
+            else
+                t.conversion = cd;
+        }
     }
     return *m_tables.insert(codePage, t);
 }
@@ -65,5 +83,26 @@ QString CodePageDecoder::decode(QByteArrayView bytes, int codePage)
             *o++ = t->chars[uchar(c)];
         return out;
     }
-    return CharsetDecoder::decode(bytes.toByteArray(), t->iconvName).value_or(QString());
+    // Double-byte: a byte that starts no valid character becomes U+FFFD.
+    const iconv_t cd = iconv_t(t->conversion);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::vector<char> out(size_t(bytes.size()) * 4 + 16);
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char *outp = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outp, &outLeft) != size_t(-1))
+            continue;
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        ++in;
+        --inLeft;
+        if (outLeft >= 2) {
+            *outp++ = char(0xFD);
+            *outp++ = char(0xFF);
+            outLeft -= 2;
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out.data()), qsizetype((out.size() - outLeft) / 2));
 }

@@ -8,10 +8,16 @@
 
 // Text in a Windows code page, single-byte (1252, 874 …) or double-byte
 // (932, 936, 949, 950), decoded through iconv. Single-byte code pages are
-// looked up in a table built once per decoder.
+// looked up in a table built once per decoder; double-byte ones keep their
+// iconv conversion open for the decoder's life.
 class CodePageDecoder
 {
 public:
+    CodePageDecoder() = default;
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder &) = delete;
+    CodePageDecoder &operator=(const CodePageDecoder &) = delete;
+
     // The code page of a Windows character set (RTF's \fcharsetN); 0 for the
     // sets that mean "the document's code page" (ANSI, default, symbol).
     static int codePageOfCharset(int charset);
@@ -27,7 +33,7 @@ private:
         bool known = false;
         bool singleByte = true;
         std::array<QChar, 256> chars{};
-        QString iconvName;
+        void *conversion = nullptr; // iconv_t, double-byte code pages only
     };
     const Table &table(int codePage);
 

@@ -179,7 +179,8 @@ struct Paragraph {
 // How one level of a list shows its label.
 struct ListLevel {
     QTextListFormat::Style style = QTextListFormat::ListDisc;
-    QString prefix, suffix;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
 };
 
 // A story's text range [from, to) in character positions.

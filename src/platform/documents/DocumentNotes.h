@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTextCursor>
 #include <QTextFormat>
@@ -12,29 +13,38 @@
 #include <vector>
 
 class QTextDocument;
+class QTextFragment;
 
 // The footnotes and endnotes of a document being read. A reader writes each
 // note's reference mark into the text through addReference() and the note's
 // own text through the cursor of begin(); appendTo() then puts every note
-// after the body, footnotes first, each opening with its label. The marks
-// and the note paragraphs carry format properties, so a writer that can make
-// real notes finds them; every other writer shows them as they stand.
+// after the body, footnotes first, each opening with its label. The marks,
+// labels and note paragraphs carry format properties, so a writer that can
+// make real notes finds them (layout()); every other writer shows them as
+// they stand. The properties name the kind of note, not the note itself:
+// a document with thousands of notes keeps a handful of formats, which
+// QTextDocument needs to stay fast.
 class DocumentNotes
 {
 public:
     enum class Kind { Footnote = 0, Endnote = 1 };
 
-    // On a reference mark (character format) and on every paragraph of a
-    // note's text after the body (block format): the note's key().
-    static constexpr int KeyProperty = QTextFormat::UserProperty + 0x4E1;
-    // On the label that opens a note's text: its mark and a space.
+    // On a reference mark: 1 + 2 × kind + the parity of the note's number,
+    // so that two marks side by side stay two fragments.
+    static constexpr int ReferenceProperty = QTextFormat::UserProperty + 0x4E1;
+    // On the label that opens a note's text (its mark, raised, and a space):
+    // 1 + kind.
     static constexpr int LabelProperty = QTextFormat::UserProperty + 0x4E2;
+    // On every paragraph of a note's text after the body: 1 + kind.
+    static constexpr int TextProperty = QTextFormat::UserProperty + 0x4E3;
 
     static int key(Kind kind, int number);
     static Kind kindOf(int key);
     static int numberOf(int key);
     // "1", "2" … for footnotes; "i", "ii" … for endnotes.
     static QString mark(Kind kind, int number);
+    // The number a mark stands for; 0 when it is none.
+    static int numberOfMark(Kind kind, const QString &mark);
 
     DocumentNotes();
     ~DocumentNotes();
@@ -57,11 +67,18 @@ public:
     // Puts all notes begun so far after the body of `doc`.
     void appendTo(QTextDocument *doc);
 
-    // For writers: the key of the note a top-level item of a document (a
-    // paragraph or a table) belongs to, or 0 when it is part of the body.
-    static int keyOf(const QTextFrame::iterator &item);
-    // The top-level items of each note of `doc`, by key.
-    static QMap<int, std::vector<QTextFrame::iterator>> collect(const QTextDocument &doc);
+    // For writers: the key of the note whose mark `fragment` is, or 0.
+    static int referenceKey(const QTextFragment &fragment);
+    // The notes of a document as a writer meets them.
+    struct Layout {
+        // The top-level items (paragraphs, tables) of each note's text, by
+        // key, for the notes the body refers to.
+        QMap<int, std::vector<QTextFrame::iterator>> notes;
+        // Whether a top-level item is part of those notes' text.
+        bool contains(const QTextFrame::iterator &item) const;
+        QSet<int> positions;
+    };
+    static Layout layout(const QTextDocument &doc);
 
 private:
     std::array<int, 2> m_count{};

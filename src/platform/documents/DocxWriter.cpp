@@ -64,7 +64,7 @@ private:
     ListNumbering m_lists;
     int m_drawings = 0;
     // Notes: the paragraphs and tables of each, by key, written as real notes.
-    QMap<int, std::vector<QTextFrame::iterator>> m_notes;
+    DocumentNotes::Layout m_notes;
 };
 
 QString Writer::relationship(const QString &type, const QString &target, bool external)
@@ -230,7 +230,7 @@ void Writer::fragment(const QTextFragment &frag)
         image(f.toImageFormat());
         return;
     }
-    if (const int key = f.intProperty(DocumentNotes::KeyProperty); key && m_notes.contains(key)) {
+    if (const int key = DocumentNotes::referenceKey(frag); key && m_notes.notes.contains(key)) {
         // A note's mark: Word numbers the reference itself.
         const bool endnote = DocumentNotes::kindOf(key) == DocumentNotes::Kind::Endnote;
         m_x->writeStartElement(W, QStringLiteral("r"));
@@ -243,13 +243,13 @@ void Writer::fragment(const QTextFragment &frag)
         m_x->writeEndElement();
         return;
     }
-    if (const int key = f.intProperty(DocumentNotes::LabelProperty); key && m_x != &m_bodyWriter) {
+    if (const int label = f.intProperty(DocumentNotes::LabelProperty); label && m_x != &m_bodyWriter) {
         // The label opening a note's text: the note's own number in Word.
         if (frag.text().trimmed().isEmpty()) {
             textRun(QTextCharFormat(), frag.text());
             return;
         }
-        const bool endnote = DocumentNotes::kindOf(key) == DocumentNotes::Kind::Endnote;
+        const bool endnote = label == 1 + int(DocumentNotes::Kind::Endnote);
         m_x->writeStartElement(W, QStringLiteral("r"));
         m_x->writeStartElement(W, QStringLiteral("rPr"));
         m_x->writeEmptyElement(W, QStringLiteral("vertAlign"));
@@ -329,7 +329,7 @@ void Writer::frame(const QTextFrame *f)
 {
     for (auto it = f->begin(); !it.atEnd(); ++it) {
         // The notes' text after the body goes to the notes parts.
-        if (f == m_doc.rootFrame() && m_notes.contains(DocumentNotes::keyOf(it)))
+        if (f == m_doc.rootFrame() && m_notes.contains(it))
             continue;
         item(it);
     }
@@ -375,7 +375,7 @@ QByteArray Writer::notesPart(DocumentNotes::Kind kind, Part *part)
     bool any = false;
     m_x = &x;
     m_part = part;
-    for (auto it = m_notes.constBegin(); it != m_notes.constEnd(); ++it) {
+    for (auto it = m_notes.notes.constBegin(); it != m_notes.notes.constEnd(); ++it) {
         if (DocumentNotes::kindOf(it.key()) != kind)
             continue;
         any = true;
@@ -598,7 +598,7 @@ QByteArray Writer::run(bool *ok)
     m_x->writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"), QStringLiteral("pic"));
     m_x->writeStartElement(W, QStringLiteral("document"));
     m_x->writeStartElement(W, QStringLiteral("body"));
-    m_notes = DocumentNotes::collect(m_doc);
+    m_notes = DocumentNotes::layout(m_doc);
     frame(m_doc.rootFrame());
     m_x->writeStartElement(W, QStringLiteral("sectPr"));
     m_x->writeEmptyElement(W, QStringLiteral("pgSz"));

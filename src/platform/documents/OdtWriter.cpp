@@ -80,7 +80,7 @@ private:
     int m_tables = 0;
     // Notes: the paragraphs and tables of each, by key, written where the
     // note is referenced.
-    QMap<int, std::vector<QTextFrame::iterator>> m_notes;
+    DocumentNotes::Layout m_notes;
     bool m_inNote = false;
 };
 
@@ -238,11 +238,13 @@ void Writer::block(const QTextBlock &b)
                 m_listStyles.emplace_back(name, list->format());
                 m_listNames.insert(list, name);
                 m_x.writeStartElement(Text, QStringLiteral("list"));
+                m_x.writeAttribute(QStringLiteral("xml:id"), QStringLiteral("list") + name);
                 m_x.writeAttribute(Text, QStringLiteral("style-name"), name);
             } else {
+                // The same list again after other content: its numbering goes on.
                 m_x.writeStartElement(Text, QStringLiteral("list"));
                 m_x.writeAttribute(Text, QStringLiteral("style-name"), name);
-                m_x.writeAttribute(Text, QStringLiteral("continue-numbering"), QStringLiteral("true"));
+                m_x.writeAttribute(Text, QStringLiteral("continue-list"), QStringLiteral("list") + name);
             }
             m_openList = list;
         }
@@ -265,7 +267,7 @@ void Writer::block(const QTextBlock &b)
             image(f.toImageFormat());
             continue;
         }
-        if (const int key = f.intProperty(DocumentNotes::KeyProperty); key && m_notes.contains(key) && !m_inNote) {
+        if (const int key = DocumentNotes::referenceKey(frag); key && m_notes.notes.contains(key) && !m_inNote) {
             note(key, frag.text());
             continue;
         }
@@ -297,7 +299,7 @@ void Writer::frame(const QTextFrame *f)
 {
     for (auto it = f->begin(); !it.atEnd(); ++it) {
         // The notes' text after the body is written inside the notes.
-        if (f == m_doc.rootFrame() && m_notes.contains(DocumentNotes::keyOf(it)))
+        if (f == m_doc.rootFrame() && m_notes.contains(it))
             continue;
         item(it);
     }
@@ -315,7 +317,7 @@ void Writer::note(int key, const QString &mark)
     const QTextList *openList = m_openList;
     m_openList = nullptr;
     m_inNote = true;
-    for (const QTextFrame::iterator &it : m_notes.value(key))
+    for (const QTextFrame::iterator &it : m_notes.notes.value(key))
         item(it);
     closeList();
     m_inNote = false;
@@ -425,7 +427,7 @@ QByteArray Writer::run(bool *ok)
     namespaces(m_x);
     m_x.writeStartElement(Office, QStringLiteral("body"));
     m_x.writeStartElement(Office, QStringLiteral("text"));
-    m_notes = DocumentNotes::collect(m_doc);
+    m_notes = DocumentNotes::layout(m_doc);
     frame(m_doc.rootFrame());
     m_x.writeEndElement();
     m_x.writeEndElement();

@@ -68,7 +68,8 @@ struct State {
 // How one level of a list shows its label.
 struct ListLevel {
     QTextListFormat::Style style = QTextListFormat::ListDisc;
-    QString prefix, suffix;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
 };
 
 QTextListFormat::Style listStyle(int nfc)

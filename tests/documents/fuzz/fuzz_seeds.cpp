@@ -7,11 +7,16 @@
 
 #include "../ContentFixtures.h"
 #include "../TableFixtures.h"
+#include "platform/documents/DocWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
 #include <cstdio>
 
@@ -38,6 +43,37 @@ bool writeSeed(const QString &prefix, const QString &name, const QString &format
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A Word 97 document with lists, a table and raised text, as our own writer
+// makes it: the .doc reader's target has no other way to a valid file.
+QByteArray wordDocument()
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("Heading"));
+    for (const auto style : {QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha, QTextListFormat::ListDisc}) {
+        c.insertBlock();
+        QTextListFormat lf;
+        lf.setStyle(style);
+        lf.setNumberSuffix(QStringLiteral(")"));
+        c.createList(lf);
+        c.insertText(QStringLiteral("First item"));
+        c.insertBlock();
+        c.insertText(QStringLiteral("Second item"));
+    }
+    c.insertBlock(QTextBlockFormat());
+    QTextCharFormat raised;
+    raised.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    c.insertText(QStringLiteral("Body"));
+    c.insertText(QStringLiteral("1"), raised);
+    QTextTable *table = c.insertTable(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col)
+            table->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("c%1%2").arg(r).arg(col));
+    table->mergeCells(0, 0, 2, 2);
+    bool ok = false;
+    return DocWriter::write(doc, &ok);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,6 +92,7 @@ int main(int argc, char **argv)
                               ContentFixtures::paragraphDetails()})
         for (const ContentFixtures::Sample &s : group)
             ok = writeSeed(prefix, QString::fromLatin1(s.name), s.format, s.bytes) && ok;
+    ok = writeSeed(prefix, QStringLiteral("lists and table"), QStringLiteral("doc"), wordDocument()) && ok;
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: cannot write the seed corpus\n");
         return 1;
