@@ -37,7 +37,6 @@ const QColor IcoColors[17] = {QColor(), QColor(0, 0, 0), QColor(0, 0, 255), QCol
 
 struct CharProps {
     std::optional<bool> bold, italic, strike, underline;
-    bool deleted = false; // a tracked deletion
     std::optional<int> iss, halfPoints, font;
     std::optional<QColor> color, highlight;
 };
@@ -112,7 +111,6 @@ void applyChar(const QByteArray &g, CharProps *p)
                 p->color = QColor(quint8(g.at(off)), quint8(g.at(off + 1)), quint8(g.at(off + 2)));
             break;
         case 0x2A0C: if (b > 0 && b <= 16) p->highlight = IcoColors[b]; break;
-        case 0x0800: p->deleted = toggleValue(b, p->deleted); break; // sprmCFRMarkDel
         default: break;
         }
     });
@@ -601,7 +599,7 @@ bool Reader::deletedAt(quint32 cp) const
         return false;
     bool deleted = false;
     forEachSprm(run->grpprl, [&](quint16 sprm, qsizetype off, qsizetype) {
-        if (sprm == 0x0800)
+        if (sprm == 0x0800) // sprmCFRMarkDel
             deleted = toggleValue(quint8(run->grpprl.at(off)), deleted);
     });
     return deleted;
@@ -874,8 +872,6 @@ bool Reader::write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs
             *error = QStringLiteral("the document's table is too wide");
             return false;
         }
-        if (!fresh && cursor.block().length() <= 1)
-            fresh = true;
         QTextTable *table = cursor.insertTable(int(rows.size()), int(cols));
         QTextTableFormat tf = table->format();
         tf.setBorder(1);
