@@ -68,27 +68,30 @@ std::vector<Case> mergedTables()
     const QByteArray restart = "<w:vMerge w:val=\"restart\"/>";
     const QByteArray cont = "<w:vMerge/>";
 
-    addWordTables(&cases, "grid before and after", 3, "<w:tr>" + tc("A1") + tc("A2") + tc("A3") + "</w:tr>"
-                                  "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + tc("B2") + tc("B3") + "</w:tr>"
-                                  "<w:tr><w:trPr><w:gridAfter w:val=\"2\"/></w:trPr>" + tc("C1") + "</w:tr>"
-                                  "<w:tr><w:trPr><w:gridBefore w:val=\"2\"/></w:trPr>" + tc("D3", span(3)) + "</w:tr>",
-                     words("Before A1 A2 A3 B2 B3 C1 D3 After"),
-                     {{"B2", 1, 1, 1, 1}, {"B3", 1, 2, 1, 1}, {"D3", 3, 2, 1, 3}});
-    addWordTables(&cases, "vertical merge in a header row", 3, "<w:tr><w:trPr><w:tblHeader/></w:trPr>" + tc("Name", restart) + tc("Figures", span(2)) + "</w:tr>"
-                                  "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:tcPr>" + cont + "</w:tcPr><w:p/></w:tc>"
-                                  + tc("Spring") + tc("Autumn") + "</w:tr>"
-                                  "<w:tr>" + tc("Oats", restart) + tc("12") + tc("14") + "</w:tr>"
-                                  "<w:tr>" + tc("", cont) + tc("13") + tc("15") + "</w:tr>"
-                                  "<w:tr>" + tc("", cont) + tc("16", span(2)) + "</w:tr>",
-                     words("Before Name Figures Spring Autumn Oats 12 14 13 15 16 After"),
-                     {{"Name", 0, 0, 2, 1}, {"Figures", 0, 1, 1, 2}, {"Oats", 2, 0, 3, 1}, {"16", 4, 1, 1, 2}});
-    addWordTables(&cases, "ragged rows", 2, "<w:tr>" + tc("R1") + "</w:tr>"
-                                  "<w:tr>" + tc("S1") + tc("S2") + tc("S3") + tc("S4") + "</w:tr>"
-                                  "<w:tr>" + tc("T1", span(3)) + tc("T2") + "</w:tr>"
-                                  "<w:tr>" + tc("U1", cont) + tc("U2", span(2) + restart) + "</w:tr>"
-                                  "<w:tr><w:tc/>" + tc("V2", span(2) + cont) + tc("V4", cont) + "</w:tr>",
-                     words("Before R1 S1 S2 S3 S4 T1 T2 U1 U2 V2 V4 After"),
-                     {{"T1", 2, 0, 1, 3}, {"U2", 3, 1, 2, 2}, {"V4", 4, 3, 1, 1}});
+    addWordTables(&cases, "grid before and after", 3,
+                  "<w:tr>" + tc("A1") + tc("A2") + tc("A3") + "</w:tr>"
+                  "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + tc("B2") + tc("B3") + "</w:tr>"
+                  "<w:tr><w:trPr><w:gridAfter w:val=\"2\"/></w:trPr>" + tc("C1") + "</w:tr>"
+                  "<w:tr><w:trPr><w:gridBefore w:val=\"2\"/></w:trPr>" + tc("D3", span(3)) + "</w:tr>",
+                  words("Before A1 A2 A3 B2 B3 C1 D3 After"),
+                  {{"B2", 1, 1, 1, 1}, {"B3", 1, 2, 1, 1}, {"D3", 3, 2, 1, 3}});
+    addWordTables(&cases, "vertical merge in a header row", 3,
+                  "<w:tr><w:trPr><w:tblHeader/></w:trPr>" + tc("Name", restart) + tc("Figures", span(2)) + "</w:tr>"
+                  "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:tcPr>" + cont + "</w:tcPr><w:p/></w:tc>"
+                  + tc("Spring") + tc("Autumn") + "</w:tr>"
+                  "<w:tr>" + tc("Oats", restart) + tc("12") + tc("14") + "</w:tr>"
+                  "<w:tr>" + tc("", cont) + tc("13") + tc("15") + "</w:tr>"
+                  "<w:tr>" + tc("", cont) + tc("16", span(2)) + "</w:tr>",
+                  words("Before Name Figures Spring Autumn Oats 12 14 13 15 16 After"),
+                  {{"Name", 0, 0, 2, 1}, {"Figures", 0, 1, 1, 2}, {"Oats", 2, 0, 3, 1}, {"16", 4, 1, 1, 2}});
+    addWordTables(&cases, "ragged rows", 2,
+                  "<w:tr>" + tc("R1") + "</w:tr>"
+                  "<w:tr>" + tc("S1") + tc("S2") + tc("S3") + tc("S4") + "</w:tr>"
+                  "<w:tr>" + tc("T1", span(3)) + tc("T2") + "</w:tr>"
+                  "<w:tr>" + tc("U1", cont) + tc("U2", span(2) + restart) + "</w:tr>"
+                  "<w:tr><w:tc/>" + tc("V2", span(2) + cont) + tc("V4", cont) + "</w:tr>",
+                  words("Before R1 S1 S2 S3 S4 T1 T2 U1 U2 V2 V4 After"),
+                  {{"T1", 2, 0, 1, 3}, {"U2", 3, 1, 2, 2}, {"V4", 4, 3, 1, 1}});
     {
         QByteArray row;
         QStringList all = words("Before Wide");
@@ -97,14 +100,16 @@ std::vector<Case> mergedTables()
             all << QStringLiteral("c%1").arg(c);
         }
         all << "Left" << "Beyond" << "After";
-        addWordTables(&cases, "thirteen-column merged cell", 12, "<w:tr>" + tc("Wide", span(13)) + "</w:tr><w:tr>" + row + "</w:tr>"
-                                       "<w:tr>" + tc("Left", span(5)) + tc("Beyond", span(13)) + "</w:tr>",
-                         all, {{"Wide", 0, 0, 1, 13}, {"Beyond", 2, 5, 1, 13}});
+        addWordTables(&cases, "thirteen-column merged cell", 12,
+                      "<w:tr>" + tc("Wide", span(13)) + "</w:tr><w:tr>" + row + "</w:tr>"
+                      "<w:tr>" + tc("Left", span(5)) + tc("Beyond", span(13)) + "</w:tr>",
+                      all, {{"Wide", 0, 0, 1, 13}, {"Beyond", 2, 5, 1, 13}});
     }
-    addWordTables(&cases, "merge over a nested table", 2, "<w:tr>" + tc("Top", restart) + tc("Side") + "</w:tr>"
-                                  "<w:tr><w:tc><w:tcPr>" + cont + "</w:tcPr><w:tbl>" + grid(1) + "<w:tr>" + tc("Inner", restart)
-                                  + "</w:tr><w:tr>" + tc("", cont) + "</w:tr></w:tbl><w:p/></w:tc>" + tc("Down") + "</w:tr>",
-                     words("Before Top Side Inner Down After"), {{"Inner", 0, 0, 2, 1}});
+    addWordTables(&cases, "merge over a nested table", 2,
+                  "<w:tr>" + tc("Top", restart) + tc("Side") + "</w:tr>"
+                  "<w:tr><w:tc><w:tcPr>" + cont + "</w:tcPr><w:tbl>" + grid(1) + "<w:tr>" + tc("Inner", restart)
+                  + "</w:tr><w:tr>" + tc("", cont) + "</w:tr></w:tbl><w:p/></w:tc>" + tc("Down") + "</w:tr>",
+                  words("Before Top Side Inner Down After"), {{"Inner", 0, 0, 2, 1}});
     cases.push_back({"wordml vertical merge", "wordml",
                      DocumentPackages::wordml(p("Before") + "<w:tbl>" + grid(2) + "<w:tr>" + tc("Left", "<w:vmerge w:val=\"restart\"/>")
                                               + tc("Right", span(1)) + "</w:tr><w:tr>" + tc("", "<w:vmerge/>") + tc("Below")

@@ -127,7 +127,7 @@ void DocumentContentTest::mergedCellsKeepTheirPlaceAndWords_data()
         QVariantList cells;
         for (const TableFixtures::MergedCell &m : c.cells)
             cells << QVariant(QVariantList{m.word, m.row, m.column, m.rowSpan, m.columnSpan});
-        QTest::newRow(c.name) << c.format << c.bytes << c.words << cells;
+        QTest::newRow(c.name.constData()) << c.format << c.bytes << c.words << cells;
     }
 }
 
