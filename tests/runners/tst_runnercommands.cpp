@@ -99,13 +99,15 @@ private slots:
         row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "OUT"});
         row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
         row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "OUT"});
+        // pandoc writes into a private temporary folder (PRIVATE), from which
+        // its file is moved to OUT.
         row("pandoc md docx", "pandoc", pandoc("md", "docx"),
-            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "OUT", "IN"});
+            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "PRIVATE", "IN"});
         row("pandoc md htm", "pandoc", pandoc("md", "htm"),
-            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "OUT", "IN"});
+            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "PRIVATE", "IN"});
         row("pandoc md epub2", "pandoc", pandoc("md", "epub2"),
             {"--from", "markdown", "--to", "epub2", "--standalone", "--resource-path", "DIR", "--metadata", "title=in put",
-             "--output", "OUT", "IN"});
+             "--output", "PRIVATE", "IN"});
         row("textutil txt html", "textutil",
             [](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); },
             {"-inputencoding", "UTF-8", "-convert", "html", "-output", "OUT", "IN"});
@@ -139,12 +141,23 @@ private slots:
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 
-        for (QString &argument : expected) {
+        const QStringList recorded = recordedArguments(fake);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QString &argument = expected[i];
+            if (argument == QLatin1String("PRIVATE")) {
+                const QString actual = recorded.value(i);
+                const QString folder = QFileInfo(actual).absolutePath();
+                QVERIFY2(QFileInfo(folder).absolutePath() == m_temp && QFileInfo(folder).fileName().startsWith("Velmora-")
+                             && QFileInfo(actual).fileName() == QFileInfo(output).fileName(),
+                         qPrintable(actual));
+                argument = actual;
+                continue;
+            }
             argument.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
             if (argument == QLatin1String("DIR"))
                 argument = m_work;
         }
-        QCOMPARE(recordedArguments(fake), expected);
+        QCOMPARE(recorded, expected);
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))
                                     : logLine.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
         QCOMPARE(recorder->lines, QStringList{logLine});
@@ -188,10 +201,10 @@ private slots:
     void pandocRunsOffline()
     {
         const QString fake = writeFakeTool(m_tools, "pandoc", QStringLiteral("echo \"$http_proxy $https_proxy [$no_proxy]\" > '%1'")
-                                                                 .arg(m_root.filePath("proxy.txt")));
+                                                                 .arg(QDir(m_tools).filePath("proxy.txt")));
         auto recorder = std::make_shared<StepRecorder>();
         runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
-        QFile proxy(m_root.filePath("proxy.txt"));
+        QFile proxy(QDir(m_tools).filePath("proxy.txt"));
         QVERIFY(proxy.open(QIODevice::ReadOnly));
         QCOMPARE(proxy.readAll().trimmed(), QByteArray("http://127.0.0.1:9 http://127.0.0.1:9 []"));
     }
@@ -389,7 +402,7 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
     // slot on.
     void libreOfficeRunsOneAtATime()
     {
-        const QString journal = m_root.filePath("journal.txt");
+        const QString journal = QDir(m_tools).filePath("journal.txt");
         const QString fake = writeFakeTool(m_tools, "soffice", QStringLiteral(R"(
 for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
 name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $name" >> '%1'
