@@ -32,13 +32,14 @@ QString baseName(const QString &path)
 std::optional<QString> blockedResource(const QString &complaint)
 {
     static const QRegularExpression fetch(QStringLiteral("^Could not fetch (\\S+)"), QRegularExpression::MultilineOption);
-    static const QRegularExpression file(QStringLiteral("^pandoc: (.+): openBinaryFile: does not exist"),
-                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression file(
+        QStringLiteral("^(?:pandoc: (.+): openBinaryFile: does not exist|File (.+) not found in resource path)"),
+        QRegularExpression::MultilineOption);
     if (const QRegularExpressionMatch match = fetch.match(complaint); match.hasMatch())
         return QStringLiteral("the document names “%1”, and conversions do not use the network.").arg(match.captured(1));
     if (const QRegularExpressionMatch match = file.match(complaint); match.hasMatch())
         return QStringLiteral("the document names “%1”, which is missing or outside the document’s folder.")
-            .arg(match.captured(1));
+            .arg(match.hasCaptured(1) ? match.captured(1) : match.captured(2));
     return std::nullopt;
 }
 

@@ -344,17 +344,25 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("failureCase");
+        QTest::addColumn<QString>("detail");
         QTest::newRow("linux loader") << "echo 'soffice.bin: error while loading shared libraries: libuno.so.3: cannot open' >&2; exit 127"
-                                      << int(ConversionFailure::Case::brokenTool);
+                                      << int(ConversionFailure::Case::brokenTool) << "missing library libuno.so.3";
         QTest::newRow("macos loader") << "echo 'dyld[42]: Library not loaded: libuno.dylib' >&2; exit 134"
-                                      << int(ConversionFailure::Case::brokenTool);
-        QTest::newRow("other failure") << "echo 'Error: source file could not be loaded' >&2; exit 1"
-                                       << int(ConversionFailure::Case::commandFailed);
+                                      << int(ConversionFailure::Case::brokenTool) << "missing library dyld[42]: Library not loaded: libuno.dylib";
+        QTest::newRow("other failure") << "echo 'Warning: failed to launch javaldx - java may not function correctly' >&2; "
+                                          "echo 'Error: source file could not be loaded' >&2; echo 'later noise' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed) << "Error: source file could not be loaded";
+        // A crash prints its signal, then a stack of library addresses.
+        QTest::newRow("crash backtrace")
+            << "printf 'Warning: failed to launch javaldx - java may not function correctly\\nFatal exception: Signal 6\\nStack:\\n' >&2; "
+               "for i in 1 2 3 4 5 6 7 8; do echo \"/usr/lib/libreoffice/program/libuno_sal.so.3(+0x3f4a$i)[0x7f0c8b23f4a$i]\" >&2; done; exit 134"
+            << int(ConversionFailure::Case::commandFailed) << "Fatal exception: Signal 6";
     }
     void libreOfficeFailures()
     {
         QFETCH(QString, body);
         QFETCH(int, failureCase);
+        QFETCH(QString, detail);
         const QString fake = writeFakeTool(m_tools, "soffice", body);
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] {
@@ -365,6 +373,9 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         QCOMPARE(int(failure->kind()), failureCase);
         if (failure->kind() == ConversionFailure::Case::brokenTool)
             QCOMPARE(failure->first(), QStringLiteral("soffice"));
+        else
+            QCOMPARE(failure->first(), QStringLiteral("LibreOffice"));
+        QCOMPARE(failure->second(), detail);
         QCOMPARE(recorder->lines.size(), 1);
     }
 
