@@ -4,9 +4,9 @@
 // files of its own folder only, and no conversion opens a connection.
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
 #include "support/RequestRecorder.h"
 #include "support/TestConversions.h"
 
