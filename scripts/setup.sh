@@ -23,6 +23,8 @@ packages=(
   unar libemail-outlook-message-perl libemail-address-perl
   zip unzip libarchive-tools poppler-utils libheif-examples qpdf
   locales
+  # the sandbox that document engines run in (no network, no view of the user's files)
+  bubblewrap
 )
 
 missing=()
