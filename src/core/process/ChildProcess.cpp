@@ -1,16 +1,19 @@
 #include "engine/ChildProcess.h"
 
+#include "core/AppPaths.h"
 #include "engine/ChildEnvironment.h"
 #include "engine/Errors.h"
 #include "engine/PipeBuffer.h"
 #include "engine/ProcessGroupRegistry.h"
 
 #include <QFile>
+#include <QByteArray>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,19 +41,39 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds)
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
 }
 
+// The descriptor on which the exec shim reports a failed exec.
+constexpr int kShimReportDescriptor = STDERR_FILENO + 1;
+
+// The exec shim of the helper folder, or nothing when it is not installed
+// (children then run without being tied to Velmora's life).
+const std::optional<QByteArray> &execShim()
+{
+    static const std::optional<QByteArray> shim = []() -> std::optional<QByteArray> {
+        const QByteArray path = QFile::encodeName(AppPaths::helperDirectory() + QStringLiteral("/velmora-exec"));
+        if (access(path.constData(), X_OK) != 0)
+            return std::nullopt;
+        return path;
+    }();
+    return shim;
+}
+
 // Owns the spawn attribute and file-action objects for one spawn.
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 
-    SpawnSetup(int outputWrite, int errorWrite)
+    // `reportWrite` is the shim's report pipe, or -1 without a shim.
+    SpawnSetup(int outputWrite, int errorWrite, int reportWrite)
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
+        if (reportWrite >= 0)
+            posix_spawn_file_actions_adddup2(&actions, reportWrite, kShimReportDescriptor);
         // No other descriptor of this program reaches the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        posix_spawn_file_actions_addclosefrom_np(&actions, reportWrite >= 0 ? kShimReportDescriptor + 1
+                                                                           : STDERR_FILENO + 1);
 
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
@@ -69,6 +92,26 @@ struct SpawnSetup {
     SpawnSetup(const SpawnSetup &) = delete;
     SpawnSetup &operator=(const SpawnSetup &) = delete;
 };
+
+void closePipe(const int ends[2])
+{
+    if (ends[0] >= 0)
+        close(ends[0]);
+    if (ends[1] >= 0)
+        close(ends[1]);
+}
+
+// Waits until the shim has started the program: 0 once its report pipe
+// closes on the exec, else the errno of the failed start.
+int shimStartError(int reportRead)
+{
+    int code = 0;
+    ssize_t count;
+    do {
+        count = read(reportRead, &code, sizeof code);
+    } while (count < 0 && errno == EINTR);
+    return count == ssize_t(sizeof code) ? (code > 0 ? code : EIO) : 0;
+}
 
 int32_t exitCodeOf(int status)
 {
@@ -120,20 +163,30 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     if (isCancelled())
         throw CancellationError();
 
-    int outputPipe[2];
-    if (pipe2(outputPipe, O_CLOEXEC) != 0)
-        throw posixError(errno);
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    int reportPipe[2] = {-1, -1};
+    const std::optional<QByteArray> &shim = execShim();
+    if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0
+        || (shim && pipe2(reportPipe, O_CLOEXEC) != 0)) {
         const int code = errno;
-        close(outputPipe[0]);
-        close(outputPipe[1]);
+        closePipe(outputPipe);
+        closePipe(errorPipe);
+        closePipe(reportPipe);
         throw posixError(code);
     }
 
+    // With the shim, the child starts as the shim, which ties its life to this
+    // thread's (see velmora-exec) and then executes the program. The thread
+    // that spawns is the one that waits for the child in CommandRunner::run,
+    // so it outlives the child unless the whole process dies.
     const QByteArray path = QFile::encodeName(executable);
     std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(arguments.size() + 1);
+    argumentBytes.reserve(arguments.size() + 3);
+    if (shim) {
+        argumentBytes.push_back(*shim);
+        argumentBytes.push_back(QByteArray::number(qint64(getpid())));
+    }
     argumentBytes.push_back(path);
     for (const QString &argument : arguments)
         argumentBytes.push_back(argument.toUtf8());
@@ -146,12 +199,25 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     pid_t child = 0;
     int spawnResult;
     {
-        SpawnSetup setup(outputPipe[1], errorPipe[1]);
-        spawnResult = posix_spawn(&child, path.constData(), &setup.actions, &setup.attributes, argv.data(),
+        SpawnSetup setup(outputPipe[1], errorPipe[1], reportPipe[1]);
+        spawnResult = posix_spawn(&child, argv.front(), &setup.actions, &setup.attributes, argv.data(),
                                   ChildEnvironment::shared().block());
     }
     close(outputPipe[1]);
     close(errorPipe[1]);
+    if (reportPipe[1] >= 0)
+        close(reportPipe[1]);
+    if (spawnResult == 0 && reportPipe[0] >= 0) {
+        // A program that cannot be started fails here, as it would without the shim.
+        spawnResult = shimStartError(reportPipe[0]);
+        if (spawnResult != 0) {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    if (reportPipe[0] >= 0)
+        close(reportPipe[0]);
     if (spawnResult != 0) {
         close(outputPipe[0]);
         close(errorPipe[0]);
