@@ -1,7 +1,7 @@
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
+#include "core/Errors.h"
 #include "core/FolderTree.h"
-#include "engine/Errors.h"
 
 #include <QDir>
 #include <QDirIterator>

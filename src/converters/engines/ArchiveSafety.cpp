@@ -38,14 +38,6 @@ QString shownName(const QByteArray &name)
     return text.size() > limit ? text.left(limit) + QChar(0x2026) : text;
 }
 
-std::optional<quint64> freeBytes(const QString &folder)
-{
-    struct statvfs info;
-    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return std::nullopt;
-    return quint64(info.f_bavail) * quint64(info.f_frsize);
-}
-
 } // namespace
 
 bool leavesFolder(const QByteArray &name)
@@ -67,7 +59,15 @@ bool leavesFolder(const QByteArray &name)
     return false;
 }
 
-void check(const QString &archive, const QList<ArchiveMember> &members, const QString &folder)
+std::optional<quint64> availableBytes(const QString &folder)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.f_bavail) * quint64(info.f_frsize);
+}
+
+void check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available)
 {
     quint64 total = 0;
     for (const ArchiveMember &member : members) {
@@ -83,7 +83,6 @@ void check(const QString &archive, const QList<ArchiveMember> &members, const QS
     if (total > maximumUnpackedBytes)
         throw ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
-    const std::optional<quint64> available = freeBytes(folder);
     if (available && total > *available)
         throw ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content takes %1 and only %2 is free in the temporary folder")

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Decides from an archive's listing, before anything is unpacked, whether
 // unpacking it stays inside its folder and within reasonable size. unar reads
 // '\' as a folder separator in every format, bsdtar only '/': a name is judged
@@ -22,8 +24,10 @@ bool leavesFolder(const QByteArray &name);
 
 // Throws ConversionFailure::unsafeArchive naming the first entry (or hard-link
 // target) that leaves the folder, else archiveTooLarge when the declared sizes
-// add up to more than maximumUnpackedBytes or more than the free space where
-// `folder` lies.
-void check(const QString &archive, const QList<ArchiveMember> &members, const QString &folder);
+// add up to more than maximumUnpackedBytes or more than `availableBytes`.
+void check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes);
+
+// The free space for an unprivileged user on the file system of `folder`.
+std::optional<quint64> availableBytes(const QString &folder);
 
 } // namespace ArchiveSafety

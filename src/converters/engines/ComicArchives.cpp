@@ -1,18 +1,17 @@
 // Comic archives: unpacking with unar or tar, listing the pages in reading
 // order, packing a folder with zip or tar. Archives are outside input: what
 // they unpack is reduced to plain files and folders before anything reads it.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
+#include "core/Errors.h"
 #include "core/FolderTree.h"
-#include "engine/EngineTool.h"
-
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/FormatSets.h"
-#include "engine/ToolResultMapping.h"
+#include "core/FormatSets.h"
+#include "core/ToolResultMapping.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +40,14 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
         }
     }
     const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken);
-    ToolResultMapping::check(QStringLiteral("unar"), result);
+    const QString unarName = EngineTool::lookup(QStringLiteral("unar")).name;
     std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
+    // lsar reports an archive it cannot read in its JSON, with a failing exit.
+    if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
+        throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
+    ToolResultMapping::check(QStringLiteral("unar"), result);
     if (!members)
-        throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("unar")).name,
-                                               QStringLiteral("lsar did not list the archive."));
+        throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
     return std::move(*members);
 }
 
@@ -167,7 +169,7 @@ void extractArchive(const QString &archive, const QString &folder, const QString
     // or whose content would not fit.
     const QList<ArchiveMember> members =
         withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
-    ArchiveSafety::check(archive, members, folder);
+    ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder));
 
     const QStringList arguments = withUnar
         ? QStringList{"-quiet", "-force-overwrite", "-output-directory", folder, archive}

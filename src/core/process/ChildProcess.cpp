@@ -1,10 +1,10 @@
-#include "engine/ChildProcess.h"
+#include "core/process/ChildProcess.h"
 
 #include "core/AppPaths.h"
-#include "engine/ChildEnvironment.h"
-#include "engine/Errors.h"
-#include "engine/PipeBuffer.h"
-#include "engine/ProcessGroupRegistry.h"
+#include "core/Errors.h"
+#include "core/process/ChildEnvironment.h"
+#include "core/process/PipeBuffer.h"
+#include "core/process/ProcessGroupRegistry.h"
 
 #include <QFile>
 #include <QByteArray>
