@@ -2,7 +2,7 @@
 
 // Archives written byte by byte, so that a test can store any name (climbing,
 // absolute, with backslashes, not UTF-8, longer than PATH_MAX) and links,
-// which the usual tools refuse to write: tar (ustar with pax names), zip
+// which the usual tools refuse to write: tar (ustar with GNU long names), zip
 // (stored, Unix attributes) and RAR 4 (stored).
 #include <QByteArray>
 #include <QList>
@@ -81,19 +81,10 @@ inline QByteArray padded(const QByteArray &data)
     return data + QByteArray((512 - data.size() % 512) % 512, '\0');
 }
 
-// One pax record "<length> <key>=<value>\n", its length counting itself.
-inline QByteArray paxRecord(const QByteArray &key, const QByteArray &value)
-{
-    const QByteArray body = ' ' + key + '=' + value + '\n';
-    qsizetype length = body.size() + 1;
-    while (QByteArray::number(length).size() + body.size() != length)
-        ++length;
-    return QByteArray::number(length) + body;
-}
-
 } // namespace fixture_detail
 
-// A tar archive; names and link targets over 100 bytes go into pax headers.
+// A tar archive; names and link targets over 99 bytes go into GNU long-name
+// members, which both libarchive and unar read.
 inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
 {
     using namespace fixture_detail;
@@ -101,14 +92,11 @@ inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
     for (const FixtureEntry &entry : entries) {
         const char type = entry.kind == FixtureEntry::file ? '0' : entry.kind == FixtureEntry::symlink ? '2' : '5';
         const QByteArray link = entry.kind == FixtureEntry::symlink ? entry.data : QByteArray();
-        QByteArray pax;
-        if (entry.name.size() > 99)
-            pax += paxRecord("path", entry.name);
         if (link.size() > 99)
-            pax += paxRecord("linkpath", link);
+            out += tarHeader("././@LongLink", 'K', quint64(link.size() + 1), {}) + padded(link + '\0');
+        if (entry.name.size() > 99)
+            out += tarHeader("././@LongLink", 'L', quint64(entry.name.size() + 1), {}) + padded(entry.name + '\0');
         const quint64 size = entry.kind == FixtureEntry::file ? quint64(entry.data.size()) : 0;
-        if (!pax.isEmpty())
-            out += tarHeader("PaxHeader", 'x', quint64(pax.size()), {}) + padded(pax);
         out += tarHeader(entry.name, type, size, link);
         if (entry.kind == FixtureEntry::file)
             out += padded(entry.data);
