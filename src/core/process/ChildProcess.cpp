@@ -1,21 +1,18 @@
 #include "core/process/ChildProcess.h"
 
-#include "core/AppPaths.h"
 #include "core/Errors.h"
 #include "core/process/ChildEnvironment.h"
+#include "core/process/ChildSpawn.h"
 #include "core/process/PipeBuffer.h"
 #include "core/process/ProcessGroupRegistry.h"
 
 #include <QFile>
-#include <QByteArray>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,76 +38,12 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds)
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
 }
 
-// The descriptor on which the exec shim reports a failed exec.
-constexpr int kShimReportDescriptor = STDERR_FILENO + 1;
-
-// The exec shim of the helper folder, or nothing when it is not installed
-// (children then run without being tied to Velmora's life).
-const std::optional<QByteArray> &execShim()
-{
-    static const std::optional<QByteArray> shim = []() -> std::optional<QByteArray> {
-        const QByteArray path = QFile::encodeName(AppPaths::helperDirectory() + QStringLiteral("/velmora-exec"));
-        if (access(path.constData(), X_OK) != 0)
-            return std::nullopt;
-        return path;
-    }();
-    return shim;
-}
-
-// Owns the spawn attribute and file-action objects for one spawn.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    // `reportWrite` is the shim's report pipe, or -1 without a shim.
-    SpawnSetup(int outputWrite, int errorWrite, int reportWrite)
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
-        if (reportWrite >= 0)
-            posix_spawn_file_actions_adddup2(&actions, reportWrite, kShimReportDescriptor);
-        // No other descriptor of this program reaches the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions, reportWrite >= 0 ? kShimReportDescriptor + 1
-                                                                           : STDERR_FILENO + 1);
-
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t signalSet;
-        sigemptyset(&signalSet);
-        posix_spawnattr_setsigmask(&attributes, &signalSet);
-        sigfillset(&signalSet);
-        posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-};
-
 void closePipe(const int ends[2])
 {
     if (ends[0] >= 0)
         close(ends[0]);
     if (ends[1] >= 0)
         close(ends[1]);
-}
-
-// Waits until the shim has started the program: 0 once its report pipe
-// closes on the exec, else the errno of the failed start.
-int shimStartError(int reportRead)
-{
-    int code = 0;
-    ssize_t count;
-    do {
-        count = read(reportRead, &code, sizeof code);
-    } while (count < 0 && errno == EINTR);
-    return count == ssize_t(sizeof code) ? (code > 0 ? code : EIO) : 0;
 }
 
 int32_t exitCodeOf(int status)
@@ -165,28 +98,16 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
 
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
-    int reportPipe[2] = {-1, -1};
-    const std::optional<QByteArray> &shim = execShim();
-    if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0
-        || (shim && pipe2(reportPipe, O_CLOEXEC) != 0)) {
+    if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
         const int code = errno;
         closePipe(outputPipe);
         closePipe(errorPipe);
-        closePipe(reportPipe);
         throw posixError(code);
     }
 
-    // With the shim, the child starts as the shim, which ties its life to this
-    // thread's (see velmora-exec) and then executes the program. The thread
-    // that spawns is the one that waits for the child in CommandRunner::run,
-    // so it outlives the child unless the whole process dies.
     const QByteArray path = QFile::encodeName(executable);
     std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(arguments.size() + 3);
-    if (shim) {
-        argumentBytes.push_back(*shim);
-        argumentBytes.push_back(QByteArray::number(qint64(getpid())));
-    }
+    argumentBytes.reserve(arguments.size() + 1);
     argumentBytes.push_back(path);
     for (const QString &argument : arguments)
         argumentBytes.push_back(argument.toUtf8());
@@ -196,32 +117,17 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
-    pid_t child = 0;
-    int spawnResult;
-    {
-        SpawnSetup setup(outputPipe[1], errorPipe[1], reportPipe[1]);
-        spawnResult = posix_spawn(&child, argv.front(), &setup.actions, &setup.attributes, argv.data(),
-                                  ChildEnvironment::shared().block());
-    }
+    // The child dies with this thread, which waits for it in
+    // CommandRunner::run: in effect, with Velmora.
+    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), ChildEnvironment::shared().block(),
+                                          outputPipe[1], errorPipe[1]);
+    const int spawnError = errno;
     close(outputPipe[1]);
     close(errorPipe[1]);
-    if (reportPipe[1] >= 0)
-        close(reportPipe[1]);
-    if (spawnResult == 0 && reportPipe[0] >= 0) {
-        // A program that cannot be started fails here, as it would without the shim.
-        spawnResult = shimStartError(reportPipe[0]);
-        if (spawnResult != 0) {
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    if (reportPipe[0] >= 0)
-        close(reportPipe[0]);
-    if (spawnResult != 0) {
+    if (child < 0) {
         close(outputPipe[0]);
         close(errorPipe[0]);
-        throw posixError(spawnResult);
+        throw posixError(spawnError);
     }
 
     bool cancelledWhileSpawning;
