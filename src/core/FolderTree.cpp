@@ -51,9 +51,10 @@ int openFolderAt(int parent, const char *name)
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Walks everything below the folder open at `root` depth first. Going back up
-// reopens ".." and checks that it is the folder that was left, so nothing but
-// the current folder is held open however deep the tree goes.
+// Walks everything below the folder open at `root` depth first, within its
+// file system. Going back up reopens ".." and checks that it is the folder
+// that was left, so nothing but the current folder is held open however deep
+// the tree goes.
 void walk(int root, const Visitor &visitor)
 {
     struct Level {
@@ -105,6 +106,9 @@ void walk(int root, const Visitor &visitor)
                 visitor.item(current, name.constData(), st);
             continue;
         }
+        // Another file system mounted inside is not ours to walk.
+        if (st.st_dev != rootStat.st_dev)
+            continue;
         if (visitor.enter && !visitor.enter(current, name.constData(), st))
             continue;
         const int child = openFolderAt(current, name.constData());

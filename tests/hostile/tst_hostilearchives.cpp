@@ -132,17 +132,17 @@ private slots:
         const auto failure = failureOf([&] {
             convert(archive, directConversion(format, "pdf", "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
         });
-        QVERIFY2(failure, "the archive was unpacked");
-        QCOMPARE(failure->kind(), ConversionFailure::Case::unsafeArchive);
-        QVERIFY2(failure->errorDescription().startsWith("book." + format + " was not unpacked: its entry “"),
-                 qPrintable(failure->errorDescription()));
-
+        // Nothing outside was touched, whatever became of the conversion.
         QCOMPARE(readFile(m_canary), QByteArray("CANARY"));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(m_canary).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
         QCOMPARE(QDir(m_canaryFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"canary.txt"});
+        QVERIFY2(failure, "the archive was unpacked");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::unsafeArchive);
+        QVERIFY2(failure->errorDescription().startsWith("book." + format + " was not unpacked: its entry “"),
+                 qPrintable(failure->errorDescription()));
         QVERIFY(!QFileInfo::exists(outputFolder) || QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QCOMPARE(ourTemporaryItems(), before);
     }

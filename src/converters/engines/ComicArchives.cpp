@@ -30,22 +30,22 @@ namespace {
 // shares its reader, lists them.
 QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, const StepContext &context)
 {
+    const QString unarName = EngineTool::lookup(QStringLiteral("unar")).name;
     QString lsar = QFileInfo(unar).absoluteDir().filePath(QStringLiteral("lsar"));
     if (::access(QFile::encodeName(lsar).constData(), X_OK) != 0) {
         try {
             lsar = CommandRunner::resolveExecutable(QStringLiteral("lsar"));
         } catch (const PlatformError &) {
-            throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("unar")).name,
-                                                   QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found beside unar."));
+            throw ConversionFailure::commandFailed(
+                unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
         }
     }
     const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken);
-    const QString unarName = EngineTool::lookup(QStringLiteral("unar")).name;
-    std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
     if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
     ToolResultMapping::check(QStringLiteral("unar"), result);
+    std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
     if (!members)
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
     return std::move(*members);
