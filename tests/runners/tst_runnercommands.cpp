@@ -5,6 +5,7 @@
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
 #include "core/Errors.h"
+#include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 
 #include <QTest>
@@ -138,6 +139,11 @@ private slots:
         const QString input = QDir(m_work).filePath(QStringLiteral("in put.src"));
         const QString output = QDir(m_work).filePath(QStringLiteral("out 'x'.dst"));
         QFile::remove(fake + QStringLiteral(".args"));
+        // A real archive: extraction lists it before the extractor runs.
+        QFile archive(input);
+        QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        archive.write(tarArchive({{"001.jpg", "x"}}));
+        archive.close();
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/FormatSets.h"
 #include "converters/engines/LibreOfficeQueue.h"
+#include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
 #include "core/EngineTool.h"
@@ -80,6 +81,9 @@ public:
     }
     ProfileLock(const ProfileLock &) = delete;
     ProfileLock &operator=(const ProfileLock &) = delete;
+
+    // True when this process holds the lock: no other Velmora is using the profile.
+    bool held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;
@@ -191,6 +195,11 @@ void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, cons
     if (!executable)
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
     const ProfileLock lock(context);
+    if (lock.held()) {
+        const QByteArray profile = QStringLiteral("-env:UserInstallation=%1").arg(libreOfficeProfileURL()).toUtf8();
+        if (StaleOfficeProcesses::endAll(profile) > 0)
+            context.logLine(QStringLiteral("Ended a LibreOffice left running on Velmora’s profile by an earlier session"));
+    }
     writeOfflineSettings();
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
     const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken);

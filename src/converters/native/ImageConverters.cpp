@@ -143,8 +143,7 @@ void convertToICNS(const QString &input, const QString &output, const std::optio
     QString source = input;
     TemporaryItems temporaries;
     if (transcoder == QStringLiteral("magick")) {
-        const QString png = temporaryFileURL(QStringLiteral("png"));
-        temporaries.add(png);
+        const QString png = temporaries.newFile(QStringLiteral("png"));
         magickToPNG(input, png, context, QStringLiteral("magick ") + fileName(input) + QStringLiteral(" -> PNG"));
         source = png;
     }
@@ -191,8 +190,7 @@ void convertImageToHTML(const QString &from, const QString &input, const QString
     QString picture = input;
     TemporaryItems temporaries;
     if (transcoder) {
-        const QString png = temporaryFileURL(QStringLiteral("png"));
-        temporaries.add(png);
+        const QString png = temporaries.newFile(QStringLiteral("png"));
         if (*transcoder == QStringLiteral("sips"))
             runSips(QStringLiteral("png"), input, png, context);
         else
