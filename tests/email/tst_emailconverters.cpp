@@ -79,6 +79,18 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x.txt"))));
     }
 
+    void bodyOfAnImperfectMessageIsConverted()
+    {
+        // An extended boundary, padded delimiters and a part without header
+        // lines: the text is the body, not an empty page.
+        const QByteArray message = "From: a@example.org\nSubject: s\n"
+                                   "Content-Type: multipart/mixed; boundary*=''outer\n\n"
+                                   "--outer \n\nHello <you>\n--outer\t\n"
+                                   "Content-Type: image/png; name=p.png\n\nxx\n--outer--\n";
+        QCOMPARE(convert(message, false), QStringLiteral("From: a@example.org\nSubject: s\nAttachments: p.png\n\nHello <you>\n"));
+        QVERIFY(convert(message, true).contains(QStringLiteral("<hr>\n<pre>Hello &lt;you&gt;</pre>")));
+    }
+
     void onlyAttachments()
     {
         const QByteArray message = "From: f\nContent-Type: multipart/mixed; boundary=b\n\n"
