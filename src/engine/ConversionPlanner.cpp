@@ -3,11 +3,9 @@
 
 #include <algorithm>
 
-// Route planner: decides, for one hop (source and target extension), which kind
-// of step performs it and which tools it needs, given the tools that work now.
-// A step whose tool is missing is still planned with that tool as a
-// requirement; the callers compare requirements with the working tools.
-// Everything here is a pure function of its arguments and the format tables.
+// Picks the converter for one hop and the tools it needs. A hop whose best tool
+// is missing is still planned, naming that tool, so that the caller can tell
+// the user what to install. Pure: only the arguments and the format tables count.
 
 namespace ConversionEngine {
 
