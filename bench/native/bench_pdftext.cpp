@@ -1,7 +1,7 @@
 // PDF text of a 100-page text PDF: the converter (its helper processes reading
 // runs of pages at once), the same read in this process alone, and pdftotext.
 // Wall-clock time: most of the work happens in child processes.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // stand-in, checked by reading the results back with LibreOffice.
 
 #include "DocumentFixtures.h"
-#include "platform/CompoundFile.h"
-#include "platform/DocumentReaders.h"
+#include "platform/documents/CompoundFile.h"
+#include "platform/documents/DocumentReaders.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // browser would run the script and reach the local server.
 #include "EmailTestSupport.h"
 
-#include "engine/EmailConverter.h"
-#include "engine/HtmlSanitizer.h"
+#include "converters/email/EmailConverter.h"
+#include "converters/email/HtmlSanitizer.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 //
 // Qt PDF lets only one document of a process work at a time, so the PDF to
 // text converter reads a long document through several of these at once.
-#include "platform/PdfAccess.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <QCoreApplication>
 #include <QFile>
