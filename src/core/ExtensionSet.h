@@ -9,10 +9,10 @@
 #include <vector>
 
 // A fixed set of file-name extensions (lower case, no dot), asked "contains?"
-// many times per planned route. Its own small table answers with an unseeded
-// hash: the keys are ours and never change, while Qt's seeded string hash
-// costs over a hundred nanoseconds a call on some machines, which made
-// readiness of the whole catalog ten times slower than its goal there.
+// a dozen times for every hop the planner looks at. Its own small table
+// answers with an unseeded hash: the keys are ours and never change, while
+// Qt's seeded string hash costs over a hundred nanoseconds a call on some
+// machines, enough to make readiness of the catalog miss its goal there.
 // Reads like the QSet it is built from, which it also hands out.
 class ExtensionSet {
 public:
