@@ -4,7 +4,12 @@
 #include "SandboxedTextDocument.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStringDecoder>
+
+#include <vector>
 
 namespace {
 // Deeper element nesting than this is not a real document. Qt's HTML import
@@ -32,6 +37,50 @@ int nestingDepth(const QString &html)
             --depth;
     }
     return deepest;
+}
+
+// Qt's HTML import keeps a CSS size in px as a pixel size of the paint
+// device, which on a 1200-dpi PDF page is a twelfth of a point. A CSS pixel
+// is 1/96 inch: stated in points (0.75 pt each) the size is the same on any
+// device, and the document writers, which write point sizes, keep it.
+void pixelSizesToPoints(QTextDocument *doc)
+{
+    struct Run {
+        int start;
+        int end;
+        QTextCharFormat format;
+        bool wholeBlock;
+    };
+    // A format may hold both sizes, one inherited and one of its own; the
+    // one its font resolves to is the one that counts.
+    const auto inPoints = [](QTextCharFormat format) {
+        const int pixels = format.font().pixelSize();
+        format.clearProperty(QTextFormat::FontPixelSize);
+        if (pixels > 0)
+            format.setFontPointSize(pixels * 0.75);
+        return format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.charFormat().hasProperty(QTextFormat::FontPixelSize))
+            runs.push_back({block.position(), block.position(), inPoints(block.charFormat()), true});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().hasProperty(QTextFormat::FontPixelSize))
+                runs.push_back({fragment.position(), fragment.position() + fragment.length(),
+                                inPoints(fragment.charFormat()), false});
+        }
+    }
+    QTextCursor cursor(doc);
+    for (const Run &run : runs) {
+        cursor.setPosition(run.start);
+        if (run.wholeBlock) {
+            cursor.setBlockCharFormat(run.format);
+        } else {
+            cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(run.format);
+        }
+    }
 }
 } // namespace
 
@@ -66,5 +115,6 @@ bool HtmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
         return false;
     }
     doc->setHtml(html);
+    pixelSizesToPoints(doc);
     return true;
 }
