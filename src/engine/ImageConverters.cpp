@@ -7,6 +7,7 @@
 #include "engine/ConversionFailure.h"
 #include "engine/EngineRunners.h"
 #include "engine/Errors.h"
+#include "engine/PlainFileNames.h"
 #include "platform/IcoWriter.h"
 #include "platform/IconPicture.h"
 #include "platform/ImageCodecs.h"
@@ -71,8 +72,10 @@ QImage iconPicture(const QImage &source, int side)
 void magickToPNG(const QString &input, const QString &png, const StepContext &context, const QString &logLine)
 {
     // "filename:literal": "%d" and the like in a name are not frame numbers.
-    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", input + QStringLiteral("[0]"), png}, context,
-            std::nullopt, {}, {}, logLine);
+    const PlainFileNames names(input, QFileInfo(input).suffix().toLower(), png, QStringLiteral("png"));
+    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", names.input() + QStringLiteral("[0]"), names.output()},
+            context, std::nullopt, {}, {}, logLine);
+    names.deliver();
 }
 
 QString escapeHTML(QString text)

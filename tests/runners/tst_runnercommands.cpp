@@ -7,6 +7,7 @@
 #include "engine/Errors.h"
 #include "support/FailureCapture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -144,7 +145,21 @@ private slots:
             if (argument == QLatin1String("DIR"))
                 argument = m_work;
         }
-        QCOMPARE(recordedArguments(fake), expected);
+        QStringList recorded = recordedArguments(fake);
+        if (tool == QLatin1String("magick")) {
+            // The output's name (with quotes) is one ImageMagick could misread:
+            // it gets plain names in a private folder of the temporary folder,
+            // while the log names the files as they are.
+            const QRegularExpression staged(QRegularExpression::escape(m_temp)
+                                            + QStringLiteral("/Velmora-[0-9A-F-]+/(source|result)\\.[a-z0-9]+"));
+            for (QString &argument : recorded) {
+                const auto match = staged.match(argument);
+                if (match.hasMatch())
+                    argument.replace(match.capturedStart(), match.capturedLength(),
+                                     match.captured(1) == QLatin1String("source") ? input : output);
+            }
+        }
+        QCOMPARE(recorded, expected);
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))
                                     : logLine.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
         QCOMPARE(recorder->lines, QStringList{logLine});
