@@ -4,9 +4,14 @@
 #include "engine/ConversionEngine.h"
 #include "engine/ConversionFailure.h"
 #include "engine/FormatSets.h"
+#include "engine/Errors.h"
+#include "engine/TemporaryItems.h"
 #include "engine/ToolResultMapping.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace ConversionEngine {
 
@@ -35,6 +40,36 @@ QString baseName(const QString &path)
     return dot <= 0 ? name : name.left(dot);
 }
 
+// Tab-separated values written as comma-separated ones, every field quoted:
+// pandoc reads TSV only from version 3 on, CSV in every version in use. A
+// TSV field holds neither tabs nor line breaks, and quotes stand for
+// themselves.
+void writeTsvAsCsv(const QString &tsv, const QString &csv)
+{
+    QFile in(tsv);
+    if (!in.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    QSaveFile out(csv);
+    if (!out.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        QByteArray row;
+        for (const QByteArray &field : line.split('\t')) {
+            if (!row.isEmpty())
+                row += ',';
+            row += '"' + QByteArray(field).replace('"', "\"\"") + '"';
+        }
+        out.write(row + "\r\n");
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    if (!out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+}
+
 } // namespace
 
 void runPandoc(const QString &from, const QString &to, const QString &input, const QString &output,
@@ -45,7 +80,17 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     if (reader == FormatSets::pandocReaders().cend() || writer == FormatSets::pandocWriters().cend())
         throw ConversionFailure::unsupportedStep(from, to);
 
-    QStringList arguments = {"--from", *reader, "--to", *writer, "--standalone", "--resource-path",
+    QString source = input;
+    QString readerName = *reader;
+    TemporaryItems temporaries;
+    if (readerName == QLatin1String("tsv")) {
+        const QString folder = temporaries.add(makeTemporaryDirectory());
+        source = QDir(folder).filePath(QStringLiteral("table.csv"));
+        writeTsvAsCsv(input, source);
+        readerName = QStringLiteral("csv");
+    }
+
+    QStringList arguments = {"--from", readerName, "--to", *writer, "--standalone", "--resource-path",
                              QFileInfo(input).absolutePath()};
     // Debian's pandoc 2.17 predates "--embed-resources"; "--self-contained" is
     // the same switch there and is still accepted by pandoc 3.
@@ -53,7 +98,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         arguments << "--self-contained";
     if (to == QLatin1String("epub") || to == QLatin1String("epub2") || to == QLatin1String("epub3"))
         arguments << "--metadata" << QStringLiteral("title=") + baseName(input);
-    arguments << "--output" << output << input;
+    arguments << "--output" << output << source;
 
     const QString toolID = QStringLiteral("pandoc");
     context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));

@@ -74,15 +74,32 @@ const QSet<QString> &cameraRaw()
     return s;
 }
 
+// Formats the distribution's ImageMagick 6 cannot convert properly, so that
+// magick neither reads nor writes them and sips takes these hops. "pdf" and
+// "eps": its policy.xml refuses the PDF, PS, EPS and XPS coders (and no
+// Ghostscript stands behind them). "heic" and "avif": its HEIC coder reads
+// and writes pictures without their alpha channel, so transparent areas turn
+// black.
+const QSet<QString> &magickRefusedHere()
+{
+#if defined(Q_OS_LINUX)
+    static const QSet<QString> s = setOf({"avif", "eps", "heic", "pdf"});
+#else
+    static const QSet<QString> s;
+#endif
+    return s;
+}
+
 const QSet<QString> &magickUnreadable()
 {
-    static const QSet<QString> s = cameraRaw();
+    static const QSet<QString> s = cameraRaw() | magickRefusedHere();
     return s;
 }
 
 const QSet<QString> &magickUnwritable()
 {
-    static const QSet<QString> s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"});
+    static const QSet<QString> s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"})
+        | magickRefusedHere();
     return s;
 }
 

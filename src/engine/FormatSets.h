@@ -23,6 +23,9 @@ const QSet<QString> &comicPageImages();
 const QSet<QString> &sipsReadable();
 const QSet<QString> &sipsWritable();
 const QSet<QString> &cameraRaw();
+// Linux: formats the distribution's ImageMagick cannot convert properly; part
+// of both magick tables below.
+const QSet<QString> &magickRefusedHere();
 const QSet<QString> &magickUnreadable();
 const QSet<QString> &magickUnwritable();
 const QSet<QString> &webEmbeddableImages();

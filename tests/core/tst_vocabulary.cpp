@@ -52,7 +52,9 @@ private slots:
         QCOMPARE(FormatSets::image().size(), 26);
         QCOMPARE(FormatSets::sipsReadable().size(), 25);
         QCOMPARE(FormatSets::officeInputs().size(), 25);
-        QCOMPARE(FormatSets::magickUnreadable(), FormatSets::cameraRaw());
+        QCOMPARE(FormatSets::magickRefusedHere(), (QSet<QString>{"avif", "eps", "heic", "pdf"}));
+        QCOMPARE(FormatSets::magickUnreadable(), FormatSets::cameraRaw() | FormatSets::magickRefusedHere());
+        QVERIFY(FormatSets::magickUnwritable().contains(FormatSets::magickRefusedHere()));
         QCOMPARE(FormatSets::renderPDFReadable(), FormatSets::textutilReadable());
         QCOMPARE(FormatSets::pandocReaders().size(), 44);
         QCOMPARE(FormatSets::pandocWriters().size(), 53);
