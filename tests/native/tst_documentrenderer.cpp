@@ -202,23 +202,32 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("probe");  // markup holding the words "Probe words"
         QTest::addColumn<double>("points");
-        QTest::newRow("15px paragraph") << "html" << "p.probe { font-size: 15px }" << 11.25;
-        QTest::newRow("20px paragraph") << "html" << "p.probe { font-size: 20px }" << 15.0;
-        QTest::newRow("15px body shorthand") << "html" << "body { font: 15px/1.5 sans-serif }" << 11.25;
-        QTest::newRow("20px html element") << "html" << "html { font-size: 20px }" << 15.0;
-        QTest::newRow("9pt paragraph") << "html" << "p.probe { font-size: 9pt }" << 9.0;
-        QTest::newRow("15px web archive") << "webarchive" << "p.probe { font-size: 15px }" << 11.25;
+        const QString paragraph = QStringLiteral("<p class=\"probe\">Probe words</p>");
+        QTest::newRow("15px paragraph") << "html" << "p.probe { font-size: 15px }" << paragraph << 11.25;
+        QTest::newRow("20px paragraph") << "html" << "p.probe { font-size: 20px }" << paragraph << 15.0;
+        QTest::newRow("15px body shorthand") << "html" << "body { font: 15px/1.5 sans-serif }" << paragraph << 11.25;
+        QTest::newRow("20px html element") << "html" << "html { font-size: 20px }" << paragraph << 15.0;
+        QTest::newRow("9pt paragraph") << "html" << "p.probe { font-size: 9pt }" << paragraph << 9.0;
+        QTest::newRow("15px list item") << "html" << "body { font-size: 15px }"
+                                        << "<ul><li>Probe words</li></ul>" << 11.25;
+        QTest::newRow("15px table cell") << "html" << "body { font-size: 15px }"
+                                         << "<table><tr><td>Probe words</td><td>cell</td></tr></table>" << 11.25;
+        QTest::newRow("20px span in 15px text") << "html" << "body { font-size: 15px } span { font-size: 20px }"
+                                                << "<p>Some <span>Probe words</span> here</p>" << 15.0;
+        QTest::newRow("15px web archive") << "webarchive" << "p.probe { font-size: 15px }" << paragraph << 11.25;
     }
     void cssPixelSizesMeanNinetySixthsOfAnInch()
     {
         QFETCH(QString, format);
         QFETCH(QString, style);
+        QFETCH(QString, probe);
         QFETCH(double, points);
+        // The probe comes first, so that the first block is among those read.
         const QByteArray page = "<html><head><style>" + style.toUtf8()
-            + " p.reference { font-size: 12pt }</style></head><body>"
-              "<p class=\"reference\" style=\"font-family: 'DejaVu Sans'\">Reference</p>"
-              "<p class=\"probe\" style=\"font-family: 'DejaVu Sans'\">Probe words</p></body></html>";
+            + " * { font-family: 'DejaVu Sans' } p.reference { font-size: 12pt }</style></head><body>" + probe.toUtf8()
+            + "<p class=\"reference\">Reference</p></body></html>";
         const QString input = path(QStringLiteral("sizes.") + format);
         if (format == QStringLiteral("html")) {
             writeFile(input, page);
