@@ -4,9 +4,9 @@
 // HEIC and AVIF results.
 #include "EndToEnd.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/NativeConverters.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionEngine.h"
+#include "converters/native/NativeConverters.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // glob or frame syntax, and the coders its security policy refuses.
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/FormatSets.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionEngine.h"
+#include "core/FormatSets.h"
+#include "platform/images/ImageCodecs.h"
 #include "support/TestConversions.h"
 
 #include <QImage>
