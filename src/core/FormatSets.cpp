@@ -71,15 +71,32 @@ const ExtensionSet &cameraRaw()
     return s;
 }
 
+// Formats the distribution's ImageMagick 6 cannot convert properly, so that
+// magick neither reads nor writes them and sips takes these hops. "pdf" and
+// "eps": its policy.xml refuses the PDF, PS, EPS and XPS coders (and no
+// Ghostscript stands behind them). "heic" and "avif": its HEIC coder reads
+// and writes pictures without their alpha channel, so transparent areas turn
+// black.
+const ExtensionSet &magickRefusedHere()
+{
+#if defined(Q_OS_LINUX)
+    static const ExtensionSet s = setOf({"avif", "eps", "heic", "pdf"});
+#else
+    static const ExtensionSet s;
+#endif
+    return s;
+}
+
 const ExtensionSet &magickUnreadable()
 {
-    static const ExtensionSet s = cameraRaw();
+    static const ExtensionSet s(QSet<QString>(cameraRaw()) | QSet<QString>(magickRefusedHere()));
     return s;
 }
 
 const ExtensionSet &magickUnwritable()
 {
-    static const ExtensionSet s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"});
+    static const ExtensionSet s(QSet<QString>{"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"}
+                                | QSet<QString>(magickRefusedHere()));
     return s;
 }
 

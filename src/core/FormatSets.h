@@ -25,6 +25,9 @@ const ExtensionSet &comicPageImages();
 const ExtensionSet &sipsReadable();
 const ExtensionSet &sipsWritable();
 const ExtensionSet &cameraRaw();
+// Linux: formats the distribution's ImageMagick cannot convert properly; part
+// of both magick tables below.
+const ExtensionSet &magickRefusedHere();
 const ExtensionSet &magickUnreadable();
 const ExtensionSet &magickUnwritable();
 const ExtensionSet &webEmbeddableImages();

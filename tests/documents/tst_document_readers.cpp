@@ -70,15 +70,22 @@ void DocumentReadersTest::plainTextEncoding_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("failure");  // the read error; empty when the read succeeds
     const QString text = QStringLiteral("Caf\u00e9 \u2013 na\u00efve");
-    QTest::addRow("utf-8 when told") << text.toUtf8() << "UTF-8" << text;
-    QTest::addRow("utf-8 detected") << text.toUtf8() << "" << text;
-    QTest::addRow("latin-1 fallback") << QByteArray("Caf\xe9 ok") << "" << QStringLiteral("Caf\u00e9 ok");
+    QTest::addRow("utf-8 when told") << text.toUtf8() << "UTF-8" << text << "";
+    QTest::addRow("utf-8 detected") << text.toUtf8() << "" << text << "";
+    QTest::addRow("latin-1 fallback") << QByteArray("Caf\xe9 ok") << "" << QStringLiteral("Caf\u00e9 ok") << "";
     QByteArray utf16("\xff\xfe", 2);
     for (QChar c : text)
         utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
-    QTest::addRow("utf-16 byte-order mark") << utf16 << "" << text;
-    QTest::addRow("utf-8 byte-order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8() << "UTF-8" << text;
+    QTest::addRow("utf-16 byte-order mark") << utf16 << "" << text << "";
+    QTest::addRow("utf-8 byte-order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8() << "UTF-8" << text << "";
+    QTest::addRow("windows-1252 when told") << QByteArray("\x80 5") << "windows-1252" << QStringLiteral("\u20ac 5") << "";
+    // Told UTF-8, Latin-1 bytes are an error, never replacement characters.
+    QTest::addRow("latin-1 told utf-8") << QByteArray("Caf\xe9 ok") << "UTF-8" << ""
+                                        << "the text is not valid UTF-8";
+    QTest::addRow("unknown encoding") << QByteArray("ok") << "x-no-such-encoding" << ""
+                                      << "unknown text encoding \"x-no-such-encoding\"";
 }
 
 void DocumentReadersTest::plainTextEncoding()
@@ -86,8 +93,14 @@ void DocumentReadersTest::plainTextEncoding()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, encoding);
     QFETCH(QString, expected);
+    QFETCH(QString, failure);
     QString error;
     const auto doc = DocumentReaders::read(write("t.txt", bytes), "txt", &error, encoding);
+    if (!failure.isEmpty()) {
+        QVERIFY(!doc);
+        QCOMPARE(error, failure);
+        return;
+    }
     QVERIFY2(doc, qPrintable(error));
     QCOMPARE(doc->toPlainText(), expected);
 }

@@ -8,6 +8,7 @@
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -147,7 +148,7 @@ private slots:
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 
-        const QStringList recorded = recordedArguments(fake);
+        QStringList recorded = recordedArguments(fake);
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString &argument = expected[i];
             if (argument == QLatin1String("PRIVATE")) {
@@ -162,6 +163,19 @@ private slots:
             argument.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
             if (argument == QLatin1String("DIR"))
                 argument = m_work;
+        }
+        if (tool == QLatin1String("magick")) {
+            // The output's name (with quotes) is one ImageMagick could misread:
+            // it gets plain names in a private folder of the temporary folder,
+            // while the log names the files as they are.
+            const QRegularExpression staged(QRegularExpression::escape(m_temp)
+                                            + QStringLiteral("/Velmora-[0-9A-F-]+/(source|result)\\.[a-z0-9]+"));
+            for (QString &argument : recorded) {
+                const auto match = staged.match(argument);
+                if (match.hasMatch())
+                    argument.replace(match.capturedStart(), match.capturedLength(),
+                                     match.captured(1) == QLatin1String("source") ? input : output);
+            }
         }
         QCOMPARE(recorded, expected);
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))

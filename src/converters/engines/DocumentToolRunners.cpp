@@ -3,6 +3,7 @@
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "core/FormatSets.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
@@ -11,8 +12,10 @@
 #include "converters/engines/EngineSandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace ConversionEngine {
 
@@ -25,6 +28,36 @@ QString baseName(const QString &path)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? name : name.left(dot);
+}
+
+// Tab-separated values written as comma-separated ones, every field quoted:
+// pandoc reads TSV only from version 3 on, CSV in every version in use. A
+// TSV field holds neither tabs nor line breaks, and quotes stand for
+// themselves.
+void writeTsvAsCsv(const QString &tsv, const QString &csv)
+{
+    QFile in(tsv);
+    if (!in.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    QSaveFile out(csv);
+    if (!out.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        QByteArray row;
+        for (const QByteArray &field : line.split('\t')) {
+            if (!row.isEmpty())
+                row += ',';
+            row += '"' + QByteArray(field).replace('"', "\"\"") + '"';
+        }
+        out.write(row + "\r\n");
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    if (!out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
 }
 
 // pandoc explains a resource it could not load with a dump of its HTTP
@@ -61,7 +94,17 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     sandbox.addDocument(input);
     const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
 
-    QStringList arguments = {"--from", *reader, "--to", *writer, "--standalone", "--resource-path",
+    // pandoc reads TSV only from version 3 on: the table goes to it as CSV,
+    // written into the private folder.
+    QString source = input;
+    QString readerName = *reader;
+    if (readerName == QLatin1String("tsv")) {
+        source = QDir(work).filePath(QStringLiteral("table.csv"));
+        writeTsvAsCsv(input, source);
+        readerName = QStringLiteral("csv");
+    }
+
+    QStringList arguments = {"--from", readerName, "--to", *writer, "--standalone", "--resource-path",
                              QFileInfo(input).absolutePath()};
     // Debian's pandoc 2.17 predates "--embed-resources"; "--self-contained" is
     // the same switch there and is still accepted by pandoc 3.
@@ -72,7 +115,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     // Without a sandbox pandoc's own reads no file but those it is given.
     if (!EngineSandbox::isAvailable())
         arguments << "--sandbox";
-    arguments << "--output" << produced << input;
+    arguments << "--output" << produced << source;
 
     const QString toolID = QStringLiteral("pandoc");
     context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));

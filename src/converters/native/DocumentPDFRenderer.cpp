@@ -177,11 +177,13 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
 {
     const bool plain = !hasOwnReader(format);
     QString error;
-    // Plain text is read as UTF-8. So is HTML that declares no charset: a
-    // page's byte-order mark or declared charset comes first.
-    const bool utf8 = plain || format == QStringLiteral("html") || format == QStringLiteral("htm");
+    // Plain text is read as the textutil stand-in reads it: by its byte-order
+    // mark, else as UTF-8 when it is valid UTF-8, else as Latin-1. HTML that
+    // declares no charset is read as UTF-8; a page's byte-order mark or
+    // declared charset comes first.
+    const bool html = format == QStringLiteral("html") || format == QStringLiteral("htm");
     std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
-                                                                    utf8 ? QStringLiteral("UTF-8") : QString());
+                                                                    html ? QStringLiteral("UTF-8") : QString());
     if (!document)
         throw PlatformError(error.isEmpty() ? QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(input).fileName())
                                             : error);
