@@ -1,4 +1,4 @@
-#include "engine/AppPaths.h"
+#include "core/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,11 @@
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/TemporaryItems.h"
-#include "engine/EmailConverter.h"
-#include "engine/EngineRunners.h"
-#include "engine/Errors.h"
-#include "engine/HopProgress.h"
-#include "engine/MainThread.h"
-#include "engine/NativeConverters.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/HopProgress.h"
+#include "core/MainThread.h"
+#include "core/StepDispatch.h"
+#include "core/TemporaryItems.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,40 +33,6 @@ QPair<QString, QString> splitName(const QString &path)
     if (dot <= 0)
         return {name, QString()};
     return {name.left(dot), name.mid(dot + 1)};
-}
-
-QString fileName(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
-
-void runComicRepack(const QString &input, const QString &output, const QString &extractor, const QString &packer,
-                    const StepContext &context)
-{
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
-    extractArchive(input, folder, extractor, context);
-    if (comicPageImages(folder).isEmpty())
-        throw ConversionFailure::noComicPages(input);
-    packArchive(folder, output, packer, context);
-}
-
-void runComicCover(const QString &to, const QString &input, const QString &output, const QString &extractor,
-                   const StepContext &context)
-{
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
-    extractArchive(input, folder, extractor, context);
-    const QStringList pages = comicPageImages(folder);
-    if (pages.isEmpty())
-        throw ConversionFailure::noComicPages(input);
-    const QString page = pages.first();
-    context.logLine(QStringLiteral("Cover page: ") + fileName(page));
-    const QString pageExtension = splitName(page).second.toLower();
-    if (sameFormat(pageExtension, to))
-        copyFile(page, output);
-    else
-        runPlannedStep(pageExtension, to, page, output, context);
 }
 
 void runChain(const QStringList &extensions, const QString &input, const QString &output, const StepContext &context)
@@ -116,37 +80,10 @@ void runPlannedStep(const QString &from, const QString &to, const QString &input
     checkRequirements(*stepPlan, context);
 
     const StepRunner &runner = stepPlan->runner();
-    using Kind = StepRunner::Kind;
-    switch (runner.kind) {
-    case Kind::copy: copyFile(input, output); return;
-    case Kind::ffmpeg: runFFmpeg(from, to, input, output, context); return;
-    case Kind::afconvert: runAfconvert(to, input, output, context); return;
-    case Kind::avconvert: runAvconvert(to, input, output, context); return;
-    case Kind::videoFrame: grabVideoFrame(input, output, to, context); return;
-    case Kind::magick: runMagick(from, to, input, output, context); return;
-    case Kind::sips: runSips(to, input, output, context); return;
-    case Kind::icns: convertToICNS(input, output, runner.transcoder, context); return;
-    case Kind::ico: convertToICO(input, output, context); return;
-    case Kind::libreOffice: runLibreOffice(from, to, input, output, context); return;
-    case Kind::pandoc: runPandoc(from, to, input, output, context); return;
-    case Kind::textutil: runTextutil(from, to, input, output, context); return;
-    case Kind::renderPDF:
-        // Qt's text layout does not need the main thread: the renderer runs on
-        // the conversion's thread so the window stays responsive.
-        context.logLine(QStringLiteral("Laying out ") + fileName(input) + QStringLiteral(" as PDF"));
-        DocumentPDFRenderer::render(input, from, output);
-        return;
-    case Kind::emlToHTML: convertEMLToHTML(input, output, context); return;
-    case Kind::emlToText: convertEMLToText(input, output, context); return;
-    case Kind::msgToEML: convertMSGToEML(input, output, context); return;
-    case Kind::imageToHTML: convertImageToHTML(from, input, output, runner.transcoder, context); return;
-    case Kind::comicToPDF: convertComicToPDF(input, output, runner.extractor, context); return;
-    case Kind::comicRepack: runComicRepack(input, output, runner.extractor, runner.packer, context); return;
-    case Kind::comicCover: runComicCover(to, input, output, runner.extractor, context); return;
-    case Kind::pdfToText: convertPDFToText(input, output, to != QLatin1String("txt"), context); return;
-    case Kind::pdfToComic: convertPDFToComic(input, output, runner.packer, context); return;
-    case Kind::chain: runChain(runner.extensions, input, output, context); return;
-    }
+    if (runner.kind == StepRunner::Kind::chain)
+        runChain(runner.extensions, input, output, context);
+    else
+        performStep(runner, from, to, input, output, context);
 }
 
 QString convert(const QString &input, const Conversion &conversion, const std::optional<QString> &outputDirectory,

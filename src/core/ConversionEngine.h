@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/CommandResult.h"
-#include "engine/CommandRunner.h"
-#include "engine/EngineTool.h"
-#include "engine/StepContext.h"
-#include "engine/StepRunner.h"
-#include "models/Conversion.h"
+#include "core/process/CommandResult.h"
+#include "core/process/CommandRunner.h"
+#include "core/EngineTool.h"
+#include "core/StepContext.h"
+#include "core/StepRunner.h"
+#include "core/catalog/Conversion.h"
 
 #include <QList>
 #include <QSet>
@@ -14,9 +14,9 @@
 #include <stop_token>
 
 // The conversion core: planner, tool checks, driver and file helpers. It keeps
-// no state. The step operations of the converters are declared in
-// EngineRunners.h, NativeConverters.h and EmailConverter.h, in this same
-// namespace. Paths are absolute file-system paths.
+// no state. The converters' step operations live in the same namespace in
+// src/converters; the driver reaches them only through StepDispatch.h.
+// Paths are absolute file-system paths.
 namespace ConversionEngine {
 
 // --- formats and planning ---------------------------------------------------

@@ -1,6 +1,6 @@
-#include "engine/ConversionFailure.h"
+#include "core/ConversionFailure.h"
 
-#include "engine/EngineTool.h"
+#include "core/EngineTool.h"
 
 namespace {
 

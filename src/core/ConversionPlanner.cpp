@@ -1,5 +1,5 @@
-#include "engine/ConversionEngine.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/FormatSets.h"
 
 // Route planner: decides, for one hop (source and target extension), which kind
 // of step performs it and which tools it needs, given the tools that work now.

@@ -1,4 +1,4 @@
-#include "engine/EngineTool.h"
+#include "core/EngineTool.h"
 
 namespace {
 

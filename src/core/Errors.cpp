@@ -1,6 +1,6 @@
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
-#include "engine/ConversionFailure.h"
+#include "core/ConversionFailure.h"
 
 #include <cstring>
 

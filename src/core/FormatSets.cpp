@@ -1,4 +1,4 @@
-#include "engine/FormatSets.h"
+#include "core/FormatSets.h"
 
 namespace FormatSets {
 

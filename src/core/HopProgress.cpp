@@ -1,6 +1,6 @@
-#include "engine/HopProgress.h"
+#include "core/HopProgress.h"
 
-#include "engine/MainThread.h"
+#include "core/MainThread.h"
 
 ProgressCallback HopProgress::make(ProgressCallback fileProgress, qsizetype index, qsizetype count)
 {

@@ -1,6 +1,6 @@
-#include "engine/OutputFiles.h"
+#include "core/OutputFiles.h"
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "engine/StepContext.h"
+#include "core/StepContext.h"
 
-#include "engine/Errors.h"
-#include "engine/MainThread.h"
+#include "core/Errors.h"
+#include "core/MainThread.h"
 
 void StepContext::logLine(const QString &line) const
 {

@@ -1,4 +1,4 @@
-#include "engine/StepRunner.h"
+#include "core/StepRunner.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "engine/SupportAssessment.h"
+#include "core/SupportAssessment.h"
 
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineTool.h"
-#include "models/Conversion.h"
+#include "core/EngineTool.h"
+#include "core/catalog/Conversion.h"
 
 #include <QList>
 #include <QSet>

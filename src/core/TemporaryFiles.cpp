@@ -1,6 +1,6 @@
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QDirIterator>

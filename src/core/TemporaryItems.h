@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
 #include <QString>
 #include <QStringList>

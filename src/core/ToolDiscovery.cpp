@@ -1,8 +1,8 @@
-#include "engine/AppPaths.h"
-#include "engine/ConversionEngine.h"
-#include "engine/ToolResultMapping.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
+#include "core/AppPaths.h"
+#include "core/ConversionEngine.h"
+#include "core/ToolResultMapping.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

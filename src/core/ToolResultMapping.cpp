@@ -1,8 +1,8 @@
-#include "engine/ToolResultMapping.h"
+#include "core/ToolResultMapping.h"
 
-#include "engine/CommandRunner.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineTool.h"
+#include "core/process/CommandRunner.h"
+#include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
 
 namespace ToolResultMapping {
 

@@ -1,10 +1,10 @@
-#include "engine/EmailConverter.h"
+#include "converters/email/EmailConverter.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/EmailMessage.h"
-#include "engine/Errors.h"
-#include "engine/HtmlSanitizer.h"
-#include "engine/MIMEPart.h"
+#include "core/ConversionFailure.h"
+#include "converters/email/EmailMessage.h"
+#include "core/Errors.h"
+#include "converters/email/HtmlSanitizer.h"
+#include "converters/email/MIMEPart.h"
 
 #include <QFile>
 #include <QFileInfo>

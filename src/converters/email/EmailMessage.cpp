@@ -1,6 +1,6 @@
-#include "engine/EmailMessage.h"
+#include "converters/email/EmailMessage.h"
 
-#include "engine/MailCharsets.h"
+#include "converters/email/MailCharsets.h"
 
 std::optional<QString> EmailMessage::value(QByteArrayView name) const
 {

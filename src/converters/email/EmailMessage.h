@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MIMEPart.h"
+#include "converters/email/MIMEPart.h"
 
 #include <QList>
 #include <QPair>

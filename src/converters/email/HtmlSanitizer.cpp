@@ -1,4 +1,4 @@
-#include "engine/HtmlSanitizer.h"
+#include "converters/email/HtmlSanitizer.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "engine/MIMEPart.h"
+#include "converters/email/MIMEPart.h"
 
-#include "engine/MailCharsets.h"
-#include "engine/ConversionFailure.h"
+#include "converters/email/MailCharsets.h"
+#include "core/ConversionFailure.h"
 
 #include <QRegularExpression>
 

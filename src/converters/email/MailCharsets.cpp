@@ -1,6 +1,6 @@
-#include "engine/MailCharsets.h"
+#include "converters/email/MailCharsets.h"
 
-#include "platform/CharsetDecoder.h"
+#include "platform/common/CharsetDecoder.h"
 
 #include <QStringDecoder>
 

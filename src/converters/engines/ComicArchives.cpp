@@ -1,13 +1,13 @@
 // Comic archives: unpacking with unar or tar, listing the pages in reading
 // order, packing a folder with zip or tar. Archives are outside input: what
 // they unpack is reduced to plain files and folders before anything reads it.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/FormatSets.h"
-#include "engine/ToolResultMapping.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/FormatSets.h"
+#include "core/ToolResultMapping.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The document tool steps: pandoc, textutil and msgconvert.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/FormatSets.h"
-#include "engine/ToolResultMapping.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/FormatSets.h"
+#include "core/ToolResultMapping.h"
 
 #include <QFileInfo>
 

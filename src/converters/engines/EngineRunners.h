@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StepContext.h"
+#include "core/StepContext.h"
 
 #include <QString>
 #include <QStringList>

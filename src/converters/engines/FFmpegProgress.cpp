@@ -1,4 +1,4 @@
-#include "engine/FFmpegProgress.h"
+#include "converters/engines/FFmpegProgress.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 // The ffmpeg step: one command line built from the hop's extensions, progress
 // from ffmpeg's machine-readable output, and empty results reported as such.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/FFmpegProgress.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/FFmpegProgress.h"
+#include "core/FormatSets.h"
 
 #include <memory>
 

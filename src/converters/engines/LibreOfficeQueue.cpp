@@ -1,4 +1,4 @@
-#include "engine/LibreOfficeQueue.h"
+#include "converters/engines/LibreOfficeQueue.h"
 
 LibreOfficeQueue &LibreOfficeQueue::shared()
 {

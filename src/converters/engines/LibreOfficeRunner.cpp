@@ -1,14 +1,14 @@
 // The LibreOffice step: soffice headless on a private profile, one run at a
 // time, writing into a temporary folder from which its file is moved out.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/TemporaryItems.h"
-#include "engine/Errors.h"
-#include "engine/FormatSets.h"
-#include "engine/LibreOfficeQueue.h"
-#include "engine/ToolResultMapping.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/TemporaryItems.h"
+#include "core/Errors.h"
+#include "core/FormatSets.h"
+#include "converters/engines/LibreOfficeQueue.h"
+#include "core/ToolResultMapping.h"
 
 #include <QDir>
 #include <QFile>

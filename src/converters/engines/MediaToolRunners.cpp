@@ -1,9 +1,9 @@
 // The audio, movie and image tool steps: afconvert, avconvert, magick and sips.
-#include "engine/EngineRunners.h"
+#include "converters/engines/EngineRunners.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/FormatSets.h"
 
 namespace ConversionEngine {
 

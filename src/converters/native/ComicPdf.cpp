@@ -1,9 +1,9 @@
-#include "engine/ComicPdf.h"
+#include "converters/native/ComicPdf.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/ImagePdfWriter.h"
-#include "engine/OutputFiles.h"
-#include "engine/PictureFiles.h"
+#include "core/ConversionFailure.h"
+#include "converters/native/ImagePdfWriter.h"
+#include "core/OutputFiles.h"
+#include "converters/native/PictureFiles.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // Text and word-processor documents laid out on PDF pages.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/OutputFiles.h"
-#include "platform/DocumentReaders.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/OutputFiles.h"
+#include "platform/documents/DocumentReaders.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>

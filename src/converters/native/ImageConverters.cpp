@@ -1,16 +1,16 @@
 // Pictures inside the process: the image writer and loader, video frames,
 // macOS and Windows icons, and one-picture web pages.
-#include "engine/NativeConverters.h"
-#include "engine/TemporaryItems.h"
+#include "converters/native/NativeConverters.h"
+#include "core/TemporaryItems.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
-#include "engine/Errors.h"
-#include "platform/IcoWriter.h"
-#include "platform/IconPicture.h"
-#include "platform/ImageCodecs.h"
-#include "platform/MediaAccess.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
+#include "core/Errors.h"
+#include "platform/images/IcoWriter.h"
+#include "platform/images/IconPicture.h"
+#include "platform/images/ImageCodecs.h"
+#include "platform/media/MediaAccess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "engine/ImagePdfWriter.h"
+#include "converters/native/ImagePdfWriter.h"
 
 namespace {
 

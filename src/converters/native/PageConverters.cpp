@@ -1,14 +1,14 @@
 // Comic archive to PDF and PDF to comic archive.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 
-#include "engine/ComicPdf.h"
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/TemporaryItems.h"
-#include "engine/EngineRunners.h"
-#include "engine/Errors.h"
-#include "engine/PdfPageImage.h"
-#include "platform/PdfAccess.h"
+#include "converters/native/ComicPdf.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/TemporaryItems.h"
+#include "converters/engines/EngineRunners.h"
+#include "core/Errors.h"
+#include "converters/native/PdfPageImage.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <QDir>
 

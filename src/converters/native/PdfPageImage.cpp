@@ -1,6 +1,6 @@
-#include "engine/PdfPageImage.h"
+#include "converters/native/PdfPageImage.h"
 
-#include "platform/PdfAccess.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // PDF to plain text or Markdown: each page's text layer, and text recognition
 // for pages that have none.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/PdfPageImage.h"
-#include "platform/PdfAccess.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "converters/native/PdfPageImage.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "engine/PictureFiles.h"
+#include "converters/native/PictureFiles.h"
 
-#include "platform/ImageCodecs.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QImageReader>
 

@@ -1,8 +1,8 @@
-#include "models/CatalogDecoder.h"
+#include "core/catalog/CatalogDecoder.h"
 
-#include "models/CatalogDecodingError.h"
-#include "models/CatalogStreamDecoder.h"
-#include "models/JsonTextLocator.h"
+#include "core/catalog/CatalogDecodingError.h"
+#include "core/catalog/CatalogStreamDecoder.h"
+#include "core/catalog/JsonTextLocator.h"
 
 #include <nlohmann/json.hpp>
 

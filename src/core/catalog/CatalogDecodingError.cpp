@@ -1,4 +1,4 @@
-#include "models/CatalogDecodingError.h"
+#include "core/catalog/CatalogDecodingError.h"
 
 CatalogDecodingError::CatalogDecodingError(Case c, QString codingPath, QString detail, qint64 line, qint64 column)
     : m_case(c), m_codingPath(std::move(codingPath)), m_detail(std::move(detail)), m_line(line), m_column(column),

@@ -1,4 +1,4 @@
-#include "models/CatalogError.h"
+#include "core/catalog/CatalogError.h"
 
 CatalogError::CatalogError(Case c, QStringList ids)
     : m_case(c), m_ids(std::move(ids)), m_utf8(errorDescription().toStdString())

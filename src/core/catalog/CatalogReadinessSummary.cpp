@@ -1,4 +1,4 @@
-#include "models/CatalogReadinessSummary.h"
+#include "core/catalog/CatalogReadinessSummary.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "models/CatalogStore.h"
+#include "core/catalog/CatalogStore.h"
 
-#include "engine/Errors.h"
-#include "models/CatalogDecoder.h"
-#include "models/CatalogError.h"
-#include "models/ResourceBundle.h"
+#include "core/Errors.h"
+#include "core/catalog/CatalogDecoder.h"
+#include "core/catalog/CatalogError.h"
+#include "core/catalog/ResourceBundle.h"
 
 #include <QFile>
 #include <QFileInfo>

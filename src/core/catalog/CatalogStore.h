@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/ConversionCatalog.h"
-#include "models/ResourceLocations.h"
+#include "core/catalog/ConversionCatalog.h"
+#include "core/catalog/ResourceLocations.h"
 
 #include <QByteArray>
 #include <QString>

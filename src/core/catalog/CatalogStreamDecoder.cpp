@@ -1,4 +1,4 @@
-#include "models/CatalogStreamDecoder.h"
+#include "core/catalog/CatalogStreamDecoder.h"
 
 #include <simdjson.h>
 

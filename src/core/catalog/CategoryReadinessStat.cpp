@@ -1,4 +1,4 @@
-#include "models/CategoryReadinessStat.h"
+#include "core/catalog/CategoryReadinessStat.h"
 
 #include <QHash>
 

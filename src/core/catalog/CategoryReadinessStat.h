@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/CatalogReadinessSummary.h"
-#include "models/ConversionCategory.h"
+#include "core/catalog/CatalogReadinessSummary.h"
+#include "core/catalog/ConversionCategory.h"
 
 // A sidebar category with the readiness summary of its conversions (for
 // `all`, of the whole list). Identified by its category.

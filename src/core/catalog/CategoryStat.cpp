@@ -1,4 +1,4 @@
-#include "models/CategoryStat.h"
+#include "core/catalog/CategoryStat.h"
 
 #include <QHash>
 

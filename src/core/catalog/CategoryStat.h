@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ConversionCategory.h"
+#include "core/catalog/ConversionCategory.h"
 
 // A sidebar category with its number of conversions and of distinct
 // extensions among their sources and targets. Identified by its category.

@@ -1,4 +1,4 @@
-#include "models/Conversion.h"
+#include "core/catalog/Conversion.h"
 
 #include <QHash>
 

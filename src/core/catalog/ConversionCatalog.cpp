@@ -1,4 +1,4 @@
-#include "models/ConversionCatalog.h"
+#include "core/catalog/ConversionCatalog.h"
 
 const ConversionCatalog &ConversionCatalog::empty()
 {

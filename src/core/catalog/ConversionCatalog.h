@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/CatalogMetadata.h"
-#include "models/Conversion.h"
-#include "models/SupportedFormat.h"
+#include "core/catalog/CatalogMetadata.h"
+#include "core/catalog/Conversion.h"
+#include "core/catalog/SupportedFormat.h"
 
 #include <QList>
 

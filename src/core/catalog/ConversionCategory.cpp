@@ -1,4 +1,4 @@
-#include "models/ConversionCategory.h"
+#include "core/catalog/ConversionCategory.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "models/ConversionKindFilter.h"
+#include "core/catalog/ConversionKindFilter.h"
 
 QString rawValue(ConversionKindFilter filter)
 {

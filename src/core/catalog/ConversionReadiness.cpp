@@ -1,4 +1,4 @@
-#include "models/ConversionReadiness.h"
+#include "core/catalog/ConversionReadiness.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "models/JsonTextLocator.h"
+#include "core/catalog/JsonTextLocator.h"
 
 #include <algorithm>
 #include <optional>

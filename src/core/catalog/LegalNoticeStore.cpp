@@ -1,7 +1,7 @@
-#include "models/LegalNoticeStore.h"
+#include "core/catalog/LegalNoticeStore.h"
 
-#include "models/CatalogStore.h"
-#include "models/ResourceBundle.h"
+#include "core/catalog/CatalogStore.h"
+#include "core/catalog/ResourceBundle.h"
 
 #include <QFile>
 #include <QStringDecoder>

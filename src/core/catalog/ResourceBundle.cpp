@@ -1,4 +1,4 @@
-#include "models/ResourceBundle.h"
+#include "core/catalog/ResourceBundle.h"
 
 #include <QFileInfo>
 

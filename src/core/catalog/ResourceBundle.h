@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ResourceLocations.h"
+#include "core/catalog/ResourceLocations.h"
 
 #include <QString>
 #include <optional>

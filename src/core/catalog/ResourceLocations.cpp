@@ -1,6 +1,6 @@
-#include "models/ResourceLocations.h"
+#include "core/catalog/ResourceLocations.h"
 
-#include "engine/AppPaths.h"
+#include "core/AppPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

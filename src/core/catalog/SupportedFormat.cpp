@@ -1,4 +1,4 @@
-#include "models/SupportedFormat.h"
+#include "core/catalog/SupportedFormat.h"
 
 #include <QHash>
 

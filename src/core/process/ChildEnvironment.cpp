@@ -1,4 +1,4 @@
-#include "engine/ChildEnvironment.h"
+#include "core/process/ChildEnvironment.h"
 
 #include <QStringList>
 #include <clocale>

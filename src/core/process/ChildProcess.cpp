@@ -1,9 +1,9 @@
-#include "engine/ChildProcess.h"
+#include "core/process/ChildProcess.h"
 
-#include "engine/ChildEnvironment.h"
-#include "engine/Errors.h"
-#include "engine/PipeBuffer.h"
-#include "engine/ProcessGroupRegistry.h"
+#include "core/process/ChildEnvironment.h"
+#include "core/Errors.h"
+#include "core/process/PipeBuffer.h"
+#include "core/process/ProcessGroupRegistry.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CommandResult.h"
+#include "core/process/CommandResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "engine/CommandRunner.h"
+#include "core/process/CommandRunner.h"
 
-#include "engine/ChildEnvironment.h"
-#include "engine/ChildProcess.h"
-#include "engine/Errors.h"
-#include "engine/ProcessGroupRegistry.h"
+#include "core/process/ChildEnvironment.h"
+#include "core/process/ChildProcess.h"
+#include "core/Errors.h"
+#include "core/process/ProcessGroupRegistry.h"
 
 #include <QFile>
 #include <QTextBoundaryFinder>

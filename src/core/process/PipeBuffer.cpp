@@ -1,4 +1,4 @@
-#include "engine/PipeBuffer.h"
+#include "core/process/PipeBuffer.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "engine/ProcessGroupRegistry.h"
+#include "core/process/ProcessGroupRegistry.h"
 
-#include "engine/ChildProcess.h"
+#include "core/process/ChildProcess.h"
 
 #include <chrono>
 #include <csignal>

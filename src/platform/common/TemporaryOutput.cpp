@@ -1,4 +1,4 @@
-#include "platform/TemporaryOutput.h"
+#include "platform/common/TemporaryOutput.h"
 
 #include <QDir>
 #include <QFile>

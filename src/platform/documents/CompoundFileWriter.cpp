@@ -1,6 +1,6 @@
 #include "CompoundFileWriter.h"
 
-#include "ByteFields.h"
+#include "platform/common/ByteFields.h"
 
 
 #include <algorithm>

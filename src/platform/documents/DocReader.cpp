@@ -1,7 +1,7 @@
 #include "DocReader.h"
 
 #include "CompoundFile.h"
-#include "ImageLoader.h"
+#include "platform/images/ImageLoader.h"
 #include "SandboxedTextDocument.h"
 
 #include <QRegularExpression>

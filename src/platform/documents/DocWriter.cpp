@@ -1,6 +1,6 @@
 #include "DocWriter.h"
 
-#include "ByteFields.h"
+#include "platform/common/ByteFields.h"
 #include "CompoundFileWriter.h"
 #include "ListNumbering.h"
 

@@ -1,6 +1,6 @@
 #include "HtmlReader.h"
 
-#include "CharsetDecoder.h"
+#include "platform/common/CharsetDecoder.h"
 #include "SandboxedTextDocument.h"
 
 #include <QRegularExpression>

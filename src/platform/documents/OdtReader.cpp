@@ -1,6 +1,6 @@
 #include "OdtReader.h"
 
-#include "ImageLoader.h"
+#include "platform/images/ImageLoader.h"
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
 #include "ZipArchive.h"

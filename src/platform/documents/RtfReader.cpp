@@ -1,7 +1,7 @@
 #include "RtfReader.h"
 
-#include "CharsetDecoder.h"
-#include "ImageLoader.h"
+#include "platform/common/CharsetDecoder.h"
+#include "platform/images/ImageLoader.h"
 #include "SandboxedTextDocument.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "SandboxedTextDocument.h"
 
-#include "ImageLoader.h"
+#include "platform/images/ImageLoader.h"
 
 #include <QDir>
 #include <QFile>

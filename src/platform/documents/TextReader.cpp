@@ -1,6 +1,6 @@
 #include "TextReader.h"
 
-#include "CharsetDecoder.h"
+#include "platform/common/CharsetDecoder.h"
 
 #include <QStringDecoder>
 

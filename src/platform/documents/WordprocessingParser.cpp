@@ -1,6 +1,6 @@
 #include "WordprocessingParser.h"
 
-#include "ImageLoader.h"
+#include "platform/images/ImageLoader.h"
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ColorQuantizer.h"
+#include "platform/images/ColorQuantizer.h"
 
 #include <QHash>
 

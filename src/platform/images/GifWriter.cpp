@@ -1,6 +1,6 @@
-#include "platform/GifWriter.h"
+#include "platform/images/GifWriter.h"
 
-#include "platform/ColorQuantizer.h"
+#include "platform/images/ColorQuantizer.h"
 
 #include <QIODevice>
 #include <gif_lib.h>

@@ -1,6 +1,6 @@
-#include "platform/HeifCodec.h"
+#include "platform/images/HeifCodec.h"
 
-#include "platform/PictureChecks.h"
+#include "platform/images/PictureChecks.h"
 
 #include <QFile>
 #include <QIODevice>

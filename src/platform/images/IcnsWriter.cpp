@@ -1,6 +1,6 @@
-#include "platform/IcnsWriter.h"
+#include "platform/images/IcnsWriter.h"
 
-#include "platform/ByteFields.h"
+#include "platform/common/ByteFields.h"
 
 #include <QBuffer>
 #include <QIODevice>

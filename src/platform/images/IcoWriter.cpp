@@ -1,6 +1,6 @@
-#include "platform/IcoWriter.h"
+#include "platform/images/IcoWriter.h"
 
-#include "platform/ByteFields.h"
+#include "platform/common/ByteFields.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "platform/IconPicture.h"
+#include "platform/images/IconPicture.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "platform/JpegScanlineReader.h"
+#include "platform/images/JpegScanlineReader.h"
 
-#include "platform/PictureChecks.h"
+#include "platform/images/PictureChecks.h"
 
 #include <csetjmp>
 #include <cstdio>

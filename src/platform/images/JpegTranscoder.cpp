@@ -1,9 +1,9 @@
-#include "platform/JpegTranscoder.h"
+#include "platform/images/JpegTranscoder.h"
 
-#include "platform/HeifCodec.h"
-#include "platform/PngRowWriter.h"
-#include "platform/TemporaryOutput.h"
-#include "platform/TiffRowWriter.h"
+#include "platform/images/HeifCodec.h"
+#include "platform/images/PngRowWriter.h"
+#include "platform/common/TemporaryOutput.h"
+#include "platform/images/TiffRowWriter.h"
 
 #include <QFile>
 

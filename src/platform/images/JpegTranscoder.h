@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JpegScanlineReader.h"
+#include "platform/images/JpegScanlineReader.h"
 
 #include <QSize>
 #include <QString>

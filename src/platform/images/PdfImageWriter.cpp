@@ -1,4 +1,4 @@
-#include "platform/PdfImageWriter.h"
+#include "platform/images/PdfImageWriter.h"
 
 #include <QIODevice>
 #include <QPageLayout>

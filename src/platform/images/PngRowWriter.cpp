@@ -1,4 +1,4 @@
-#include "platform/PngRowWriter.h"
+#include "platform/images/PngRowWriter.h"
 
 #include <QIODevice>
 

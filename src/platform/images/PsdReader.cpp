@@ -1,6 +1,6 @@
-#include "platform/PsdReader.h"
+#include "platform/images/PsdReader.h"
 
-#include "platform/PictureChecks.h"
+#include "platform/images/PictureChecks.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,6 +1,6 @@
-#include "platform/PsdWriter.h"
+#include "platform/images/PsdWriter.h"
 
-#include "platform/ByteFields.h"
+#include "platform/common/ByteFields.h"
 
 #include <QByteArray>
 #include <QIODevice>

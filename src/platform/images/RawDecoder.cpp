@@ -1,6 +1,6 @@
-#include "platform/RawDecoder.h"
+#include "platform/images/RawDecoder.h"
 
-#include "platform/PictureChecks.h"
+#include "platform/images/PictureChecks.h"
 
 #include <QFile>
 #include <libraw/libraw.h>

@@ -1,6 +1,6 @@
-#include "platform/TgaReader.h"
+#include "platform/images/TgaReader.h"
 
-#include "platform/PictureChecks.h"
+#include "platform/images/PictureChecks.h"
 
 #include <QFile>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "platform/TgaWriter.h"
+#include "platform/images/TgaWriter.h"
 
 #include <QByteArray>
 #include <QIODevice>

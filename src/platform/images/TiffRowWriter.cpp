@@ -1,4 +1,4 @@
-#include "platform/TiffRowWriter.h"
+#include "platform/images/TiffRowWriter.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "platform/AudioPipeline.h"
+#include "platform/media/AudioPipeline.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,7 +1,7 @@
-#include "platform/MediaAccess.h"
+#include "platform/media/MediaAccess.h"
 
-#include "platform/AudioPipeline.h"
-#include "platform/TemporaryOutput.h"
+#include "platform/media/AudioPipeline.h"
+#include "platform/common/TemporaryOutput.h"
 
 #include <QFile>
 #include <QTransform>

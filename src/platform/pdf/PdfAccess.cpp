@@ -1,4 +1,4 @@
-#include "platform/PdfAccess.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <QPainter>
 #include <QPdfDocument>
