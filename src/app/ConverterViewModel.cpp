@@ -13,6 +13,7 @@
 #include "core/Errors.h"
 #include "core/MainThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -81,6 +82,10 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
             } catch (...) {
             }
         });
+
+    // No engine may outlive the application.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ConverterViewModel::shutdown);
 
     // The first scan starts once the event loop runs, like any later one.
     QPointer<ConverterViewModel> guard(this);

@@ -84,9 +84,9 @@ public:
     // Stops what still runs in the background (see shutdown()).
     ~ConverterViewModel() override;
 
-    // When the application quits: stops the conversion run, ends every
-    // process group still running and waits for the background threads.
-    // Idempotent; the model does nothing afterwards.
+    // When the application quits (connected to aboutToQuit): stops the
+    // conversion run, ends every process group still running and waits for
+    // the background threads. Idempotent; the model does nothing afterwards.
     void shutdown();
 
     // --- constants ----------------------------------------------------------------
