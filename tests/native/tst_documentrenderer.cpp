@@ -91,6 +91,29 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Second line with ümlauts")), qPrintable(text));
     }
 
+    void htmlCharset_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::newRow("declared charset wins") << QByteArray("<html><head><meta charset=\"windows-1252\"></head>"
+                                                             "<body><p>caf\xe9 \x80 5</p></body></html>");
+        QTest::newRow("byte-order mark wins") << QByteArray("\xEF\xBB\xBF<html><head><meta charset=\"iso-8859-1\">"
+                                                            "</head><body><p>caf\xC3\xA9 \xE2\x82\xAC 5</p></body></html>");
+        QTest::newRow("undeclared reads as UTF-8") << QByteArray("<p>caf\xC3\xA9 \xE2\x82\xAC 5</p>");
+    }
+    void htmlCharset()
+    {
+        QFETCH(QByteArray, html);
+        const QString input = path(QStringLiteral("charset.html"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(html);
+        file.close();
+        const QString pdf = path(QStringLiteral("charset.pdf"));
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QString::fromUtf8("café € 5")), qPrintable(text));
+    }
+
     void longTextWrapsAndFlowsOnto_moreThanOnePage()
     {
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));

@@ -177,7 +177,8 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
 {
     const bool plain = !hasOwnReader(format);
     QString error;
-    // Plain text and HTML are read as UTF-8.
+    // Plain text is read as UTF-8. So is HTML that declares no charset: a
+    // page's byte-order mark or declared charset comes first.
     const bool utf8 = plain || format == QStringLiteral("html") || format == QStringLiteral("htm");
     std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
                                                                     utf8 ? QStringLiteral("UTF-8") : QString());
