@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# Includes between the folders of src/ point down only.
+python3 "$root/scripts/check-includes.py"
 "$root/scripts/build.sh"
 build=${VELMORA_BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen

@@ -1,10 +1,10 @@
 // Support assessment and readiness counting over a catalog-sized list of
 // conversions (goal: readiness of 2,000 conversions under 5 ms).
-#include "engine/FormatSets.h"
-#include "models/CatalogStore.h"
-#include "engine/SupportAssessment.h"
-#include "models/CatalogReadinessSummary.h"
-#include "models/ConversionReadiness.h"
+#include "core/FormatSets.h"
+#include "core/catalog/CatalogStore.h"
+#include "core/SupportAssessment.h"
+#include "core/catalog/CatalogReadinessSummary.h"
+#include "core/catalog/ConversionReadiness.h"
 
 #include <benchmark/benchmark.h>
 

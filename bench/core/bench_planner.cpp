@@ -1,7 +1,7 @@
 // Planning throughput: every (from, to) pair over the extensions of the
 // format tables, against a few sets of working tools.
-#include "engine/ConversionEngine.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/FormatSets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // rtf → html, and a 300-page docx. Wall time per conversion (real time) and
 // the peak memory of the converting process.
 
-#include "platform/DocumentWriters.h"
+#include "platform/documents/DocumentWriters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The driver's own overhead: a one-hop copy route (a format in no table is
 // copied) against a plain file copy.
-#include "engine/ConversionEngine.h"
+#include "core/ConversionEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Reading and converting a 20 MB message with attachments: time per run and
 // the peak memory of one conversion relative to the file size.
-#include "engine/EmailConverter.h"
-#include "engine/MIMEPart.h"
+#include "converters/email/EmailConverter.h"
+#include "converters/email/MIMEPart.h"
 
 #include <benchmark/benchmark.h>
 

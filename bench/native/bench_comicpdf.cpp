@@ -2,7 +2,7 @@
 // converter against ImageMagick. Debian's ImageMagick policy forbids writing
 // PDF; then the ImageMagick row decodes and encodes every page to JPEG again,
 // the least work its PDF writer would do.
-#include "engine/ComicPdf.h"
+#include "converters/native/ComicPdf.h"
 #include "support/BenchSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // A 100-page docx laid out as PDF: the in-process renderer against LibreOffice.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // PDF text of a 100-page text PDF: the in-process converter against pdftotext.
-#include "engine/NativeConverters.h"
+#include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Per-run cost of CommandRunner::run against a bare posix_spawn + waitpid of
 // the same program; the difference is the runner's own overhead.
-#include "engine/CommandRunner.h"
+#include "core/process/CommandRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

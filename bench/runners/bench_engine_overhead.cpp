@@ -1,8 +1,8 @@
 // Per-file overhead of the driver around a real engine: a route's wall time
 // against the same engine command run directly (ffmpeg on a 10 s clip to MKV,
 // LibreOffice DOCX to PDF). Compare the Route and Direct pairs of each engine.
-#include "engine/ConversionEngine.h"
-#include "engine/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "converters/engines/EngineRunners.h"
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // loadable through the application's lookup, and internally consistent.
 #include "CatalogGenerator.h"
 
-#include "engine/ConversionEngine.h"
-#include "models/CatalogStore.h"
-#include "models/ConversionCategory.h"
-#include "models/LegalNoticeStore.h"
+#include "core/ConversionEngine.h"
+#include "core/catalog/CatalogStore.h"
+#include "core/catalog/ConversionCategory.h"
+#include "core/catalog/LegalNoticeStore.h"
 #include "support/TestFiles.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Catalog records: labels, category mapping and raw values.
-#include "models/ConversionCatalog.h"
-#include "models/ConversionCategory.h"
-#include "models/ConversionKindFilter.h"
-#include "models/ConversionReadiness.h"
+#include "core/catalog/ConversionCatalog.h"
+#include "core/catalog/ConversionCategory.h"
+#include "core/catalog/ConversionKindFilter.h"
+#include "core/catalog/ConversionReadiness.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // Loading the catalog: strict decoding with error positions, repeated ids,
 // the resource lookup and the legal notices.
-#include "engine/Errors.h"
-#include "models/CatalogDecodingError.h"
-#include "models/CatalogError.h"
-#include "models/CatalogStore.h"
-#include "models/CatalogStreamDecoder.h"
-#include "models/LegalNoticeStore.h"
+#include "core/Errors.h"
+#include "core/catalog/CatalogDecodingError.h"
+#include "core/catalog/CatalogError.h"
+#include "core/catalog/CatalogStore.h"
+#include "core/catalog/CatalogStreamDecoder.h"
+#include "core/catalog/LegalNoticeStore.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

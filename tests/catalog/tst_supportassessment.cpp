@@ -1,5 +1,5 @@
 // The tools and unsupported hops of a catalog route, against the real planner.
-#include "engine/SupportAssessment.h"
+#include "core/SupportAssessment.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Step vocabulary, format tables, the tool registry and failure messages.
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineTool.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
+#include "core/FormatSets.h"
 
 #include <QTest>
 

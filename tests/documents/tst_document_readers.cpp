@@ -2,9 +2,9 @@
 // must not be fetched, hostile input, and clean failure.
 
 #include "DocumentFixtures.h"
-#include "platform/DocumentReaders.h"
-#include "platform/DocumentWriters.h"
-#include "platform/ZipWriter.h"
+#include "platform/documents/DocumentReaders.h"
+#include "platform/documents/DocumentWriters.h"
+#include "platform/documents/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // stand-in, checked by reading the results back with LibreOffice.
 
 #include "DocumentFixtures.h"
-#include "platform/DocumentReaders.h"
+#include "platform/documents/DocumentReaders.h"
 
 #include <QDir>
 #include <QFile>

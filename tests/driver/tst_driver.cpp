@@ -1,9 +1,9 @@
 // The conversion driver: naming, hops, temporaries, progress, logging,
 // cancellation and delivery of callbacks on the main thread.
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/HopProgress.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/HopProgress.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Temporary names, cleanup and the copy/replace helpers.
-#include "engine/ConversionEngine.h"
-#include "engine/Errors.h"
+#include "core/ConversionEngine.h"
+#include "core/Errors.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // reading of generated messages, and running the converters.
 #pragma once
 
-#include "engine/StepContext.h"
+#include "core/StepContext.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

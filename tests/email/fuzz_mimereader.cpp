@@ -1,9 +1,9 @@
 // libFuzzer target: the MIME reader and the HTML helpers on arbitrary bytes.
-#include "engine/ConversionFailure.h"
-#include "engine/EmailConverter.h"
-#include "engine/EmailMessage.h"
-#include "engine/HtmlSanitizer.h"
-#include "engine/MIMEPart.h"
+#include "core/ConversionFailure.h"
+#include "converters/email/EmailConverter.h"
+#include "converters/email/EmailMessage.h"
+#include "converters/email/HtmlSanitizer.h"
+#include "converters/email/MIMEPart.h"
 
 #include <cstddef>
 #include <cstdint>

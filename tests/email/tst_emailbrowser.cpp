@@ -3,7 +3,7 @@
 // browser would run the script and reach the local server.
 #include "EmailTestSupport.h"
 
-#include "engine/EmailConverter.h"
+#include "converters/email/EmailConverter.h"
 
 #include <QEventLoop>
 #include <QRegularExpression>

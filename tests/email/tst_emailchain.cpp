@@ -2,8 +2,8 @@
 // and an Outlook .msg to HTML through msgconvert.
 #include "EmailTestSupport.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
 
 #include <QGuiApplication>
 

@@ -3,10 +3,10 @@
 // checked against Python's own reading of them.
 #include "EmailTestSupport.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/EmailConverter.h"
-#include "engine/Errors.h"
-#include "engine/HtmlSanitizer.h"
+#include "core/ConversionFailure.h"
+#include "converters/email/EmailConverter.h"
+#include "core/Errors.h"
+#include "converters/email/HtmlSanitizer.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 // The MIME reader: framing, headers, parameters, multipart splitting,
 // transfer encodings, charsets, encoded words and the body/attachment searches.
-#include "engine/ConversionFailure.h"
-#include "engine/EmailMessage.h"
-#include "engine/MIMEPart.h"
+#include "core/ConversionFailure.h"
+#include "converters/email/EmailMessage.h"
+#include "converters/email/MIMEPart.h"
 
 #include <QTest>
 

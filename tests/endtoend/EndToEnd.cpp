@@ -1,10 +1,10 @@
 #include "EndToEnd.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/FormatSets.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/FormatSets.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

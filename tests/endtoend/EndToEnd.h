@@ -3,7 +3,7 @@
 // Shared by the end-to-end tests: the working tools of this machine, whether a
 // catalog route can run with them, a parallel runner of conversions through
 // the driver, and cheap checks that an output looks like its format.
-#include "models/Conversion.h"
+#include "core/catalog/Conversion.h"
 
 #include <QHash>
 #include <QList>

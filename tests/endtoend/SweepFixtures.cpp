@@ -4,8 +4,8 @@
 #include "../native/NativeFixtures.h"
 #include "../runners/OutlookMessageFixture.h"
 
-#include "engine/AppPaths.h"
-#include "platform/ImageCodecs.h"
+#include "core/AppPaths.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QDir>
 #include <QFile>

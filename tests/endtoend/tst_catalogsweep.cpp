@@ -6,8 +6,8 @@
 #include "EndToEnd.h"
 #include "SweepFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "models/CatalogStore.h"
+#include "core/ConversionEngine.h"
+#include "core/catalog/CatalogStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "EndToEnd.h"
 #include "SweepFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionEngine.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QDir>
 #include <QTemporaryDir>

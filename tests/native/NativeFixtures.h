@@ -2,7 +2,7 @@
 
 // Fixtures made at test time for the in-process converter tests, and a step
 // context that records what a step logs and reports.
-#include "engine/StepContext.h"
+#include "core/StepContext.h"
 
 #include <QByteArray>
 #include <QFont>

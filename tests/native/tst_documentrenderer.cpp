@@ -2,8 +2,8 @@
 // offline resources, and layout away from the main thread.
 #include "NativeFixtures.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/NativeConverters.h"
+#include "core/ConversionFailure.h"
+#include "converters/native/NativeConverters.h"
 #include "support/TestFiles.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 // Pictures inside the process: loader, writer, icons, video frames, web pages.
 #include "NativeFixtures.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/NativeConverters.h"
-#include "platform/IcoWriter.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionFailure.h"
+#include "converters/native/NativeConverters.h"
+#include "platform/images/IcoWriter.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // application converts a file.
 #include "NativeFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "models/Conversion.h"
+#include "core/ConversionEngine.h"
+#include "core/catalog/Conversion.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Comic archives to PDF and PDF to comic archives, with the real archive tools.
 #include "NativeFixtures.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/NativeConverters.h"
-#include "platform/ImageCodecs.h"
+#include "core/ConversionFailure.h"
+#include "converters/native/NativeConverters.h"
+#include "platform/images/ImageCodecs.h"
 
 #include <QDir>
 #include <QFile>

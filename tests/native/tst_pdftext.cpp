@@ -1,9 +1,9 @@
 // PDF to text: the text layer, recognition of scanned pages, Markdown lines.
 #include "NativeFixtures.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
-#include "engine/NativeConverters.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "converters/native/NativeConverters.h"
 
 #include <QFile>
 #include <QTemporaryDir>

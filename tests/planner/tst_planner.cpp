@@ -1,6 +1,6 @@
 // Route planner: which step performs a hop and which tools it needs.
-#include "engine/ConversionEngine.h"
-#include "engine/FormatSets.h"
+#include "core/ConversionEngine.h"
+#include "core/FormatSets.h"
 
 #include <QTest>
 

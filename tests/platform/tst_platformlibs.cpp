@@ -1,8 +1,8 @@
 #include "ToolRun.h"
 
-#include "platform/ImageCodecs.h"
-#include "platform/MediaAccess.h"
-#include "platform/PdfAccess.h"
+#include "platform/images/ImageCodecs.h"
+#include "platform/media/MediaAccess.h"
+#include "platform/pdf/PdfAccess.h"
 
 #include <QPageSize>
 #include <QPainter>

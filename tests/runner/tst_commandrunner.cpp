@@ -1,8 +1,8 @@
 // The child-process runner with real child processes: line cutting, exit
 // codes, timeouts, cancellation, draining, environment and the digests.
-#include "engine/ChildEnvironment.h"
-#include "engine/CommandRunner.h"
-#include "engine/Errors.h"
+#include "core/process/ChildEnvironment.h"
+#include "core/process/CommandRunner.h"
+#include "core/Errors.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Tool lookup, health checks, the engine scan, the step gate and the
 // standard tool-step sequence, with fake tools written by the test.
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/Errors.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "support/FailureCapture.h"
 
 #include <QDir>

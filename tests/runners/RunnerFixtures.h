@@ -3,7 +3,7 @@
 // Helpers shared by the runner tests: fake tools that record their
 // arguments, a step context that collects log lines and progress, and
 // checks on files.
-#include "engine/StepContext.h"
+#include "core/StepContext.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -3,9 +3,9 @@
 #include "OutlookMessageFixture.h"
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
 #include "support/TestConversions.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 // results checked with ffprobe.
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
 #include "support/TestConversions.h"
 
 #include <QTcpServer>

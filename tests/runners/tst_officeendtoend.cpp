@@ -2,9 +2,9 @@
 // pdftotext and unzip.
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
 
 #include <QTcpServer>
 #include <QTest>

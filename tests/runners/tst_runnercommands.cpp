@@ -2,9 +2,9 @@
 // proved with fake tools that record what they were given.
 #include "RunnerFixtures.h"
 
-#include "engine/ConversionFailure.h"
-#include "engine/EngineRunners.h"
-#include "engine/Errors.h"
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
+#include "core/Errors.h"
 #include "support/FailureCapture.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // Pure parts of the engine runners: ffmpeg option tables, the progress
 // parser, LibreOffice filter tables and the LibreOffice queue's order.
-#include "engine/EngineRunners.h"
-#include "engine/FFmpegProgress.h"
-#include "engine/LibreOfficeQueue.h"
+#include "converters/engines/EngineRunners.h"
+#include "converters/engines/FFmpegProgress.h"
+#include "converters/engines/LibreOfficeQueue.h"
 
 #include <QTest>
 

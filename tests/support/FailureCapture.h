@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs work that may throw a ConversionFailure, for tests that look at it.
-#include "engine/ConversionFailure.h"
+#include "core/ConversionFailure.h"
 
 #include <optional>
 

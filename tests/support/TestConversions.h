@@ -1,7 +1,7 @@
 #pragma once
 
 // Catalog entries made up by the tests.
-#include "models/Conversion.h"
+#include "core/catalog/Conversion.h"
 
 // A one-step conversion from `from` to `to`, as the catalog would list it.
 inline Conversion directConversion(const QString &from, const QString &to, const QString &category)

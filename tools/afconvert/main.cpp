@@ -5,7 +5,7 @@
 // here: Sd2f writes the big-endian 16-bit sample data alone, at 44.1 kHz
 // stereo, which is how an .sd2 input is read back. On failure one
 // line goes to standard error, the exit status is 1 and no output is left.
-#include "platform/MediaAccess.h"
+#include "platform/media/MediaAccess.h"
 
 #include <QFileInfo>
 #include <QHash>

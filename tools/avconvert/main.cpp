@@ -5,7 +5,7 @@
 // soundtrack as AAC in an M4A file. An existing output is only replaced with
 // --replace. On failure one line goes to standard error, the exit status is
 // 1 and no output is left.
-#include "platform/MediaAccess.h"
+#include "platform/media/MediaAccess.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "CatalogGenerator.h"
 
-#include "engine/ConversionEngine.h"
-#include "engine/FormatSets.h"
-#include "models/ConversionCategory.h"
+#include "core/ConversionEngine.h"
+#include "core/FormatSets.h"
+#include "core/catalog/ConversionCategory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -286,7 +286,7 @@ ConversionCatalog CatalogGenerator::generate() const
 
     CatalogMetadata &m = catalog.metadata;
     m.sourceURL = QStringLiteral("tools/catalog-generator");
-    m.sourceChunkURL = QStringLiteral("src/engine/FormatSets.cpp");
+    m.sourceChunkURL = QStringLiteral("src/core/FormatSets.cpp");
     m.extractedAt = QStringLiteral("Velmora " VELMORA_VERSION);
     m.recordCount = conversions.size();
     m.advertisedTotal = conversions.size();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ConversionCatalog.h"
+#include "core/catalog/ConversionCatalog.h"
 
 #include <QByteArray>
 #include <QList>

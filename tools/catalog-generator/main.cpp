@@ -2,7 +2,7 @@
 // source tree) and prints its counts per category and per kind.
 #include "CatalogGenerator.h"
 
-#include "models/ConversionCategory.h"
+#include "core/catalog/ConversionCategory.h"
 
 #include <QCoreApplication>
 #include <QMap>

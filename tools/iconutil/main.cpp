@@ -4,7 +4,7 @@
 // for S in 16, 32, 128, 256, 512; each must be S (or 2S) pixels square.
 // On failure one line goes to standard error, the exit status is 1 and no
 // output file is left behind.
-#include "platform/IcnsWriter.h"
+#include "platform/images/IcnsWriter.h"
 
 #include <QDir>
 #include <QFile>

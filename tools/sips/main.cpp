@@ -4,8 +4,8 @@
 // low, normal, high, best or a percentage; -Z fits the longest side within
 // PIXELS. On failure one line goes to standard error, the exit status is 1 and
 // no output file is left behind.
-#include "platform/ImageCodecs.h"
-#include "platform/JpegTranscoder.h"
+#include "platform/images/ImageCodecs.h"
+#include "platform/images/JpegTranscoder.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -3,8 +3,8 @@
 // FORMAT is one of doc docx html odt rtf txt. On failure one line goes to
 // standard error, the exit status is non-zero and no output is left behind.
 
-#include "platform/DocumentReaders.h"
-#include "platform/DocumentWriters.h"
+#include "platform/documents/DocumentReaders.h"
+#include "platform/documents/DocumentWriters.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ConversionCategory.h"
+#include "core/catalog/ConversionCategory.h"
 #include "views/kit/Theme.h"
 
 #include <QString>

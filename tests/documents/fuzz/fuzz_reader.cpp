@@ -4,7 +4,7 @@
 // a hang.
 
 #include VELMORA_FUZZ_READER_HEADER
-#include "platform/SandboxedTextDocument.h"
+#include "platform/documents/SandboxedTextDocument.h"
 
 #include <QGuiApplication>
 

@@ -1,0 +1,210 @@
+// Comic archives: unpacking with unar or tar, listing the pages in reading
+// order, packing a folder with zip or tar. Archives are outside input: what
+// they unpack is reduced to plain files and folders before anything reads it.
+#include "converters/engines/EngineRunners.h"
+
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/FormatSets.h"
+#include "core/ToolResultMapping.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ConversionEngine {
+
+namespace {
+
+// Removes every entry below `folder` that is neither a regular file nor a
+// folder (symbolic links above all, also devices, pipes and sockets), so that
+// no later step can reach a file outside the folder through one. Every folder
+// is made fully accessible to its owner: an archive may store read-only
+// folders, whose entries could then be neither removed nor cleaned up.
+void keepOnlyFilesAndFolders(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat own;
+    if (::lstat(path.constData(), &own) != 0 || !S_ISDIR(own.st_mode))
+        return;
+    if ((own.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(path.constData(), (own.st_mode & 07777) | S_IRWXU);
+    DIR *dir = ::opendir(path.constData());
+    if (dir == nullptr)
+        return;
+    QList<QByteArray> subfolders;
+    QList<QByteArray> strays;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray child = path + '/' + name;
+        struct stat st;
+        if (::lstat(child.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            subfolders.append(child);
+        else if (!S_ISREG(st.st_mode))
+            strays.append(child);
+    }
+    ::closedir(dir);
+    for (const QByteArray &stray : strays)
+        ::unlink(stray.constData());
+    for (const QByteArray &subfolder : subfolders)
+        keepOnlyFilesAndFolders(QFile::decodeName(subfolder));
+}
+
+bool isHidden(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// Regular files with a page extension below `folder`, as paths relative to
+// the root; hidden items and "__MACOSX" folders are skipped, links never followed.
+void collectPages(const QString &root, const QString &relative, QStringList &pages)
+{
+    const QDir dir(relative.isEmpty() ? root : root + QLatin1Char('/') + relative);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (isHidden(name) || name == QLatin1String("__MACOSX"))
+            continue;
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            collectPages(root, path, pages);
+        else if (entry.isFile() && FormatSets::comicPageImages().contains(entry.suffix().toLower()))
+            pages.append(path);
+    }
+}
+
+// Only ASCII digits form numbers: with digits of other scripts, which lie
+// elsewhere among the characters, the order would stop being transitive and
+// sorting names an archive chose would be undefined.
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Natural order of two relative paths: digit runs by value, everything else
+// without regard to case; equal names fall back to byte order so that the
+// order never depends on the file system.
+bool naturallyBefore(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && isAsciiDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isAsciiDigit(b[endB]))
+                ++endB;
+            QStringView runA = QStringView(a).mid(i, endA - i), runB = QStringView(b).mid(j, endB - j);
+            while (runA.size() > 1 && runA.front() == QLatin1Char('0'))
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.front() == QLatin1Char('0'))
+                runB = runB.mid(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a.toUtf8() < b.toUtf8();
+}
+
+bool itemExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void removeExisting(const QString &path)
+{
+    if (!itemExists(path))
+        return;
+    const QFileInfo info(path);
+    const bool removed = (info.isDir() && !info.isSymLink()) ? QDir(path).removeRecursively()
+                                                             : ::unlink(QFile::encodeName(path).constData()) == 0;
+    if (!removed) {
+        const int code = errno;
+        throw PlatformError(QStringLiteral("“%1” could not be removed: %2")
+                                .arg(info.fileName(), PlatformError::posix(code).message()),
+                            code);
+    }
+}
+
+} // namespace
+
+void extractArchive(const QString &archive, const QString &folder, const QString &extractor,
+                    const StepContext &context)
+{
+    if (extractor == QLatin1String("unar"))
+        runTool(QStringLiteral("unar"), {"-quiet", "-force-overwrite", "-output-directory", folder, archive}, context,
+                std::nullopt, {}, {}, QStringLiteral("unar ") + archive);
+    else
+        runTool(QStringLiteral("tar"), {"-xf", archive, "-C", folder}, context, std::nullopt, {}, {},
+                QStringLiteral("tar -xf ") + archive);
+    keepOnlyFilesAndFolders(folder);
+}
+
+QStringList comicPageImages(const QString &folder)
+{
+    QStringList relative;
+    if (!QFileInfo(folder).isDir())
+        return {};
+    collectPages(folder, QString(), relative);
+
+    std::sort(relative.begin(), relative.end(), naturallyBefore);
+
+    QStringList pages;
+    pages.reserve(relative.size());
+    const QString root = QDir(folder).absolutePath();
+    for (const QString &path : relative)
+        pages.append(root + QLatin1Char('/') + path);
+    return pages;
+}
+
+void packArchive(const QString &folder, const QString &archive, const QString &packer, const StepContext &context)
+{
+    removeExisting(archive);
+    if (packer == QLatin1String("zip")) {
+        const std::optional<QString> zip = resolvedToolPath(QStringLiteral("zip"), context.toolPaths, context.stopToken);
+        if (!zip)
+            throw ConversionFailure::missingTool(QStringLiteral("zip"), ToolResultMapping::missingToolHint());
+        context.logLine(QStringLiteral("zip -qr ") + archive + QStringLiteral(" ."));
+        // The paths reach the shell as positional parameters, never inside the
+        // command text. -y stores a symbolic link as a link, never the file it
+        // points to.
+        const QString command = QStringLiteral("cd \"$1\" && exec \"$2\" -qr -X -y \"$3\" .");
+        const CommandResult result = CommandRunner::run(QStringLiteral("/bin/sh"),
+                                                        {"-c", command, "sh", folder, *zip, archive}, std::nullopt,
+                                                        {}, {}, context.stopToken);
+        if (result.exitCode != 0)
+            throw ConversionFailure::commandFailed(QStringLiteral("zip"), CommandRunner::summarize(result, 6));
+        return;
+    }
+    runTool(QStringLiteral("tar"), {"-cf", archive, "-C", folder, "."}, context, std::nullopt, {}, {},
+            QStringLiteral("tar -cf ") + archive);
+}
+
+} // namespace ConversionEngine

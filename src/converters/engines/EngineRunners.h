@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/StepContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Runners of the external programs and the comic archive operations. Each
+// writes exactly the output path it is given and throws on failure.
+namespace ConversionEngine {
+
+// ffmpeg
+void runFFmpeg(const QString &from, const QString &to, const QString &input, const QString &output,
+               const StepContext &context);
+QStringList ffmpegOutputArguments(const QString &from, const QString &to);
+QStringList audioCodecArguments(const QString &target);
+QStringList containerAudioArguments(const QString &target);
+
+// media and image tools
+void runAfconvert(const QString &to, const QString &input, const QString &output, const StepContext &context);
+void runAvconvert(const QString &to, const QString &input, const QString &output, const StepContext &context);
+void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
+               const StepContext &context);
+void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context);
+
+// LibreOffice
+void runLibreOffice(const QString &from, const QString &to, const QString &input, const QString &output,
+                    const StepContext &context);
+std::optional<QString> libreOfficeImportFilter(const QString &from, const QString &to);
+QString libreOfficeExportFilter(const QString &from, const QString &to);
+QString libreOfficeProfileURL();
+
+// document tools
+void runPandoc(const QString &from, const QString &to, const QString &input, const QString &output,
+               const StepContext &context);
+void runTextutil(const QString &from, const QString &to, const QString &input, const QString &output,
+                 const StepContext &context);
+void convertMSGToEML(const QString &input, const QString &output, const StepContext &context);
+
+// comic archives
+void extractArchive(const QString &archive, const QString &folder, const QString &extractor,
+                    const StepContext &context);
+QStringList comicPageImages(const QString &folder);
+void packArchive(const QString &folder, const QString &archive, const QString &packer, const StepContext &context);
+
+} // namespace ConversionEngine

@@ -1,0 +1,213 @@
+// The LibreOffice step: soffice headless on a private profile, one run at a
+// time, writing into a temporary folder from which its file is moved out.
+#include "converters/engines/EngineRunners.h"
+
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/TemporaryItems.h"
+#include "core/Errors.h"
+#include "core/FormatSets.h"
+#include "converters/engines/LibreOfficeQueue.h"
+#include "core/ToolResultMapping.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ConversionEngine {
+
+namespace {
+
+constexpr double sofficeTimeout = 600;
+
+// The folder that holds the profile folder and its lock file.
+QString profileParentPath()
+{
+    QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (caches.isEmpty())
+        caches = QDir::tempPath();
+    return QDir(caches).filePath(QStringLiteral("Velmora"));
+}
+
+QString profilePath()
+{
+    return QDir(profileParentPath()).filePath(QStringLiteral("LibreOffice"));
+}
+
+// Keeps other Velmora processes off the profile while soffice runs: a second
+// soffice on the same profile exits without converting anything.
+class ProfileLock {
+public:
+    explicit ProfileLock(const StepContext &context)
+    {
+        QDir().mkpath(profileParentPath());
+        const QByteArray path = QFile::encodeName(QDir(profileParentPath()).filePath(QStringLiteral("LibreOffice.lock")));
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return; // no lock file possible: run unguarded rather than not at all
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            if (context.isCancelled()) {
+                ::close(m_fd);
+                throw CancellationError();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~ProfileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    ProfileLock(const ProfileLock &) = delete;
+    ProfileLock &operator=(const ProfileLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// Documents may name images and other resources on remote servers, and
+// soffice loads them while converting. The profile tells it to block links
+// from documents that are not in a trusted location (none are), so nothing is
+// fetched.
+void blockRemoteLinks()
+{
+    static const QByteArray item =
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
+        "oor:op=\"fuse\"><value>true</value></prop></item>\n";
+    static const QByteArray closing = "</oor:items>";
+    const QString path = QDir(profilePath()).filePath(QStringLiteral("user/registrymodifications.xcu"));
+    QByteArray content;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly))
+        content = existing.readAll();
+    existing.close();
+    if (content.contains(item))
+        return;
+    const qsizetype end = content.lastIndexOf(closing);
+    if (end < 0)
+        content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                  "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                  + item + closing + "\n";
+    else
+        content.insert(end, item);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
+        file.commit();
+}
+
+std::optional<QString> producedFile(const QString &folder, const QString &basename, const QString &target)
+{
+    const QDir dir(folder);
+    const QString expected = dir.filePath(basename + QLatin1Char('.') + target);
+    if (QFileInfo::exists(expected))
+        return expected;
+    const QString wanted = target.toLower();
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.suffix().toLower() == wanted)
+            return entry.filePath();
+    }
+    return std::nullopt;
+}
+
+// The input's file name without its last extension.
+QString baseName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
+}
+
+// Resolve, run and map, as every tool step does; the command line has been
+// logged before the queue was entered.
+void runSoffice(const QStringList &arguments, const StepContext &context)
+{
+    const QString toolID = QStringLiteral("soffice");
+    const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!executable)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+    const ProfileLock lock(context);
+    blockRemoteLinks();
+    ToolResultMapping::check(toolID, CommandRunner::run(*executable, arguments, sofficeTimeout, {}, {}, context.stopToken));
+}
+
+} // namespace
+
+std::optional<QString> libreOfficeImportFilter(const QString &from, const QString &to)
+{
+    if (from == QLatin1String("pdf"))
+        return FormatSets::slideOutputs().contains(to) ? QStringLiteral("impress_pdf_import")
+                                                       : QStringLiteral("writer_pdf_import");
+    if (from == QLatin1String("csv"))
+        return QStringLiteral("CSV:44,34,76,1");
+    if (from == QLatin1String("tsv"))
+        return QStringLiteral("CSV:9,34,76,1");
+    if (from == QLatin1String("txt"))
+        return QStringLiteral("Text (encoded):UTF8");
+    if ((from == QLatin1String("html") || from == QLatin1String("htm")) && FormatSets::wordOutputs().contains(to))
+        return QStringLiteral("HTML (StarWriter)");
+    return std::nullopt;
+}
+
+QString libreOfficeExportFilter(const QString &from, const QString &to)
+{
+    if (to == QLatin1String("pdf")) {
+        if (FormatSets::sheetFormats().contains(from))
+            return QStringLiteral("pdf:calc_pdf_Export");
+        if (FormatSets::slideFormats().contains(from))
+            return QStringLiteral("pdf:impress_pdf_Export");
+        return QStringLiteral("pdf:writer_pdf_Export");
+    }
+    if (to == QLatin1String("txt"))
+        return QStringLiteral("txt:Text (encoded):UTF8");
+    if (to == QLatin1String("csv"))
+        return QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+    if (to == QLatin1String("tsv"))
+        return QStringLiteral("tsv:Text - txt - csv (StarCalc):9,34,76,1");
+    return to;
+}
+
+QString libreOfficeProfileURL()
+{
+    const QString path = profilePath();
+    QDir().mkpath(path);
+    return QString::fromUtf8(QUrl::fromLocalFile(path + QLatin1Char('/')).toEncoded());
+}
+
+void runLibreOffice(const QString &from, const QString &to, const QString &input, const QString &output,
+                    const StepContext &context)
+{
+    const QString folder = makeTemporaryDirectory();
+    const TemporaryItems cleanup(folder);
+    QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
+                             "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
+    if (const std::optional<QString> filter = libreOfficeImportFilter(from, to))
+        arguments << QStringLiteral("--infilter=") + *filter;
+    arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << input;
+
+    context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
+    LibreOfficeQueue::shared().run([&] { runSoffice(arguments, context); });
+
+    const QString basename = baseName(input);
+    const std::optional<QString> produced = producedFile(folder, basename, to);
+    if (!produced)
+        throw ConversionFailure::missingOutput(QDir(folder).filePath(basename + QLatin1Char('.') + to));
+    replaceItem(output, *produced);
+}
+
+} // namespace ConversionEngine

@@ -1,0 +1,96 @@
+// The audio, movie and image tool steps: afconvert, avconvert, magick and sips.
+#include "converters/engines/EngineRunners.h"
+
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/FormatSets.h"
+
+namespace ConversionEngine {
+
+namespace {
+
+bool isOneOf(const QString &extension, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (extension == QLatin1String(name))
+            return true;
+    return false;
+}
+
+bool isMultiFrameSource(const QString &extension)
+{
+    return isOneOf(extension, {"avif", "gif", "heic", "ico", "icns", "pdf", "psd", "tif", "tiff", "webp"});
+}
+
+bool isMultiFrameTarget(const QString &extension)
+{
+    return isOneOf(extension, {"gif", "pdf", "tif", "tiff", "webp"});
+}
+
+constexpr double magickTimeout = 600;
+
+} // namespace
+
+void runAfconvert(const QString &to, const QString &input, const QString &output, const StepContext &context)
+{
+    const auto format = FormatSets::afconvertWritable().constFind(to);
+    if (format == FormatSets::afconvertWritable().cend())
+        throw ConversionFailure::unsupportedStep(QStringLiteral("audio"), to);
+    QStringList arguments = {"-f", format->fileType, "-d", format->dataFormat};
+    if (format->dataFormat == QLatin1String("aac"))
+        arguments << "-b" << "192000";
+    arguments << input << output;
+    runTool(QStringLiteral("afconvert"), arguments, context);
+}
+
+void runAvconvert(const QString &to, const QString &input, const QString &output, const StepContext &context)
+{
+    const QString preset = to == QLatin1String("m4a") ? QStringLiteral("PresetAppleM4A")
+                                                      : QStringLiteral("PresetHighestQuality");
+    runTool(QStringLiteral("avconvert"),
+            {"--source", input, "--output", output, "--preset", preset, "--replace"}, context);
+}
+
+void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
+               const StepContext &context)
+{
+    const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
+    // File names are taken as they stand: otherwise ImageMagick reads "%d" and
+    // similar in a name as a frame number, reading or writing another file.
+    QStringList arguments = {"-define", "filename:literal=true"};
+    if (vector)
+        arguments << "-density" << "150";
+    if (isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to)
+        arguments << input + QStringLiteral("[0]");
+    else
+        arguments << input;
+    if (vector)
+        arguments << "-background" << "white" << "-alpha" << "remove" << "-alpha" << "off";
+    QString out = output;
+    if (to == QLatin1String("jpg") || to == QLatin1String("jpeg"))
+        arguments << "-quality" << "90";
+    else if (to == QLatin1String("webp"))
+        arguments << "-quality" << "85";
+    else if (to == QLatin1String("ico"))
+        arguments << "-define" << "icon:auto-resize=256,128,64,48,32,16";
+    else if (to == QLatin1String("bmp"))
+        out = QStringLiteral("BMP3:") + output;
+    arguments << out;
+    runTool(QStringLiteral("magick"), arguments, context, magickTimeout);
+}
+
+void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context)
+{
+    const QString format = to == QLatin1String("jpg")   ? QStringLiteral("jpeg")
+                           : to == QLatin1String("tif") ? QStringLiteral("tiff")
+                                                        : to;
+    QStringList arguments = {"-s", "format", format};
+    if (format == QLatin1String("jpeg") || format == QLatin1String("heic"))
+        arguments << "-s" << "formatOptions" << "high";
+    if (format == QLatin1String("ico"))
+        arguments << "-Z" << "256";
+    arguments << input << "--out" << output;
+    runTool(QStringLiteral("sips"), arguments, context);
+}
+
+} // namespace ConversionEngine

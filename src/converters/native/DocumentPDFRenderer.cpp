@@ -1,0 +1,164 @@
+// Text and word-processor documents laid out on PDF pages.
+#include "converters/native/NativeConverters.h"
+
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "core/OutputFiles.h"
+#include "platform/documents/DocumentReaders.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSet>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+#include <QTextDocument>
+
+#include <mutex>
+
+namespace DocumentPDFRenderer {
+
+namespace {
+
+// Margins on every side, in points.
+constexpr double pageMargin = 54.0;
+
+// Formats with a reader of their own; everything else is plain text.
+bool hasOwnReader(const QString &format)
+{
+    static const QSet<QString> formats{
+        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("rtf"),    QStringLiteral("rtfd"),
+        QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("wordml"),
+        QStringLiteral("webarchive"),
+    };
+    return formats.contains(format);
+}
+
+QPageSize paperForLocale()
+{
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                       : QPageSize(QPageSize::A4);
+}
+
+void stylePlainText(QTextDocument &document)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(11.0);
+    document.setDefaultFont(font);
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(Qt::black);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+}
+
+bool servesImage(const QVariant &resource)
+{
+    if (resource.userType() == QMetaType::QImage)
+        return !resource.value<QImage>().isNull();
+    if (resource.userType() == QMetaType::QPixmap)
+        return true;
+    if (resource.userType() == QMetaType::QByteArray)
+        return !QImage::fromData(resource.toByteArray()).isNull();
+    return false;
+}
+
+// Pictures that the document itself cannot serve get a blank stand-in. Without
+// one, Qt's image handler would load the name as a file on its own, whatever
+// folder it is in.
+void sealImages(QTextDocument &document)
+{
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QSet<QString> seen;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QUrl url(name);
+            if (!servesImage(document.resource(QTextDocument::ImageResource, url)))
+                document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
+        }
+    }
+}
+
+// Each paragraph keeps the glyphs shaped while it was laid out, so that
+// printing draws them as they are instead of shaping every line again.
+void keepShapedGlyphs(QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
+{
+    const bool plain = !hasOwnReader(format);
+    QString error;
+    // Plain text and HTML are read as UTF-8.
+    const bool utf8 = plain || format == QStringLiteral("html") || format == QStringLiteral("htm");
+    std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
+                                                                    utf8 ? QStringLiteral("UTF-8") : QString());
+    if (!document)
+        throw PlatformError(error.isEmpty() ? QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(input).fileName())
+                                            : error);
+    if (plain)
+        stylePlainText(*document);
+    return document;
+}
+
+void render(const QString &input, const QString &format, const QString &output)
+{
+    std::unique_ptr<QTextDocument> document = load(input, format);
+    sealImages(*document);
+
+    // Text layout shares font caches: one layout at a time.
+    static std::mutex layoutMutex;
+    const std::lock_guard<std::mutex> lock(layoutMutex);
+
+    OutputFiles::removeExisting(output);
+    {
+        QPdfWriter writer(output);
+        writer.setCreator(QStringLiteral("Velmora"));
+        writer.setPageLayout(QPageLayout(paperForLocale(), QPageLayout::Portrait,
+                                         QMarginsF(pageMargin, pageMargin, pageMargin, pageMargin), QPageLayout::Point));
+
+        // Lay the text out at the writer's resolution in the area inside the
+        // margins, with no inset of its own. An empty page size holds the
+        // layout back until the body is set, so that the text is laid out
+        // once rather than again after each of these settings.
+        document->setPageSize(QSizeF(0, 0));
+        document->documentLayout()->setPaintDevice(&writer);
+        document->setDocumentMargin(0);
+        keepShapedGlyphs(*document);
+        const QSizeF body(writer.width(), writer.height());
+        document->setPageSize(body);
+
+        // Content wider than the text (a wide picture or table) is scaled
+        // down so that the whole width fits on the page.
+        const double contentWidth = document->documentLayout()->documentSize().width();
+        if (contentWidth > body.width() + 0.5) {
+            const double scale = body.width() / contentWidth;
+            document->setPageSize(QSizeF(contentWidth, body.height() / scale));
+        }
+        document->print(&writer);
+    }
+    QFileInfo result(output);
+    if (!result.exists() || result.size() == 0)
+        throw ConversionFailure::renderFailed(QStringLiteral("the print system did not produce a PDF"));
+}
+
+} // namespace DocumentPDFRenderer

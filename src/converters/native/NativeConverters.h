@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/StepContext.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+// The in-process converters: comic and PDF pages, images and icons, video
+// frames, PDF text with text recognition, document layout to PDF.
+namespace ConversionEngine {
+
+void convertComicToPDF(const QString &input, const QString &output, const QString &extractor,
+                       const StepContext &context);
+void convertPDFToComic(const QString &input, const QString &output, const QString &packer,
+                       const StepContext &context);
+
+const QHash<QString, QString> &imageMIMETypes();
+void writeImage(const QImage &image, const QString &output, const QString &format, double quality);
+std::optional<QImage> loadImage(const QString &input);
+void grabVideoFrame(const QString &input, const QString &output, const QString &target, const StepContext &context);
+void convertToICNS(const QString &input, const QString &output, const std::optional<QString> &transcoder,
+                   const StepContext &context);
+void convertToICO(const QString &input, const QString &output, const StepContext &context);
+void convertImageToHTML(const QString &from, const QString &input, const QString &output,
+                        const std::optional<QString> &transcoder, const StepContext &context);
+
+void convertPDFToText(const QString &input, const QString &output, bool markdown, const StepContext &context);
+QString recognizeText(const QImage &image);
+
+} // namespace ConversionEngine
+
+// Lays a document out as PDF (txt, html, rtf, docx, odt, doc, ...). Runs on
+// the calling thread; layouts are made one at a time.
+namespace DocumentPDFRenderer {
+// Reads the document as `format` (plain text for any format without a reader
+// of its own, styled in the 11-point system font in black). Throws
+// PlatformError with the reader's message.
+std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
+void render(const QString &input, const QString &format, const QString &output);
+} // namespace DocumentPDFRenderer

@@ -1,0 +1,193 @@
+// PDF to plain text or Markdown: each page's text layer, and text recognition
+// for pages that have none.
+#include "converters/native/NativeConverters.h"
+
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "converters/native/PdfPageImage.h"
+#include "platform/pdf/PdfAccess.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ConversionEngine {
+
+namespace {
+
+// Scanned pages are read at this size of their longer side.
+constexpr int recognitionLongSide = 2400;
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString &line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && isBlank(line[start]))
+        ++start;
+    while (end > start && isBlank(line[end - 1]))
+        --end;
+    return line.mid(start, end - start);
+}
+
+// A "<" would let pandoc read raw HTML from the PDF's text: escape every one.
+QString escapeMarkup(QString text)
+{
+    return text.replace(QLatin1Char('<'), QStringLiteral("\\<"));
+}
+
+// One page of text as Markdown lines: trimmed, with line starts that Markdown
+// would read as structure (headings, quotes, lists, tables) escaped.
+QString markdownLines(const QString &pageText)
+{
+    QStringList lines;
+    QString current;
+    for (const QChar c : pageText) {
+        if (isLineBreak(c)) {
+            lines.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    lines.append(current);
+
+    for (QString &line : lines) {
+        line = trimBlanks(line);
+        if (line.isEmpty())
+            continue;
+        // The first character as a code point: numerals outside the basic
+        // plane (mathematical digits and the like) count as numbers too.
+        const char32_t first = QStringView(line).first(std::min<qsizetype>(2, line.size())).toUcs4().front();
+        const bool structure = first < 0x80 && QByteArrayView("#>*+-|").contains(char(first));
+        if (structure || (QChar::isNumber(first) && line.contains(QStringLiteral(". "))))
+            line.prepend(QLatin1Char('\\'));
+        line = escapeMarkup(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void writeText(const QString &output, const QString &text)
+{
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("“%1” could not be written: %2").arg(QFileInfo(output).fileName(), file.errorString()));
+    file.write(text.toUtf8());
+    if (!file.commit())
+        throw PlatformError(QStringLiteral("“%1” could not be written: %2").arg(QFileInfo(output).fileName(), file.errorString()));
+}
+
+} // namespace
+
+QString recognizeText(const QImage &image)
+{
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return {};
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, "eng", tesseract::OEM_DEFAULT) != 0)
+        throw ConversionFailure::commandFailed(QStringLiteral("Tesseract"),
+                                               QStringLiteral("The English text recognition data could not be loaded."));
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
+    if (dpi >= 70 && dpi <= 2400)
+        api.SetSourceResolution(dpi);
+    if (api.Recognize(nullptr) != 0)
+        throw ConversionFailure::commandFailed(QStringLiteral("Tesseract"), QStringLiteral("Text recognition failed."));
+
+    // One line of text per recognized line, in reading order.
+    QStringList lines;
+    std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
+    if (iterator) {
+        do {
+            std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text)
+                continue;
+            QString line = QString::fromUtf8(text.get());
+            while (!line.isEmpty() && isLineBreak(line.back()))
+                line.chop(1);
+            lines.append(line);
+        } while (iterator->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.End();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void convertPDFToText(const QString &input, const QString &output, bool markdown, const StepContext &context)
+{
+    PdfAccess document;
+    if (!document.open(input))
+        throw ConversionFailure::unreadablePDF(input);
+
+    const int pageCount = document.pageCount();
+    QStringList pageTexts;
+    int recognizedPages = 0;
+    for (int i = 0; i < pageCount; ++i) {
+        context.checkCancellation();
+        // The text layer ends its lines with CR LF: one line break each.
+        QString text = document.pageText(i).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        if (text.isEmpty()) {
+            const QSizeF points = document.pageSize(i);
+            QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide);
+            if (!bitmap.isNull()) {
+                const double scale = double(recognitionLongSide) / std::max(points.width(), points.height());
+                const int dotsPerMeter = int(std::lround(scale * 72.0 / 0.0254));
+                bitmap.setDotsPerMeterX(dotsPerMeter);
+                bitmap.setDotsPerMeterY(dotsPerMeter);
+                const QString recognized = recognizeText(bitmap);
+                // White space alone is no text: the page stays empty.
+                if (!recognized.trimmed().isEmpty()) {
+                    text = recognized;
+                    ++recognizedPages;
+                }
+            }
+        }
+        pageTexts.append(text);
+        context.reportProgress(double(i + 1) / double(std::max(pageCount, 1)));
+    }
+
+    bool anyText = false;
+    for (const QString &text : pageTexts)
+        anyText = anyText || !text.isEmpty();
+    if (!anyText)
+        throw ConversionFailure::noText(input);
+
+    if (recognizedPages > 0)
+        context.logLine(QStringLiteral("Text recognition read ") + QString::number(recognizedPages)
+                        + QStringLiteral(" scanned page") + (recognizedPages == 1 ? QString() : QStringLiteral("s")));
+
+    QString result;
+    if (!markdown) {
+        result = pageTexts.join(QStringLiteral("\n\n\f\n\n")) + QLatin1Char('\n');
+    } else {
+        QStringList pages;
+        for (const QString &text : pageTexts)
+            pages.append(markdownLines(text));
+        QString title = QFileInfo(input).fileName();
+        const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            title.truncate(dot);
+        result = QStringLiteral("# ") + escapeMarkup(title) + QStringLiteral("\n\n") + pages.join(QStringLiteral("\n\n---\n\n")) + QLatin1Char('\n');
+    }
+    writeText(output, result);
+}
+
+} // namespace ConversionEngine

@@ -1,0 +1,192 @@
+#include "core/AppPaths.h"
+#include "core/ConversionEngine.h"
+#include "core/ToolResultMapping.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kLoginShellTimeout = 15;
+constexpr double kHealthCheckTimeout = 45;
+
+// A file (not a folder) that this user may execute.
+bool isExecutableFile(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info;
+    if (stat(encoded.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    return access(encoded.constData(), X_OK) == 0;
+}
+
+QString homeRelative(const QString &path)
+{
+    return QDir::homePath() + path;
+}
+
+// The name quoted for a POSIX shell: 'it'\''s'.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+std::optional<QString> loginShellLookup(const QString &toolID, std::stop_token stopToken)
+{
+    try {
+        const QString shell = CommandRunner::resolveExecutable(QStringLiteral("/bin/sh"));
+        const CommandResult result = CommandRunner::run(
+            shell, {QStringLiteral("-lc"), QStringLiteral("command -v ") + shellQuoted(toolID)}, kLoginShellTimeout,
+            {}, {}, stopToken);
+        if (result.exitCode != 0)
+            return std::nullopt;
+        const QString path = result.output.trimmed();
+        if (path.startsWith(QLatin1Char('/')))
+            return path;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace ConversionEngine {
+
+QStringList commonExecutablePaths(const QString &toolID)
+{
+    QStringList paths;
+    if (EngineTool::systemToolIDs().contains(toolID))
+        paths << AppPaths::helperDirectory() + QLatin1Char('/') + toolID;
+    if (toolID == QLatin1String("soffice")) {
+        paths << QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")
+              << homeRelative(QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice"));
+    } else if (toolID == QLatin1String("msgconvert")) {
+        paths << QStringLiteral("/opt/homebrew/opt/perl/bin/msgconvert")
+              << QStringLiteral("/home/linuxbrew/.linuxbrew/opt/perl/bin/msgconvert")
+              << QStringLiteral("/usr/local/opt/perl/bin/msgconvert")
+              << homeRelative(QStringLiteral("/perl5/bin/msgconvert"));
+    }
+    static const QStringList directories = {
+        QStringLiteral("/opt/homebrew/bin"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/sbin"),
+        QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/bin"),
+        QStringLiteral("/bin"),
+        QStringLiteral("/usr/sbin"),
+        QStringLiteral("/sbin"),
+    };
+    for (const QString &directory : directories)
+        paths << directory + QLatin1Char('/') + toolID;
+    // Debian's ImageMagick 6 takes the same arguments under another name.
+    if (toolID == QLatin1String("magick"))
+        paths << QStringLiteral("/usr/bin/convert-im6.q16");
+    paths.removeDuplicates();
+    return paths;
+}
+
+std::optional<QString> resolvedToolPath(const QString &toolID, const ToolPaths &toolPaths, std::stop_token stopToken)
+{
+    if (auto it = toolPaths.constFind(toolID); it != toolPaths.constEnd()) {
+        const QString overridden = it->trimmed();
+        if (!overridden.isEmpty()) {
+            if (isExecutableFile(overridden))
+                return overridden;
+            return std::nullopt;
+        }
+    }
+    for (const QString &candidate : commonExecutablePaths(toolID))
+        if (isExecutableFile(candidate))
+            return candidate;
+    return loginShellLookup(toolID, stopToken);
+}
+
+std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,
+                                     std::stop_token stopToken)
+{
+    try {
+        const CommandResult result = CommandRunner::run(executable, arguments, kHealthCheckTimeout, {}, {}, stopToken);
+        if (result.exitCode != 0 || result.timedOut)
+            return CommandRunner::startupProblem(result);
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return errorMessage(error);
+    }
+}
+
+QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopToken)
+{
+    const QList<EngineTool> &tools = EngineTool::definitions();
+    std::vector<std::future<ToolStatus>> checks;
+    checks.reserve(tools.size());
+    for (const EngineTool &tool : tools) {
+        checks.push_back(std::async(std::launch::async, [&tool, &toolPaths, stopToken] {
+            ToolStatus status{tool, resolvedToolPath(tool.id, toolPaths, stopToken), std::nullopt};
+            if (status.resolvedPath && tool.healthArguments)
+                status.problem = healthProblem(*status.resolvedPath, *tool.healthArguments, stopToken);
+            return status;
+        }));
+    }
+    QList<ToolStatus> statuses;
+    statuses.reserve(tools.size());
+    for (auto &check : checks)
+        statuses.append(check.get());
+    return statuses;
+}
+
+QSet<QString> workingToolIDs(const ToolPaths &toolPaths, std::stop_token stopToken)
+{
+    QSet<QString> working;
+    for (const ToolStatus &status : checkTools(toolPaths, stopToken))
+        if (status.resolvedPath && !status.problem)
+            working.insert(status.id());
+    return working;
+}
+
+void checkRequirements(const StepPlan &plan, const StepContext &context)
+{
+    for (const StepToolRequirement &requirement : plan.requirements()) {
+        if (context.installedTools.contains(requirement.toolID))
+            continue;
+        const EngineTool tool = EngineTool::lookup(requirement.toolID);
+        const auto path = resolvedToolPath(tool.id, context.toolPaths, context.stopToken);
+        if (path && tool.healthArguments) {
+            if (auto problem = healthProblem(*path, *tool.healthArguments, context.stopToken))
+                throw ConversionFailure::brokenTool(tool.id, *problem);
+        }
+        const QString hint = tool.installCommand
+            ? QStringLiteral("Install it from Engine Setup, or run `") + *tool.installCommand
+                + QStringLiteral("` in Terminal.")
+            : QStringLiteral("It should be part of macOS; check the path in Preferences.");
+        throw ConversionFailure::missingTool(tool.id, hint);
+    }
+}
+
+CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
+                      std::optional<double> timeout, CommandRunner::LineCallback onStdoutLine,
+                      CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine)
+{
+    // An empty log line means the step logs nothing of its own.
+    const QString line = logLine.value_or(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    if (!line.isEmpty())
+        context.logLine(line);
+
+    const auto path = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!path)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+
+    CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
+                                              std::move(onStderrLine), context.stopToken);
+    ToolResultMapping::check(toolID, result);
+    return result;
+}
+
+} // namespace ConversionEngine

@@ -1,0 +1,27 @@
+#include "core/ToolResultMapping.h"
+
+#include "core/process/CommandRunner.h"
+#include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
+
+namespace ToolResultMapping {
+
+void check(const QString &toolID, const CommandResult &result)
+{
+    if (result.timedOut)
+        throw ConversionFailure::timedOut(EngineTool::lookup(toolID).name);
+    if (result.exitCode == 0)
+        return;
+    // The macOS loader's words, and the Linux loader's.
+    if (result.error.contains(QLatin1String("Library not loaded")) || result.error.contains(QLatin1String("dyld["))
+        || result.error.contains(QLatin1String("error while loading shared libraries")))
+        throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
+    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, CommandRunner::summarize(result, 6));
+}
+
+QString missingToolHint()
+{
+    return QStringLiteral("Install it from Engine Setup or set its path in Preferences.");
+}
+
+} // namespace ToolResultMapping

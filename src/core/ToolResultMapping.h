@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/process/CommandResult.h"
+
+#include <QString>
+
+// The failure mapping of a tool step, for steps that start their program
+// themselves: timed out, exit 0 (returns), missing library, other failure.
+namespace ToolResultMapping {
+
+// Throws timedOut, brokenTool or commandFailed for a failed run of `toolID`.
+void check(const QString &toolID, const CommandResult &result);
+
+// The hint of a tool that cannot be found.
+QString missingToolHint();
+
+} // namespace ToolResultMapping

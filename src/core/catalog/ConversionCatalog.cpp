@@ -1,0 +1,7 @@
+#include "core/catalog/ConversionCatalog.h"
+
+const ConversionCatalog &ConversionCatalog::empty()
+{
+    static const ConversionCatalog catalog;
+    return catalog;
+}

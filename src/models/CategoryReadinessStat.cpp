@@ -1,8 +1,0 @@
-#include "models/CategoryReadinessStat.h"
-
-#include <QHash>
-
-size_t qHash(const CategoryReadinessStat &stat, size_t seed)
-{
-    return qHashMulti(seed, stat.category, stat.summary);
-}

@@ -1,7 +1,0 @@
-#include "models/ConversionCatalog.h"
-
-const ConversionCatalog &ConversionCatalog::empty()
-{
-    static const ConversionCatalog catalog;
-    return catalog;
-}

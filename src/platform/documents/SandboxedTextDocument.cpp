@@ -1,0 +1,68 @@
+#include "SandboxedTextDocument.h"
+
+#include "platform/images/ImageLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SandboxedTextDocument::SandboxedTextDocument(QObject *parent)
+    : QTextDocument(parent)
+{
+}
+
+void SandboxedTextDocument::setAllowedFolder(const QString &folder)
+{
+    m_allowedFolder = QFileInfo(folder).canonicalFilePath();
+}
+
+void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data)
+{
+    m_raw.insert(url.toString(QUrl::RemoveFragment), data);
+}
+
+QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes) const
+{
+    const QImage image = ImageLoader::fromData(bytes);
+    if (image.isNull())
+        return {};
+    return image;
+}
+
+QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource)
+        return {};
+    QUrl url = name;
+    const QUrl base = baseUrl();
+    if (url.isRelative() && base.isValid())
+        url = base.resolved(url);
+
+    const auto raw = m_raw.constFind(url.toString(QUrl::RemoveFragment));
+    if (raw != m_raw.constEnd())
+        return type == QTextDocument::ImageResource ? imageFromBytes(*raw) : QVariant(QString::fromUtf8(*raw));
+
+    if (url.scheme() == QLatin1String("data")) {
+        const QString s = url.toString(QUrl::FullyEncoded);
+        const int comma = s.indexOf(QLatin1Char(','));
+        if (comma < 0)
+            return {};
+        const QString header = s.mid(5, comma - 5);
+        const QByteArray payload = s.mid(comma + 1).toLatin1();
+        const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
+            ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+            : QByteArray::fromPercentEncoding(payload);
+        return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+    }
+
+    if (m_allowedFolder.isEmpty() || !url.isLocalFile())
+        return {};
+    const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(m_allowedFolder + QLatin1Char('/')))
+        return {};
+    QFile file(canonical);
+    if (!QFileInfo(canonical).isFile() || file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+}

@@ -1,0 +1,310 @@
+#include "platform/images/ImageCodecs.h"
+
+#include "platform/images/GifWriter.h"
+#include "platform/images/HeifCodec.h"
+#include "platform/images/IcnsWriter.h"
+#include "platform/images/IcoWriter.h"
+#include "platform/images/IconPicture.h"
+#include "platform/pdf/PdfAccess.h"
+#include "platform/images/PdfImageWriter.h"
+#include "platform/images/PictureChecks.h"
+#include "platform/images/PsdReader.h"
+#include "platform/images/PsdWriter.h"
+#include "platform/images/RawDecoder.h"
+#include "platform/images/TgaReader.h"
+#include "platform/images/TgaWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cmath>
+#include <mutex>
+
+namespace ImageCodecs {
+
+namespace {
+
+// Resolution at which the first page of a PDF becomes a picture.
+constexpr double pdfDotsPerInch = 150.0;
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString tooLarge(qint64 width, qint64 height)
+{
+    return QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
+        .arg(width)
+        .arg(height);
+}
+
+// Qt refuses images above its own allocation limit (256 MB by default);
+// raise it to what our own pixel limit allows, once.
+void configureQtReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 64); });
+}
+
+bool isCameraRaw(const QString &suffix)
+{
+    static const QSet<QString> raw{"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2"};
+    return raw.contains(suffix);
+}
+
+enum class Kind { Qt, Pdf, Psd, Heif, Raw, Tga };
+
+// Decides the decoder from the file's first bytes, then its extension.
+bool classify(const QString &path, Kind *kind, QString *error)
+{
+    QFile file(path);
+    if (!PictureChecks::open(file, error))
+        return false;
+    const QByteArray head = file.read(64);
+    if (head.isEmpty())
+        return fail(error, QStringLiteral("The file is empty."));
+    if (head.startsWith("%PDF"))
+        *kind = Kind::Pdf;
+    else if (head.startsWith("8BPS"))
+        *kind = Kind::Psd;
+    else if (HeifCodec::looksLikeHeif(head))
+        *kind = Kind::Heif;
+    else if (isCameraRaw(QFileInfo(path).suffix().toLower()))
+        *kind = Kind::Raw;
+    else if (QFileInfo(path).suffix().toLower() == "tga") // TGA has no signature
+        *kind = Kind::Tga;
+    else
+        *kind = Kind::Qt;
+    return true;
+}
+
+QImage readPdfFirstPage(const QString &path, QString *error)
+{
+    PdfAccess pdf;
+    if (!pdf.open(path, error))
+        return {};
+    if (pdf.pageCount() < 1) {
+        fail(error, QStringLiteral("The PDF document has no pages."));
+        return {};
+    }
+    const QSizeF points = pdf.pageSize(0);
+    double scale = pdfDotsPerInch / 72.0;
+    const double pixels = points.width() * points.height() * scale * scale;
+    if (pixels > double(maxPixels))
+        scale *= std::sqrt(double(maxPixels) / pixels);
+    const QSize size(std::max(1, int(std::lround(points.width() * scale))),
+                     std::max(1, int(std::lround(points.height() * scale))));
+    QImage page = pdf.render(0, size);
+    if (page.isNull())
+        fail(error, QStringLiteral("The first page of the PDF document could not be drawn."));
+    return page;
+}
+
+// A complete JPEG ends with the end-of-image marker (some writers append a
+// little data after it, so the tail is searched).
+bool hasJpegEnd(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 tail = std::min<qint64>(file.size(), 65536);
+    file.seek(file.size() - tail);
+    return file.read(tail).contains("\xFF\xD9");
+}
+
+// Reads the picture the reader stands at, after checking its declared size.
+QImage readCurrent(QImageReader &reader, QString *error)
+{
+    const QSize declared = reader.size();
+    if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels) {
+        fail(error, tooLarge(declared.width(), declared.height()));
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        fail(error, QStringLiteral("The picture could not be decoded: %1").arg(reader.errorString()));
+    return image;
+}
+
+QList<QImage> readWithQt(const QString &path, bool all, QString *error)
+{
+    configureQtReaders();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        fail(error, QStringLiteral("The file is not a readable picture: %1").arg(reader.errorString()));
+        return {};
+    }
+    const QByteArray format = reader.format();
+    if (format == "jpeg" && !hasJpegEnd(path)) {
+        // The JPEG decoder would fill a cut-off file with grey: refuse it.
+        fail(error, QStringLiteral("The JPEG file is truncated."));
+        return {};
+    }
+    const bool multi = all && (format == "ico" || format == "icns" || format == "tiff" || format == "tif");
+    const int count = multi ? reader.imageCount() : 1;
+    if (count <= 1) {
+        QImage image = readCurrent(reader, error);
+        if (image.isNull())
+            return {};
+        return {image};
+    }
+    QList<QImage> pictures;
+    bool any = false;
+    QString firstError;
+    for (int i = 0; i < count; ++i) {
+        QImage image;
+        if (i == 0 || reader.jumpToImage(i))
+            image = readCurrent(reader, firstError.isEmpty() ? &firstError : nullptr);
+        any = any || !image.isNull();
+        pictures.append(image);
+    }
+    if (!any) {
+        fail(error, firstError);
+        return {};
+    }
+    return pictures;
+}
+
+QList<QImage> read(const QString &path, bool all, QString *error)
+{
+    Kind kind = Kind::Qt;
+    if (!classify(path, &kind, error))
+        return {};
+    QImage image;
+    switch (kind) {
+    case Kind::Qt:
+        return readWithQt(path, all, error);
+    case Kind::Pdf:
+        image = readPdfFirstPage(path, error);
+        break;
+    case Kind::Psd:
+        image = PsdReader::read(path, maxPixels, error);
+        break;
+    case Kind::Heif:
+        image = HeifCodec::read(path, maxPixels, error);
+        break;
+    case Kind::Raw:
+        image = RawDecoder::read(path, maxPixels, error);
+        break;
+    case Kind::Tga:
+        image = TgaReader::read(path, maxPixels, error);
+        break;
+    }
+    if (image.isNull())
+        return {};
+    return {image};
+}
+
+QImage onWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+bool writeWithQt(const QImage &image, QIODevice *device, const QByteArray &format, double quality,
+                 QString *error)
+{
+    QImageWriter writer(device, format);
+    if (format == "jpeg" || format == "webp")
+        writer.setQuality(std::clamp(int(std::lround(quality * 100.0)), 0, 100));
+    else if (format == "png")
+        writer.setQuality(75); // zlib level 2: much faster than the default, little larger
+
+    if (writer.write(image))
+        return true;
+    return fail(error, writer.errorString());
+}
+
+QList<QImage> iconPictures(const QImage &image, std::initializer_list<int> sides)
+{
+    QList<QImage> pictures;
+    for (int side : sides)
+        pictures.append(IconPicture::draw(image, side));
+    return pictures;
+}
+
+bool encode(const QImage &image, const QString &format, double quality, QIODevice *device, QString *error)
+{
+    if (format == "png")
+        return writeWithQt(image, device, "png", quality, error);
+    if (format == "jpeg" || format == "jpg")
+        return writeWithQt(onWhite(image), device, "jpeg", quality, error);
+    if (format == "tiff" || format == "tif")
+        return writeWithQt(image, device, "tiff", quality, error);
+    if (format == "bmp")
+        return writeWithQt(onWhite(image), device, "bmp", quality, error);
+    if (format == "webp")
+        return writeWithQt(image, device, "webp", quality, error);
+    if (format == "heic")
+        return HeifCodec::write(image, device, HeifCodec::Compression::HEVC, quality, error);
+    if (format == "avif")
+        return HeifCodec::write(image, device, HeifCodec::Compression::AV1, quality, error);
+    if (format == "gif")
+        return GifWriter::write(image, device, error);
+    if (format == "ico")
+        return IcoWriter::write(iconPictures(image, {256, 128, 64, 48, 32, 16}), device, error);
+    if (format == "icns")
+        return IcnsWriter::write(iconPictures(image, {16, 32, 64, 128, 256, 512, 1024}), device, error);
+    if (format == "tga")
+        return TgaWriter::write(image, device, error);
+    if (format == "psd")
+        return PsdWriter::write(image, device, error);
+    if (format == "pdf")
+        return PdfImageWriter::write(image, device, error);
+    return fail(error, QStringLiteral("Writing %1 pictures is not supported.").arg(format.toUpper()));
+}
+
+} // namespace
+
+QImage readImage(const QString &path, QString *error)
+{
+    const QList<QImage> pictures = read(path, false, error);
+    return pictures.isEmpty() ? QImage() : pictures.first();
+}
+
+QList<QImage> readAllImages(const QString &path, QString *error)
+{
+    return read(path, true, error);
+}
+
+bool canWrite(const QString &format)
+{
+    static const QSet<QString> formats{"png", "jpeg", "jpg", "tiff", "tif", "bmp", "webp", "heic",
+                                       "avif", "gif", "ico", "icns", "tga", "psd", "pdf"};
+    return formats.contains(format);
+}
+
+bool writeImage(const QImage &image, const QString &path, const QString &format, double quality, QString *error)
+{
+    if (!canWrite(format))
+        return fail(error, QStringLiteral("Writing %1 pictures is not supported.").arg(format.toUpper()));
+    if (image.isNull())
+        return fail(error, QStringLiteral("There is no picture to write."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("The file could not be created: %1").arg(file.errorString()));
+    if (!encode(image, format, quality, &file, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return fail(error, QStringLiteral("The file could not be written: %1").arg(file.errorString()));
+    return true;
+}
+
+} // namespace ImageCodecs

@@ -1,0 +1,255 @@
+#include "platform/images/JpegScanlineReader.h"
+
+#include "platform/images/PictureChecks.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <cmath>
+#include <cstring>
+
+// libjpeg reports fatal errors through error_exit, which must not return:
+// it jumps back to the setjmp of the call that was under way. The functions
+// that set the jump point hold no objects with destructors across it.
+struct JpegScanlineReader::State {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+    bool created = false;
+    bool started = false;
+    bool truncated = false;
+    QByteArray icc;
+    int orientation = 1;
+
+    static void errorExit(j_common_ptr common)
+    {
+        auto *state = static_cast<State *>(common->client_data);
+        common->err->format_message(common, state->message);
+        std::longjmp(state->jump, 1);
+    }
+    // Warnings are not printed; a file that ends early is remembered, since
+    // the decoder would otherwise finish it in grey.
+    static void emitMessage(j_common_ptr common, int level)
+    {
+        auto *state = static_cast<State *>(common->client_data);
+        if (level < 0) {
+            ++common->err->num_warnings;
+            if (common->err->msg_code == JWRN_JPEG_EOF)
+                state->truncated = true;
+        }
+    }
+
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+namespace {
+
+bool failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+int toDotsPerMeter(int density, int unit)
+{
+    if (density <= 0)
+        return 0;
+    if (unit == 1)
+        return int(std::lround(density / 0.0254));
+    if (unit == 2)
+        return density * 100;
+    return 0;
+}
+
+// The orientation tag of the first image directory of an EXIF block; 1 when
+// absent or unreadable.
+int exifOrientationOf(const uint8_t *data, size_t size)
+{
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const uint8_t *tiff = data + 6;
+    const size_t length = size - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    const auto read16 = [&](size_t at) {
+        return little ? uint32_t(tiff[at] | tiff[at + 1] << 8) : uint32_t(tiff[at] << 8 | tiff[at + 1]);
+    };
+    const auto read32 = [&](size_t at) {
+        return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2);
+    };
+    const size_t directory = read32(4);
+    if (directory + 2 > length)
+        return 1;
+    const uint32_t entries = read16(directory);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t entry = directory + 2 + size_t(i) * 12;
+        if (entry + 12 > length)
+            return 1;
+        if (read16(entry) == 0x0112) {
+            const uint32_t value = read16(entry + 2) == 3 ? read16(entry + 8) : 0;
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+JpegScanlineReader::JpegScanlineReader() : d(std::make_unique<State>()) {}
+
+JpegScanlineReader::~JpegScanlineReader() = default;
+
+bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *error)
+{
+    m_file.setFileName(path);
+    if (!PictureChecks::open(m_file, error))
+        return false;
+    const qint64 size = m_file.size();
+    const uchar *bytes = size > 0 ? m_file.map(0, size) : nullptr;
+    if (!bytes)
+        return failWith(error, QStringLiteral("The file is empty or cannot be read."));
+
+    State *s = d.get();
+    s->info.err = jpeg_std_error(&s->errors);
+    s->errors.error_exit = &State::errorExit;
+    s->errors.emit_message = &State::emitMessage;
+    s->info.client_data = s;
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    jpeg_create_decompress(&s->info);
+    s->created = true;
+    jpeg_mem_src(&s->info, bytes, static_cast<unsigned long>(size));
+    jpeg_save_markers(&s->info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&s->info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&s->info, TRUE);
+    if (!PictureChecks::withinLimit(s->info.image_width, s->info.image_height, maxPixels, error))
+        return false;
+    for (jpeg_saved_marker_ptr marker = s->info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && s->orientation == 1)
+            s->orientation = exifOrientationOf(marker->data, marker->data_length);
+    JOCTET *profile = nullptr;
+    unsigned int profileSize = 0;
+    if (jpeg_read_icc_profile(&s->info, &profile, &profileSize) && profile) {
+        s->icc = QByteArray(reinterpret_cast<const char *>(profile), qsizetype(profileSize));
+        std::free(profile);
+    }
+    return true;
+}
+
+int JpegScanlineReader::width() const { return int(d->info.image_width); }
+
+int JpegScanlineReader::height() const { return int(d->info.image_height); }
+
+bool JpegScanlineReader::isColour() const
+{
+    return d->info.num_components == 3
+           && (d->info.jpeg_color_space == JCS_YCbCr || d->info.jpeg_color_space == JCS_RGB);
+}
+
+bool JpegScanlineReader::isYCbCr420() const
+{
+    const jpeg_component_info *c = d->info.comp_info;
+    return d->info.num_components == 3 && d->info.jpeg_color_space == JCS_YCbCr && c[0].h_samp_factor == 2
+           && c[0].v_samp_factor == 2 && c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1
+           && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
+}
+
+int JpegScanlineReader::exifOrientation() const { return d->orientation; }
+
+QByteArray JpegScanlineReader::iccProfile() const { return d->icc; }
+
+int JpegScanlineReader::dotsPerMeterX() const
+{
+    return d->info.saw_JFIF_marker ? toDotsPerMeter(d->info.X_density, d->info.density_unit) : 0;
+}
+
+int JpegScanlineReader::dotsPerMeterY() const
+{
+    return d->info.saw_JFIF_marker ? toDotsPerMeter(d->info.Y_density, d->info.density_unit) : 0;
+}
+
+bool JpegScanlineReader::startRgb(QString *error)
+{
+    State *s = d.get();
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    s->info.out_color_space = JCS_RGB;
+    s->info.dct_method = JDCT_ISLOW;
+    s->info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&s->info);
+    s->started = true;
+    return true;
+}
+
+bool JpegScanlineReader::readRgbRows(uint8_t *const *rows, int count, QString *error)
+{
+    State *s = d.get();
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    int done = 0;
+    while (done < count) {
+        const JDIMENSION got =
+            jpeg_read_scanlines(&s->info, const_cast<JSAMPARRAY>(rows + done), JDIMENSION(count - done));
+        if (got == 0)
+            return failWith(error, QStringLiteral("The picture could not be decoded."));
+        done += int(got);
+    }
+    if (s->truncated)
+        return failWith(error, QStringLiteral("The JPEG file is truncated."));
+    return true;
+}
+
+bool JpegScanlineReader::startYCbCr420(QString *error)
+{
+    State *s = d.get();
+    if (!isYCbCr420())
+        return failWith(error, QStringLiteral("The picture is not stored as YCbCr 4:2:0."));
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    s->info.out_color_space = JCS_YCbCr;
+    s->info.raw_data_out = TRUE;
+    s->info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&s->info);
+    s->started = true;
+    return true;
+}
+
+int JpegScanlineReader::bandHeight() const { return 2 * DCTSIZE; }
+
+int JpegScanlineReader::paddedWidth() const { return (width() + 2 * DCTSIZE - 1) / (2 * DCTSIZE) * (2 * DCTSIZE); }
+
+bool JpegScanlineReader::readYCbCr420Band(uint8_t *const *luma, uint8_t *const *cb, uint8_t *const *cr,
+                                           QString *error)
+{
+    State *s = d.get();
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    JSAMPARRAY planes[3] = {const_cast<JSAMPARRAY>(luma), const_cast<JSAMPARRAY>(cb), const_cast<JSAMPARRAY>(cr)};
+    if (jpeg_read_raw_data(&s->info, planes, JDIMENSION(bandHeight())) == 0)
+        return failWith(error, QStringLiteral("The picture could not be decoded."));
+    if (s->truncated)
+        return failWith(error, QStringLiteral("The JPEG file is truncated."));
+    return true;
+}
+
+bool JpegScanlineReader::finish(QString *error)
+{
+    State *s = d.get();
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    if (s->started)
+        jpeg_finish_decompress(&s->info);
+    s->started = false;
+    if (s->truncated)
+        return failWith(error, QStringLiteral("The JPEG file is truncated."));
+    return true;
+}
