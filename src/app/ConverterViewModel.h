@@ -28,9 +28,11 @@
 #include <memory>
 #include <optional>
 
+class CatalogBrowser;
 class ConversionRun;
 class EngineScan;
 class EngineInstall;
+class QNetworkAccessManager;
 class QThreadPool;
 
 // The application's one model object: catalog, settings, file queue and its
@@ -299,10 +301,10 @@ private:
     void setState(const QueueItemState &state, const QUuid &id);
     void addDroppedItem(const DroppedItem &item, const std::optional<QString> &error);
     void saveSettings(bool rescan);
+    void copyCommands(const QStringList &commands);
     void appendInstallLine(const QString &line);
     void finishInstallProgress(bool success, const QString &message);
-    void handleScanResult(quint64 generation, const QList<ToolStatus> &statuses, const std::optional<QString> &brew);
-    void finishRun();
+    void applyScanResult(const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew);
 
     Dependencies m_deps;
     bool m_shutDown = false;
@@ -339,7 +341,10 @@ private:
     std::optional<bool> m_installSucceeded;
 
     // Plain state.
+    std::unique_ptr<CatalogBrowser> m_browser;
     std::unique_ptr<ConversionRun> m_run;
+    quint64 m_runCounter = 0;
+    QNetworkAccessManager *m_network = nullptr;
     std::unique_ptr<EngineScan> m_scan;
     std::unique_ptr<EngineInstall> m_install;
     std::unique_ptr<QThreadPool> m_pool;

@@ -31,7 +31,7 @@ struct ModelDependencies {
     // --- conversion core (called off the main thread unless noted) -------------
     // One status per known tool, in registry order.
     std::function<QList<ToolStatus>(const ToolPaths &, std::stop_token)> checkTools;
-    // The Homebrew executable, or none.
+    // The Homebrew executable, or none (see HomebrewLocator).
     std::function<std::optional<QString>(std::stop_token)> detectPackageManager;
     // Pure; called on the main thread.
     std::function<ConversionSupportAssessment(const Conversion &, const QSet<QString> &)> supportAssessment;
@@ -67,6 +67,8 @@ struct ModelDependencies {
     // --- desktop ----------------------------------------------------------------
     UserInteraction interaction;
     FileAccess files;
+    // Whether some program handles mailto: links; called off the main thread.
+    std::function<bool()> hasMailHandler;
 
     // --- the rest ---------------------------------------------------------------
     ModelTiming timing;

@@ -23,12 +23,10 @@ struct UserInteraction {
     // Opens a link (web page, mailto:, folder) with the user's program for
     // it; false when nothing could open it.
     std::function<bool(const QUrl &)> openUrl;
-    // Whether some program handles mailto: links.
-    std::function<bool()> hasMailHandler;
     // Shows the files selected in the file manager.
     std::function<void(const QList<QUrl> &)> revealInFileManager;
 
     // Without a window: panels are cancelled, alerts dismissed, links and the
-    // clipboard unavailable; the mail handler is asked of xdg-mime.
+    // clipboard unavailable.
     static UserInteraction headless();
 };
