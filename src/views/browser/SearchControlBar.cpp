@@ -80,6 +80,10 @@ void SearchControlBar::refresh()
 
 bool SearchControlBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        m_box->setStroke(focused ? Theme::Role::accent : Theme::Role::cardStroke, focused ? 1.5 : 1);
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
         emit moveToList();

@@ -2,6 +2,7 @@
 
 #include "app/ConverterViewModel.h"
 #include "views/browser/ConversionBrowser.h"
+#include "views/browser/SearchControlBar.h"
 #include "views/inspector/ConversionInspector.h"
 #include "views/inspector/EmptyDropZone.h"
 #include "views/inspector/FileQueueSection.h"
@@ -16,6 +17,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 
 MainWindow::MainWindow(ConverterViewModel *model, QWidget *parent)
     : QMainWindow(parent),
@@ -60,6 +62,8 @@ MainWindow::MainWindow(ConverterViewModel *model, QWidget *parent)
     connect(m_scheduler, &RefreshScheduler::refresh, this, &MainWindow::refresh);
 
     refresh();
+    // Typing goes to the search first.
+    m_browser->searchBar()->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::flushRefresh() { m_scheduler->flush(); }
