@@ -11,13 +11,16 @@
 #include "views/kit/ThinProgressBar.h"
 #include "views/kit/Theme.h"
 #include "views/services/FileManagerReveal.h"
+#include "views/services/OpenPanelDialog.h"
 #include "views/shared/CategoryPresentation.h"
 #include "views/shared/PrimaryButton.h"
 #include "views/shared/StatusBadge.h"
 #include "views/sidebar/ReadinessMiniCard.h"
 #include "views/sidebar/SidebarEnginePanel.h"
 
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -228,6 +231,39 @@ private slots:
         QVERIFY(status.has_value());
         QCOMPARE(status->text, text);
         QCOMPARE(int(status->color), role);
+    }
+
+    // With files and folders allowed, Add takes the selected folder as it is
+    // (the model expands it), together with the selected file.
+    void openPanelTakesFilesAndFolders()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("a.txt")), "a");
+        writeFile(folder.filePath(QStringLiteral("album/b.png")), "b");
+        OpenPanelRequest request;
+        request.allowsMultipleSelection = true;
+        request.canChooseFiles = true;
+        request.canChooseDirectories = true;
+        request.prompt = QStringLiteral("Add");
+        request.message = QStringLiteral("Choose files or folders to convert.");
+        OpenPanelDialog dialog(request);
+        auto *files = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        dialog.setDirectory(folder.path());
+        dialog.show();
+        QTRY_VERIFY(files->rowCount(files->index(folder.path())) == 2);
+        auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("album")})
+            view->selectionModel()->select(files->index(folder.filePath(name)),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QList<QUrl> chosen = dialog.chosenUrls();
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(chosen, (QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("a.txt"))),
+                                     QUrl::fromLocalFile(folder.filePath(QStringLiteral("album")))}));
+        QCOMPARE(dialog.windowTitle(), request.message);
     }
 
     void revealFallsBackToFolders_data()
