@@ -223,6 +223,24 @@ private slots:
             QCOMPARE(actions.action(id)->objectName(), rawValue(id));
     }
 
+    // The arrow keys move through the categories and filter at once.
+    void categoriesByKeyboard()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        auto *categories = window.findChild<QAbstractItemView *>(QStringLiteral("categoryList"));
+        categories->setFocus();
+        QTest::keyClick(categories, Qt::Key_Down);
+        QTest::keyClick(categories, Qt::Key_Down);
+        QCOMPARE(model.selectedCategory(), ConversionCategory::video);
+        QTest::keyClick(categories, Qt::Key_Up);
+        QCOMPARE(model.selectedCategory(), ConversionCategory::audio);
+        window.flushRefresh();
+        QCOMPARE(categories->currentIndex().row(), 1);
+    }
+
     // Tab reaches the controls in reading order, and each has a name.
     void tabOrderAndNames()
     {
