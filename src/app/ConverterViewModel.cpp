@@ -1026,6 +1026,8 @@ void ConverterViewModel::installEngines(const QList<ToolStatus> &statuses)
 
 void ConverterViewModel::installAndConvert(const EnginePrompt &prompt)
 {
+    if (m_shutDown || m_isInstallingEngines)
+        return;
     m_resumeConversionAfterInstall = true;
     QList<ToolStatus> statuses;
     for (const ToolStatus &status : m_toolStatuses)

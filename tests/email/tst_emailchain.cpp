@@ -5,7 +5,13 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 
+#include "core/Errors.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
+
+#include <atomic>
+#include <thread>
 
 using namespace EmailTestSupport;
 
@@ -26,6 +32,78 @@ class TestEmailChain : public QObject {
     Q_OBJECT
 
 private slots:
+    // A message whose body is one 25 MB line: Stop asked for as the PDF
+    // layout begins ends the conversion as cancelled, with no PDF left.
+    void stopReachesThePdfLayout()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("long-line.eml"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: a@example.com\r\nSubject: One long line\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n");
+        const QByteArray words = QByteArray("lorem ipsum dolor sit amet ").repeated(1024);
+        for (int i = 0; i < 25 * 1024 * 1024 / words.size(); ++i)
+            file.write(words);
+        file.write("\r\n");
+        file.close();
+        const QString output = dir.filePath(QStringLiteral("long-line.pdf"));
+
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        context.log = [&stop](const QString &line) {
+            if (line.startsWith(QLatin1String("Laying out")))
+                stop.request_stop();
+        };
+        enum Outcome { running, succeeded, cancelled, failed };
+        std::atomic<int> outcome{running};
+        std::thread worker([&] {
+            try {
+                ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, output, context);
+                outcome = succeeded;
+            } catch (const CancellationError &) {
+                outcome = cancelled;
+            } catch (...) {
+                outcome = failed;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() != running, 300000);
+        worker.join();
+        QCOMPARE(outcome.load(), int(cancelled));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A 30 MB Subject: the page shows its first 64 KiB and an ellipsis, and
+    // the message becomes a PDF that holds that much of it.
+    void hugeHeaderIsShortened()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("subject.eml"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: a@example.com\r\nSubject: ");
+        const QByteArray words = QByteArray("subject words ").repeated(4096);
+        for (int i = 0; i < 30 * 1024 * 1024 / words.size(); ++i)
+            file.write(words);
+        file.write("\r\nContent-Type: text/plain\r\n\r\nThe body.\r\n");
+        file.close();
+
+        const QString html = dir.filePath(QStringLiteral("subject.html"));
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("html"), input, html, StepContext{});
+        QFile page(html);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY2(text.size() < 2 * 65536 + 8192, qPrintable(QString::number(text.size())));
+        QVERIFY(text.contains(QStringLiteral("subject words su\u2026</td>")));
+        QVERIFY(text.contains(QStringLiteral("The body.")));
+
+        const QString pdf = dir.filePath(QStringLiteral("subject.pdf"));
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, pdf, StepContext{});
+        const QString flat = pdfText(pdf).simplified();
+        QVERIFY(flat.startsWith(QStringLiteral("From a@example.com")));
+        QVERIFY(flat.count(QStringLiteral("subject words")) >= 3000);
+    }
+
     void emlToPdfCarriesHeadersAndBody()
     {
         QTemporaryDir dir;

@@ -359,6 +359,35 @@ private slots:
         QCOMPARE(root.attachmentNames(), QStringList{"a.txt"});
     }
 
+    // Names given only in RFC 2231's extended form: one encoded value, or
+    // numbered pieces, encoded or not; the extended form wins over a plain
+    // one; unknown charsets and stray "%" do not lose the name.
+    void extendedAttachmentNames_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("filename*, UTF-8") << QByteArray("Content-Disposition: attachment; filename*=UTF-8''R%C3%A9sum%C3%A9.pdf")
+                                          << QString::fromUtf8("Résumé.pdf");
+        QTest::newRow("filename*, quoted, language") << QByteArray("Content-Disposition: attachment; filename*=\"iso-8859-1'fr'caf%E9.txt\"")
+                                                     << QString::fromUtf8("café.txt");
+        QTest::newRow("pieces, mixed") << QByteArray("Content-Disposition: attachment;\n filename*0*=UTF-8''%C3%BCber;\n filename*1=\" long name\";\n filename*2*=%2Epdf")
+                                       << QString::fromUtf8("über long name.pdf");
+        QTest::newRow("extended wins over plain") << QByteArray("Content-Disposition: attachment; filename=plain.txt; filename*=UTF-8''%E2%82%AC.txt")
+                                                  << QString::fromUtf8("€.txt");
+        QTest::newRow("name* on the type") << QByteArray("Content-Type: application/pdf; name*=UTF-8''na%C3%AFve.pdf")
+                                           << QString::fromUtf8("naïve.pdf");
+        QTest::newRow("stray percent") << QByteArray("Content-Disposition: attachment; filename*=UTF-8''100%.txt") << "100%.txt";
+    }
+    void extendedAttachmentNames()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QString, expected);
+        const MIMEPart root = MIMEPart::parse("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n"
+                                              "--b\n" + (headers.startsWith("Content-Type") ? headers : "Content-Type: application/octet-stream\n" + headers)
+                                              + "\n\ndata\n--b--\n");
+        QCOMPARE(root.attachmentNames(), QStringList{expected});
+    }
+
     void brokenBodyFallsToNextSibling()
     {
         const MIMEPart root = MIMEPart::parse("Content-Type: multipart/alternative; boundary=b\n\n"

@@ -1,5 +1,6 @@
 #include "converters/email/MIMEPart.h"
 
+#include "converters/email/ExtendedParameter.h"
 #include "converters/email/MailCharsets.h"
 #include "core/ConversionFailure.h"
 
@@ -438,13 +439,23 @@ void MIMEPart::collectAttachmentNames(QStringList &names) const
         || (m_children.isEmpty() && !m_contentType.startsWith("text/") && !m_contentType.startsWith("multipart/"));
     if (named) {
         const StructuredValue disposition = parseParameters(m_disposition ? QByteArrayView(*m_disposition) : "");
-        std::optional<QByteArray> raw;
-        if (auto it = disposition.parameters.constFind("filename"); it != disposition.parameters.cend())
-            raw = *it;
-        else if (auto own = m_parameters.constFind("name"); own != m_parameters.cend())
-            raw = *own;
-        if (raw)
-            names.append(decodeEncodedWords(MailCharsets::headerText(*raw)));
+        // The extended form (RFC 2231) wins over a plain one beside it, as
+        // mail programs write the plain one only for readers without it.
+        auto plain = [](const QHash<QByteArray, QByteArray> &parameters, const QByteArray &key) -> std::optional<QString> {
+            const auto it = parameters.constFind(key);
+            if (it == parameters.cend())
+                return std::nullopt;
+            return decodeEncodedWords(MailCharsets::headerText(*it));
+        };
+        std::optional<QString> name = ExtendedParameter::value(disposition.parameters, "filename");
+        if (!name)
+            name = plain(disposition.parameters, "filename");
+        if (!name)
+            name = ExtendedParameter::value(m_parameters, "name");
+        if (!name)
+            name = plain(m_parameters, "name");
+        if (name)
+            names.append(*name);
     }
     for (const MIMEPart &child : m_children)
         child.collectAttachmentNames(names);
