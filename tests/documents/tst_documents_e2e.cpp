@@ -1,9 +1,11 @@
 // Every readable format × every writable format through the textutil
 // stand-in, checked by reading the results back with LibreOffice.
 
+#include "ContentFixtures.h"
 #include "DocumentFixtures.h"
 #include "platform/documents/CompoundFile.h"
 #include "platform/documents/DocumentReaders.h"
+#include "platform/documents/DocumentWriters.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,40 @@ struct RunResult {
     QByteArray stderrText;
 };
 
+// Lines without the white space around them and without trailing empty ones.
+QStringList lines(const QString &text)
+{
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        out << line.trimmed();
+    while (!out.isEmpty() && out.back().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+// The content samples that LibreOffice saves as Word 97 documents for the
+// .doc reader; the file name is the sample's name with its extension.
+const std::vector<ContentFixtures::Sample> &wordSamples()
+{
+    static const std::vector<ContentFixtures::Sample> samples = [] {
+        std::vector<ContentFixtures::Sample> chosen;
+        const QStringList names = {"odt notes", "docx text box with a fallback", "odt deletions and insertions",
+                                   "odt list styles", "docx drop cap", "docx breaks inside a paragraph"};
+        for (const auto &group : {ContentFixtures::notes(), ContentFixtures::textBoxes(), ContentFixtures::trackedChanges(),
+                                  ContentFixtures::listLabels(), ContentFixtures::paragraphDetails()})
+            for (const ContentFixtures::Sample &s : group)
+                if (names.contains(QString::fromLatin1(s.name)))
+                    chosen.push_back(s);
+        return chosen;
+    }();
+    return samples;
+}
+
+QString fileNameOf(const ContentFixtures::Sample &s)
+{
+    return QString::fromLatin1(s.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('.') + s.format;
+}
+
 } // namespace
 
 class DocumentsEndToEnd : public QObject
@@ -63,6 +99,12 @@ private slots:
     void readersCarryStructure();
     void corruptInputFailsCleanly_data();
     void corruptInputFailsCleanly();
+    void wordDocumentsKeepTheirContent_data();
+    void wordDocumentsKeepTheirContent();
+    void writtenNotesAreNotesInLibreOffice_data();
+    void writtenNotesAreNotesInLibreOffice();
+    void writtenListsKeepTheirLabelsInLibreOffice_data();
+    void writtenListsKeepTheirLabelsInLibreOffice();
 
 private:
     RunResult textutil(const QStringList &args) const;
@@ -114,7 +156,8 @@ void DocumentsEndToEnd::initTestCase()
     QVERIFY(m_dir.isValid());
     m_profile = path(QStringLiteral("profile"));
     QDir dir(m_dir.path());
-    for (const char *sub : {"src", "out", "back", "backhtml", "trip", "bad"})
+    for (const char *sub : {"src", "out", "back", "backhtml", "trip", "bad", "content", "content/doc", "written",
+                            "written/html", "written/txt"})
         QVERIFY(dir.mkpath(QString::fromLatin1(sub)));
 
     // The rich sample, exported by LibreOffice to each of its formats.
@@ -182,6 +225,35 @@ void DocumentsEndToEnd::initTestCase()
     QVERIFY(soffice({"--convert-to", "html", "--outdir", path("backhtml"), path("trip/rtf2.rtf"), path("trip/docx2.docx"),
                      path("out/docx_to_docx.docx"), path("out/docx_to_odt.odt"), path("out/docx_to_html.html"),
                      path("out/docx_to_doc.doc")}));
+
+    // Content samples saved by LibreOffice as Word 97 documents.
+    QStringList samples;
+    for (const ContentFixtures::Sample &s : wordSamples()) {
+        QFile f(path("content/" + fileNameOf(s)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(s.bytes);
+        samples << f.fileName();
+    }
+    QVERIFY(soffice(QStringList{"--convert-to", "doc:MS Word 97", "--outdir", path("content/doc")} + samples));
+    // Notes and lists written by the stand-in, read back by LibreOffice.
+    const ContentFixtures::Sample notes = ContentFixtures::notes().front();
+    const ContentFixtures::Sample lists = ContentFixtures::listLabels().front();
+    for (const auto &[sample, name] : {std::pair{notes, "notes"}, std::pair{lists, "lists"}}) {
+        QFile f(path(QStringLiteral("written/%1.docx").arg(QLatin1String(name))));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(sample.bytes);
+    }
+    QStringList notesOut, listsOut;
+    for (const QString &to : {QStringLiteral("docx"), QStringLiteral("odt")}) {
+        notesOut << path("written/notes-" + to + '.' + to);
+        QCOMPARE(textutil({"-convert", to, "-output", notesOut.back(), path("written/notes.docx")}).exitCode, 0);
+    }
+    for (const QString &to : {QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("doc")}) {
+        listsOut << path("written/lists-" + to + '.' + to);
+        QCOMPARE(textutil({"-convert", to, "-output", listsOut.back(), path("written/lists.docx")}).exitCode, 0);
+    }
+    QVERIFY(soffice(QStringList{"--convert-to", "html", "--outdir", path("written/html")} + notesOut));
+    QVERIFY(soffice(QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", path("written/txt")} + listsOut));
 }
 
 void DocumentsEndToEnd::matrix_data()
@@ -420,6 +492,73 @@ void DocumentsEndToEnd::corruptInputFailsCleanly()
         QVERIFY(run.stderrText.startsWith("textutil: "));
         QVERIFY2(QDir(outDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), "output left behind");
     }
+}
+
+void DocumentsEndToEnd::wordDocumentsKeepTheirContent_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    for (const ContentFixtures::Sample &s : wordSamples())
+        QTest::newRow(s.name) << QFileInfo(fileNameOf(s)).completeBaseName() + ".doc" << s.text;
+}
+
+void DocumentsEndToEnd::wordDocumentsKeepTheirContent()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    // Notes, text boxes, tracked changes, list numbering and drop caps as
+    // Word 97 stores them, written by LibreOffice.
+    QString error;
+    const auto doc = DocumentReaders::read(path("content/doc/" + file), "doc", &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QString out = path("content/doc/" + file + ".txt");
+    QVERIFY2(DocumentWriters::write(*doc, out, "txt", &error), qPrintable(error));
+    QCOMPARE(lines(readText(out)), lines(text));
+}
+
+void DocumentsEndToEnd::writtenNotesAreNotesInLibreOffice_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("docx") << "notes-docx.html";
+    QTest::newRow("odt") << "notes-odt.html";
+}
+
+void DocumentsEndToEnd::writtenNotesAreNotesInLibreOffice()
+{
+    QFETCH(QString, file);
+    // LibreOffice's HTML shows real notes as anchors in the text and the
+    // notes' text in a section of its own.
+    const QString html = readText(path("written/html/" + file)).simplified();
+    QVERIFY(!html.isEmpty());
+    for (const char *anchor : {"sdfootnote1anc", "sdendnote1anc"})
+        QVERIFY2(html.contains(QLatin1String(anchor)), anchor);
+    const QString plain = QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    const qsizetype footnote = html.indexOf(QLatin1String("id=\"sdfootnote1\""));
+    const qsizetype endnote = html.indexOf(QLatin1String("id=\"sdendnote1\""));
+    QVERIFY(footnote > 0 && endnote > 0);
+    QVERIFY(html.indexOf(QLatin1String("The footnote, first paragraph."), footnote) > footnote);
+    QVERIFY(html.indexOf(QLatin1String("The endnote."), endnote) > endnote);
+    // Each note's text once: in its note, not repeated after the body.
+    QCOMPARE(plain.count(QLatin1String("Its second paragraph.")), 1);
+    QCOMPARE(plain.count(QLatin1String("The endnote.")), 1);
+}
+
+void DocumentsEndToEnd::writtenListsKeepTheirLabelsInLibreOffice_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *f : {"docx", "odt", "doc"})
+        QTest::newRow(f) << QStringLiteral("lists-%1.txt").arg(QLatin1String(f));
+}
+
+void DocumentsEndToEnd::writtenListsKeepTheirLabelsInLibreOffice()
+{
+    QFETCH(QString, file);
+    QStringList found;
+    for (const QString &line : lines(readText(path("written/txt/" + file)).remove(QChar(0xFEFF))))
+        found << line.simplified();
+    for (const char *label : {"1. First step", "2. Second step", "a) Sub step", "b) Another sub", "I. Deep", "3. Third step",
+                              "\u2022 Bullet item"})
+        QVERIFY2(found.contains(QString::fromUtf8(label)), qPrintable(found.join(" | ")));
 }
 
 QTEST_MAIN(DocumentsEndToEnd)

@@ -1,10 +1,14 @@
 #include "DocReader.h"
 
 #include "CompoundFile.h"
+#include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
+#include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 #include <QTextList>
@@ -12,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -44,6 +49,7 @@ struct ParaProps {
     int itap = 0;
     int ilfo = 0, ilvl = 0;
     bool pageBreakBefore = false;
+    bool dropCap = false;
 };
 
 // Calls fn(sprm, operandOffset, operandSize) for each property modifier.
@@ -130,6 +136,7 @@ void applyPara(const QByteArray &g, ParaProps *p)
         case 0x460B: p->ilfo = u16(g, off); break;
         case 0x260A: p->ilvl = b; break;
         case 0x2407: p->pageBreakBefore = b != 0; break;
+        case 0x442C: p->dropCap = (u16(g, off) & 0x7) == 1 || (u16(g, off) & 0x7) == 2; break; // sprmPDcs
         default: break;
         }
     });
@@ -153,14 +160,55 @@ struct Piece {
     bool compressed;
 };
 
+struct Span {
+    QString text;
+    QTextCharFormat format;
+};
+
+struct Paragraph {
+    std::vector<Span> spans;
+    ParaProps props;
+    int istd = 0;
+    QChar mark;
+    // The rest of a paragraph that a text box or a column break interrupted.
+    bool continued = false;
+};
+
+// How one level of a list shows its label.
+struct ListLevel {
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
+};
+
+// A story's text range [from, to) in character positions.
+struct Range {
+    quint32 from = 0, to = 0;
+};
+
 class Reader
 {
 public:
     Reader(const QByteArray &word, const QByteArray &table, const QByteArray &data)
         : m_word(word), m_table(table), m_data(data) {}
-    bool run(SandboxedTextDocument *doc, QString *error);
+    bool run(SandboxedTextDocument *doc, DocumentNotes *notes, QString *error);
 
 private:
+    // The file information block's table of (offset, size) pairs in the table stream.
+    quint32 fcAt(int index) const { return index < m_fcLcbCount ? u32(m_word, m_fcLcb + index * 8) : 0; }
+    quint32 lcbAt(int index) const { return index < m_fcLcbCount ? u32(m_word, m_fcLcb + index * 8 + 4) : 0; }
+    // The character positions of a PLC in the table stream and the offset of its data.
+    std::vector<quint32> plcPositions(int index, int dataSize, qsizetype *dataOffset) const;
+    void readLists();
+    void readNotes(int refIndex, int textIndex, quint32 storyStart, quint32 storyLength, DocumentNotes::Kind kind);
+    void readTextBoxes(quint32 storyStart, quint32 storyLength);
+    bool deletedAt(quint32 cp) const;
+    std::pair<ParaProps, int> paraInfo(quint32 cp) const;
+    // The paragraphs of a story range; in the main text, note references
+    // and text boxes are taken in too.
+    std::vector<Paragraph> paragraphs(Range range, bool mainText, SandboxedTextDocument *doc);
+    bool write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs, QString *error);
+
     bool readFkps(quint32 fc, quint32 lcb, bool papx, std::vector<PropRun> *out);
     void readStyles(quint32 fc, quint32 lcb);
     void readFonts(quint32 fc, quint32 lcb);
@@ -175,11 +223,25 @@ private:
     const QByteArray &m_word;
     const QByteArray &m_table;
     const QByteArray &m_data;
+    qsizetype m_fcLcb = 0;
+    int m_fcLcbCount = 0;
     int m_images = 0;
     std::vector<Piece> m_pieces;
     std::vector<PropRun> m_chpx, m_papx;
     std::vector<Style> m_styles;
     QStringList m_fonts;
+    QString m_text;                 // every story, as character positions run
+    std::vector<int> m_paraIstdAt;  // the paragraph style at each position
+    DocumentNotes *m_notes = nullptr;
+    struct NoteRef { DocumentNotes::Kind kind; Range text; };
+    QHash<quint32, NoteRef> m_noteRefs;           // reference position -> note
+    struct PendingNote { DocumentNotes::Kind kind; int number; Range text; };
+    std::vector<PendingNote> m_pendingNotes;
+    QHash<quint32, Range> m_textBoxes;             // anchor position -> box text
+    QHash<quint32, std::vector<ListLevel>> m_listLevels; // list id -> levels
+    std::vector<quint32> m_lfoList;                // list override (ilfo - 1) -> list id
+    QHash<quint64, QTextList *> m_lists;           // (ilfo, level) -> list in the body
+    const QTextDocument *m_bodyDocument = nullptr;
 };
 
 bool Reader::readFkps(quint32 fc, quint32 lcb, bool papx, std::vector<PropRun> *out)
@@ -417,155 +479,185 @@ QTextCharFormat Reader::charFormat(quint32 cp, int istd, const QString &href) co
     return f;
 }
 
-struct Span {
-    QString text;
-    QTextCharFormat format;
-};
-
-struct Paragraph {
-    std::vector<Span> spans;
-    ParaProps props;
-    int istd = 0;
-    QChar mark;
-};
-
-bool Reader::run(SandboxedTextDocument *doc, QString *error)
+std::vector<quint32> Reader::plcPositions(int index, int dataSize, qsizetype *dataOffset) const
 {
-    auto fail = [error](const char *why) {
-        *error = QString::fromLatin1(why);
-        return false;
-    };
-    if (m_word.size() < 0x9A || u16(m_word, 0) != 0xA5EC)
-        return fail("the file is not a Word 97-2003 document");
-    const quint16 nFib = u16(m_word, 2);
-    const quint16 flags = u16(m_word, 0x0A);
-    if (nFib < 0x00C1 && nFib != 0)
-        return fail("Word documents older than Word 97 are not supported");
-    if (flags & 0x0100)
-        return fail("the document is encrypted");
+    const quint32 fc = fcAt(index), lcb = lcbAt(index);
+    if (lcb < 4 || quint64(fc) + lcb > quint64(m_table.size()) || (lcb - 4) % quint32(4 + dataSize) != 0)
+        return {};
+    const quint32 n = (lcb - 4) / quint32(4 + dataSize);
+    std::vector<quint32> positions;
+    positions.reserve(n + 1);
+    for (quint32 k = 0; k <= n; ++k)
+        positions.push_back(u32(m_table, fc + 4 * k));
+    *dataOffset = qsizetype(fc) + 4 * qsizetype(n + 1);
+    return positions;
+}
 
-    // Locate the variable parts of the file information block.
-    qsizetype pos = 32;
-    const int csw = u16(m_word, pos);
-    pos += 2 + csw * 2;
-    if (pos + 2 > m_word.size())
-        return fail("the document is damaged");
-    const int cslw = u16(m_word, pos);
-    pos += 2;
-    const qsizetype lw = pos;
-    pos += cslw * 4;
-    if (pos + 2 > m_word.size() || cslw < 4)
-        return fail("the document is damaged");
-    const quint32 ccpText = u32(m_word, lw + 12);
-    const int cbRgFcLcb = u16(m_word, pos);
-    pos += 2;
-    const qsizetype fclcb = pos;
-    if (fclcb + qsizetype(cbRgFcLcb) * 8 > m_word.size() || cbRgFcLcb < 34)
-        return fail("the document is damaged");
-    auto fcAt = [&](int index) { return u32(m_word, fclcb + index * 8); };
-    auto lcbAt = [&](int index) { return u32(m_word, fclcb + index * 8 + 4); };
-
-    // Piece table.
-    const quint32 fcClx = fcAt(33), lcbClx = lcbAt(33);
-    if (quint64(fcClx) + lcbClx > quint64(m_table.size()) || lcbClx < 5)
-        return fail("the document's text table is damaged");
-    const QByteArray clx = m_table.mid(fcClx, lcbClx);
-    qsizetype c = 0;
-    while (c < clx.size() && clx.at(c) == 0x01) {
-        if (c + 3 > clx.size())
-            return fail("the document's text table is damaged");
-        c += 3 + u16(clx, c + 1);
-    }
-    if (c + 5 > clx.size() || clx.at(c) != 0x02)
-        return fail("the document's text table is damaged");
-    const quint32 lcbPlc = u32(clx, c + 1);
-    const qsizetype plc = c + 5;
-    if (plc + qsizetype(lcbPlc) > clx.size() || lcbPlc < 4 || (lcbPlc - 4) % 12)
-        return fail("the document's text table is damaged");
-    const quint32 pieces = (lcbPlc - 4) / 12;
-    for (quint32 k = 0; k < pieces; ++k) {
-        Piece p;
-        p.cpStart = u32(clx, plc + 4 * k);
-        p.cpEnd = u32(clx, plc + 4 * (k + 1));
-        const quint32 fcRaw = u32(clx, plc + 4 * (pieces + 1) + 8 * k + 2);
-        p.compressed = fcRaw & 0x40000000;
-        p.fc = p.compressed ? (fcRaw & 0x3FFFFFFF) / 2 : (fcRaw & 0x3FFFFFFF);
-        if (p.cpEnd < p.cpStart)
-            return fail("the document's text table is damaged");
-        const quint64 bytes = quint64(p.cpEnd - p.cpStart) * (p.compressed ? 1 : 2);
-        if (quint64(p.fc) + bytes > quint64(m_word.size()))
-            return fail("the document's text is damaged");
-        m_pieces.push_back(p);
-    }
-    std::sort(m_pieces.begin(), m_pieces.end(), [](const Piece &a, const Piece &b) { return a.cpStart < b.cpStart; });
-
-    // Main document text.
-    QString text;
-    text.reserve(qsizetype(std::min<quint32>(ccpText, 64 * 1024 * 1024)));
-    for (const Piece &p : m_pieces) {
-        if (p.cpStart >= ccpText)
-            break;
-        const quint32 end = std::min(p.cpEnd, ccpText);
-        for (quint32 cp = p.cpStart; cp < end; ++cp) {
-            ushort ch;
-            if (p.compressed) {
-                const quint8 b = quint8(m_word.at(p.fc + (cp - p.cpStart)));
-                ch = (b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : b;
-            } else {
-                ch = u16(m_word, p.fc + (cp - p.cpStart) * 2);
+void Reader::readLists()
+{
+    // The list definitions (LSTF records, then each list's levels after the
+    // table), and the overrides that paragraphs name by number.
+    const quint32 fc = fcAt(73), lcb = lcbAt(73);
+    if (lcb >= 2 && quint64(fc) + lcb <= quint64(m_table.size())) {
+        const int count = std::min<int>(u16(m_table, fc), int((lcb - 2) / 28));
+        qsizetype pos = qsizetype(fc) + lcb;
+        for (int i = 0; i < count; ++i) {
+            const qsizetype lstf = qsizetype(fc) + 2 + 28 * i;
+            const quint32 id = u32(m_table, lstf);
+            const int levels = (quint8(m_table.at(lstf + 26)) & 0x01) ? 1 : 9;
+            std::vector<ListLevel> list;
+            for (int l = 0; l < levels; ++l) {
+                if (pos + 30 > m_table.size())
+                    return;
+                ListLevel level;
+                switch (quint8(m_table.at(pos + 4))) {
+                case 0: level.style = QTextListFormat::ListDecimal; break;
+                case 1: level.style = QTextListFormat::ListUpperRoman; break;
+                case 2: level.style = QTextListFormat::ListLowerRoman; break;
+                case 3: level.style = QTextListFormat::ListUpperAlpha; break;
+                case 4: level.style = QTextListFormat::ListLowerAlpha; break;
+                case 23: case 255: level.style = QTextListFormat::ListDisc; break;
+                default: level.style = QTextListFormat::ListDecimal; break;
+                }
+                pos += 28 + quint8(m_table.at(pos + 24)) + quint8(m_table.at(pos + 25));
+                if (pos + 2 > m_table.size())
+                    return;
+                const int cch = u16(m_table, pos);
+                pos += 2;
+                if (pos + 2 * qsizetype(cch) > m_table.size())
+                    return;
+                // The number text: characters below 9 stand for level numbers.
+                QString text;
+                for (int c = 0; c < cch; ++c)
+                    text += QChar(u16(m_table, pos + 2 * c));
+                pos += 2 * qsizetype(cch);
+                qsizetype first = -1, last = -1;
+                for (qsizetype k = 0; k < text.size(); ++k) {
+                    if (text.at(k).unicode() < 9) {
+                        if (first < 0)
+                            first = k;
+                        last = k;
+                    }
+                }
+                if (first >= 0) {
+                    level.prefix = ListNumbering::affix(text.left(first));
+                    level.suffix = ListNumbering::affix(text.mid(last + 1));
+                }
+                list.push_back(level);
             }
-            text += QChar(ch);
+            m_listLevels.insert(id, list);
         }
     }
+    const quint32 fcLfo = fcAt(74), lcbLfo = lcbAt(74);
+    if (lcbLfo >= 4 && quint64(fcLfo) + lcbLfo <= quint64(m_table.size())) {
+        const quint32 count = std::min<quint32>(u32(m_table, fcLfo), (lcbLfo - 4) / 16);
+        for (quint32 i = 0; i < count; ++i)
+            m_lfoList.push_back(u32(m_table, fcLfo + 4 + 16 * i));
+    }
+}
 
-    readFkps(fcAt(12), lcbAt(12), false, &m_chpx);
-    readFkps(fcAt(13), lcbAt(13), true, &m_papx);
-    readStyles(fcAt(1), lcbAt(1));
-    readFonts(fcAt(15), lcbAt(15));
+void Reader::readNotes(int refIndex, int textIndex, quint32 storyStart, quint32 storyLength, DocumentNotes::Kind kind)
+{
+    qsizetype refData = 0, textData = 0;
+    const std::vector<quint32> refs = plcPositions(refIndex, 2, &refData);
+    const std::vector<quint32> texts = plcPositions(textIndex, 0, &textData);
+    for (size_t i = 0; i + 1 < refs.size() && i + 1 < texts.size(); ++i) {
+        const quint32 from = storyStart + std::min(texts[i], storyLength);
+        const quint32 to = storyStart + std::min(texts[i + 1], storyLength);
+        if (from < to && !m_noteRefs.contains(refs[i]))
+            m_noteRefs.insert(refs[i], {kind, {from, to}});
+    }
+}
 
-    // Split into paragraphs with their runs; fields show their result only.
-    std::vector<Paragraph> paragraphs;
+void Reader::readTextBoxes(quint32 storyStart, quint32 storyLength)
+{
+    // Each box's text belongs to a shape, which is anchored in the main text.
+    qsizetype boxData = 0, anchorData = 0;
+    const std::vector<quint32> boxes = plcPositions(56, 22, &boxData);
+    QHash<quint32, Range> byShape;
+    for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+        const quint32 shape = u32(m_table, boxData + 22 * qsizetype(i) + 14);
+        const Range text{storyStart + std::min(boxes[i], storyLength), storyStart + std::min(boxes[i + 1], storyLength)};
+        if (text.from < text.to && !byShape.contains(shape))
+            byShape.insert(shape, text);
+    }
+    const std::vector<quint32> anchors = plcPositions(40, 26, &anchorData);
+    for (size_t i = 0; i + 1 < anchors.size(); ++i) {
+        const quint32 shape = u32(m_table, anchorData + 26 * qsizetype(i));
+        const auto it = byShape.constFind(shape);
+        if (it != byShape.constEnd() && !m_textBoxes.contains(anchors[i]))
+            m_textBoxes.insert(anchors[i], *it);
+    }
+}
+
+bool Reader::deletedAt(quint32 cp) const
+{
+    bool compressed = false;
+    const auto fc = fcOfCp(cp, &compressed);
+    const PropRun *run = fc ? findRun(m_chpx, *fc) : nullptr;
+    if (!run)
+        return false;
+    bool deleted = false;
+    forEachSprm(run->grpprl, [&](quint16 sprm, qsizetype off, qsizetype) {
+        if (sprm == 0x0800) // sprmCFRMarkDel
+            deleted = toggleValue(quint8(run->grpprl.at(off)), deleted);
+    });
+    return deleted;
+}
+
+std::pair<ParaProps, int> Reader::paraInfo(quint32 cp) const
+{
+    bool compressed = false;
+    if (const auto fc = fcOfCp(cp, &compressed)) {
+        if (const PropRun *run = findRun(m_papx, *fc)) {
+            ParaProps props = stylePara(run->istd);
+            applyPara(run->grpprl, &props);
+            return {props, run->istd};
+        }
+    }
+    return {stylePara(0), 0};
+}
+
+std::vector<Paragraph> Reader::paragraphs(Range range, bool mainText, SandboxedTextDocument *doc)
+{
+    std::vector<Paragraph> out;
     Paragraph current;
+    bool breakBefore = false;
     struct FieldState { bool inResult = false; QString instruction; };
     std::vector<FieldState> fields;
     QString runText;
     QTextCharFormat runFormat;
     bool haveRun = false;
-    auto paraInfo = [&](quint32 cp) {
-        bool compressed = false;
-        ParaProps props;
-        int istd = 0;
-        if (const auto fc = fcOfCp(cp, &compressed))
-            if (const PropRun *run = findRun(m_papx, *fc)) {
-                istd = run->istd;
-                props = stylePara(istd);
-                applyPara(run->grpprl, &props);
-                return std::make_pair(props, istd);
-            }
-        return std::make_pair(stylePara(0), 0);
-    };
+    // A note's text starts after its label, which brings its own space.
+    bool trimStart = !mainText;
     auto flushRun = [&]() {
         if (haveRun && !runText.isEmpty())
             current.spans.push_back({runText, runFormat});
         runText.clear();
         haveRun = false;
     };
-    // The paragraph style of a character comes from its paragraph's mark; find
-    // marks ahead so runs can use the style's character properties.
-    std::vector<int> paraIstdAt;
-    {
-        int istd = 0;
-        paraIstdAt.resize(size_t(text.size()));
-        for (qsizetype k = text.size() - 1; k >= 0; --k) {
-            const ushort ch = text.at(k).unicode();
-            if (ch == 0x0D || ch == 0x07 || k == text.size() - 1)
-                istd = paraInfo(quint32(k)).second;
-            paraIstdAt[size_t(k)] = istd;
-        }
-    }
+    // Ends the paragraph with the properties of the one at `cp`.
+    auto endParagraph = [&](quint32 cp, QChar mark) {
+        flushRun();
+        const auto info = paraInfo(cp);
+        current.props = info.first;
+        current.props.pageBreakBefore = current.props.pageBreakBefore || breakBefore;
+        current.istd = info.second;
+        current.mark = mark;
+        breakBefore = false;
+        // The empty rest of an interrupted paragraph is no paragraph.
+        if (!(current.continued && current.spans.empty() && mark != QChar(0x07)))
+            out.push_back(std::move(current));
+        current = Paragraph();
+    };
     QString href;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const ushort ch = text.at(k).unicode();
+    const quint32 end = std::min<quint32>(range.to, quint32(m_text.size()));
+    for (quint32 k = range.from; k < end; ++k) {
+        const ushort ch = m_text.at(k).unicode();
+        // Tracked changes read as accepted: deleted text (a deleted paragraph
+        // mark joins its paragraph to the next) is left out.
+        if (deletedAt(k))
+            continue;
         if (ch == 0x13) {
             fields.push_back(FieldState());
             continue;
@@ -589,49 +681,104 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
             continue;
         }
         if (!fields.empty() && !fields.back().inResult) {
-            fields.back().instruction += QChar(ch);
+            if (fields.back().instruction.size() < 4096)
+                fields.back().instruction += QChar(ch);
             continue;
+        }
+        if (mainText && m_notes) {
+            const auto ref = m_noteRefs.constFind(k);
+            if (ref != m_noteRefs.constEnd()) {
+                // The note's mark stays here; its text goes after the body.
+                if (const int number = m_notes->add(ref->kind)) {
+                    flushRun();
+                    current.spans.push_back({DocumentNotes::mark(ref->kind, number),
+                                             DocumentNotes::referenceFormat(charFormat(k, m_paraIstdAt[k], href),
+                                                                            ref->kind, number)});
+                    m_pendingNotes.push_back({ref->kind, number, ref->text});
+                }
+                continue;
+            }
         }
         if (ch == 0x0D || ch == 0x07 || ch == 0x0C) {
-            flushRun();
-            const auto info = paraInfo(quint32(k));
-            current.props = info.first;
-            current.istd = info.second;
-            current.mark = QChar(ch);
-            paragraphs.push_back(std::move(current));
-            current = Paragraph();
+            if (ch == 0x0D && paraInfo(k).first.dropCap) {
+                flushRun(); // a drop cap is the first letter of the next paragraph
+                continue;
+            }
+            endParagraph(k, QChar(ch));
             if (ch == 0x0C)
-                current.props.pageBreakBefore = true;
+                breakBefore = true;
             continue;
         }
-        QChar out(ch);
-        if (ch == 0x0B) out = QChar::LineSeparator;
-        else if (ch == 0x1E) out = QChar(0x2011);
+        if (ch == 0x0E) {
+            // A column break: what follows is a paragraph of its own.
+            flushRun();
+            if (!current.spans.empty()) {
+                endParagraph(k, QChar(0x0D));
+                current.continued = true;
+            }
+            continue;
+        }
+        if (ch == 0x08 && mainText) {
+            const auto box = m_textBoxes.constFind(k);
+            if (box != m_textBoxes.constEnd()) {
+                // A text box is read where it is anchored, between the two
+                // parts of the paragraph it interrupts.
+                std::vector<Paragraph> inside = paragraphs(*box, false, doc);
+                // A box's story ends with an empty paragraph of its own.
+                while (!inside.empty() && inside.back().spans.empty() && !inside.back().props.inTable
+                       && inside.back().props.itap == 0)
+                    inside.pop_back();
+                if (!inside.empty()) {
+                    flushRun();
+                    if (!current.spans.empty()) {
+                        endParagraph(k, QChar(0x0D));
+                        current.continued = true;
+                    }
+                    for (Paragraph &p : inside)
+                        out.push_back(std::move(p));
+                }
+            }
+            continue;
+        }
+        QChar outChar(ch);
+        if (ch == 0x0B) outChar = QChar::LineSeparator;
+        else if (ch == 0x1E) outChar = QChar(0x2011);
         else if (ch == 0x01) {
-            if (const auto image = picture(quint32(k), doc)) {
+            if (const auto image = picture(k, doc)) {
                 flushRun();
                 current.spans.push_back({QString(QChar::ObjectReplacementCharacter), *image});
             }
             continue;
-        } else if (ch == 0x1F || ch == 0x08 || ch == 0x05 || ch == 0x02 || ch == 0x03 || ch == 0x04) continue;
-        else if (ch < 0x20 && ch != 0x09) continue;
-        const QTextCharFormat f = charFormat(quint32(k), paraIstdAt[size_t(k)], href);
+        } else if (ch < 0x20 && ch != 0x09) continue;
+        if (trimStart) {
+            if (outChar.isSpace())
+                continue;
+            trimStart = false;
+        }
+        const QTextCharFormat f = charFormat(k, m_paraIstdAt[k], href);
         if (!haveRun || f != runFormat) {
             flushRun();
             runFormat = f;
             haveRun = true;
         }
-        runText += out;
+        runText += outChar;
     }
     flushRun();
-    if (!current.spans.empty())
-        paragraphs.push_back(std::move(current));
+    if (!current.spans.empty()) {
+        const auto info = paraInfo(end > range.from ? end - 1 : range.from);
+        current.props = info.first;
+        current.istd = info.second;
+        out.push_back(std::move(current));
+    }
+    return out;
+}
 
-    // Build the document: table paragraphs are gathered row by row.
-    QTextCursor cursor(doc);
+bool Reader::write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs, QString *error)
+{
     bool fresh = true;
-    QTextList *list = nullptr;
-    int listIlfo = 0;
+    QHash<quint64, QTextList *> localLists;
+    // Lists go on through the whole body; a note's lists are its own.
+    QHash<quint64, QTextList *> &lists = cursor.document() == m_bodyDocument ? m_lists : localLists;
     auto writeParagraph = [&](QTextCursor &cur, const Paragraph &p, bool &isFresh, bool allowList) {
         if (!isFresh)
             cur.insertBlock();
@@ -660,18 +807,25 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
             else
                 cur.insertText(s.text, s.format);
         }
-        if (allowList && p.props.ilfo > 0) {
-            if (list && listIlfo == p.props.ilfo) {
+        if (allowList && p.props.ilfo > 0 && !p.continued) {
+            const int level = std::clamp(p.props.ilvl, 0, 8);
+            const quint64 key = (quint64(quint32(p.props.ilfo)) << 8) | quint64(level);
+            if (QTextList *list = lists.value(key)) {
                 list->add(cur.block());
             } else {
+                ListLevel format;
+                if (size_t(p.props.ilfo - 1) < m_lfoList.size()) {
+                    const std::vector<ListLevel> levels = m_listLevels.value(m_lfoList[size_t(p.props.ilfo - 1)]);
+                    if (size_t(level) < levels.size())
+                        format = levels[size_t(level)];
+                }
                 QTextListFormat lf;
-                lf.setStyle(QTextListFormat::ListDisc);
-                lf.setIndent(p.props.ilvl + 1);
-                list = cur.createList(lf);
-                listIlfo = p.props.ilfo;
+                lf.setStyle(format.style);
+                lf.setNumberPrefix(format.prefix);
+                lf.setNumberSuffix(format.suffix);
+                lf.setIndent(level + 1);
+                lists.insert(key, cur.createList(lf));
             }
-        } else if (allowList) {
-            list = nullptr;
         }
     };
 
@@ -714,8 +868,10 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
             cols = std::max(cols, r.size());
         if (rows.empty())
             continue;
-        if (cols > 512)
-            return fail("the document's table is too wide");
+        if (cols > 512) {
+            *error = QStringLiteral("the document's table is too wide");
+            return false;
+        }
         QTextTable *table = cursor.insertTable(int(rows.size()), int(cols));
         QTextTableFormat tf = table->format();
         tf.setBorder(1);
@@ -734,7 +890,135 @@ bool Reader::run(SandboxedTextDocument *doc, QString *error)
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         fresh = true;
-        list = nullptr;
+    }
+    return true;
+}
+
+bool Reader::run(SandboxedTextDocument *doc, DocumentNotes *notes, QString *error)
+{
+    auto fail = [error](const char *why) {
+        *error = QString::fromLatin1(why);
+        return false;
+    };
+    m_notes = notes;
+    m_bodyDocument = doc;
+    if (m_word.size() < 0x9A || u16(m_word, 0) != 0xA5EC)
+        return fail("the file is not a Word 97-2003 document");
+    const quint16 flags = u16(m_word, 0x0A);
+    if (flags & 0x0100)
+        return fail("the document is encrypted");
+
+    // Locate the variable parts of the file information block.
+    qsizetype pos = 32;
+    const int csw = u16(m_word, pos);
+    pos += 2 + csw * 2;
+    if (pos + 2 > m_word.size())
+        return fail("the document is damaged");
+    const int cslw = u16(m_word, pos);
+    pos += 2;
+    const qsizetype lw = pos;
+    pos += cslw * 4;
+    if (pos + 2 > m_word.size() || cslw < 4)
+        return fail("the document is damaged");
+    // The stories follow each other: main text, footnotes, headers, macros,
+    // comments, endnotes, text boxes, header text boxes.
+    std::array<quint32, 8> ccp{};
+    for (int s = 0; s < 8; ++s)
+        ccp[size_t(s)] = s < cslw - 3 ? u32(m_word, lw + 12 + 4 * s) : 0;
+    const int cbRgFcLcb = u16(m_word, pos);
+    pos += 2;
+    m_fcLcb = pos;
+    if (m_fcLcb + qsizetype(cbRgFcLcb) * 8 > m_word.size() || cbRgFcLcb < 34)
+        return fail("the document is damaged");
+    m_fcLcbCount = cbRgFcLcb;
+
+    // Piece table.
+    const quint32 fcClx = fcAt(33), lcbClx = lcbAt(33);
+    if (quint64(fcClx) + lcbClx > quint64(m_table.size()) || lcbClx < 5)
+        return fail("the document's text table is damaged");
+    const QByteArray clx = m_table.mid(fcClx, lcbClx);
+    qsizetype c = 0;
+    while (c < clx.size() && clx.at(c) == 0x01) {
+        if (c + 3 > clx.size())
+            return fail("the document's text table is damaged");
+        c += 3 + u16(clx, c + 1);
+    }
+    if (c + 5 > clx.size() || clx.at(c) != 0x02)
+        return fail("the document's text table is damaged");
+    const quint32 lcbPlc = u32(clx, c + 1);
+    const qsizetype plc = c + 5;
+    if (plc + qsizetype(lcbPlc) > clx.size() || lcbPlc < 4 || (lcbPlc - 4) % 12)
+        return fail("the document's text table is damaged");
+    const quint32 pieces = (lcbPlc - 4) / 12;
+    for (quint32 k = 0; k < pieces; ++k) {
+        Piece p;
+        p.cpStart = u32(clx, plc + 4 * k);
+        p.cpEnd = u32(clx, plc + 4 * (k + 1));
+        const quint32 fcRaw = u32(clx, plc + 4 * (pieces + 1) + 8 * k + 2);
+        p.compressed = fcRaw & 0x40000000;
+        p.fc = p.compressed ? (fcRaw & 0x3FFFFFFF) / 2 : (fcRaw & 0x3FFFFFFF);
+        if (p.cpEnd < p.cpStart)
+            return fail("the document's text table is damaged");
+        const quint64 bytes = quint64(p.cpEnd - p.cpStart) * (p.compressed ? 1 : 2);
+        if (quint64(p.fc) + bytes > quint64(m_word.size()))
+            return fail("the document's text is damaged");
+        m_pieces.push_back(p);
+    }
+    std::sort(m_pieces.begin(), m_pieces.end(), [](const Piece &a, const Piece &b) { return a.cpStart < b.cpStart; });
+
+    // The text of every story, as far as the pieces hold it.
+    std::array<quint32, 9> storyStart{};
+    for (size_t s = 0; s < 8; ++s)
+        storyStart[s + 1] = quint32(std::min<quint64>(quint64(storyStart[s]) + ccp[s], 0x7FFFFFFF));
+    const quint32 ccpText = ccp[0];
+    const quint32 total = storyStart[8];
+    m_text.reserve(qsizetype(std::min<quint32>(total, 64 * 1024 * 1024)));
+    for (const Piece &p : m_pieces) {
+        if (p.cpStart >= total || quint32(m_text.size()) != p.cpStart)
+            break;
+        const quint32 end = std::min(p.cpEnd, total);
+        for (quint32 cp = p.cpStart; cp < end; ++cp) {
+            ushort ch;
+            if (p.compressed) {
+                const quint8 b = quint8(m_word.at(p.fc + (cp - p.cpStart)));
+                ch = (b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : b;
+            } else {
+                ch = u16(m_word, p.fc + (cp - p.cpStart) * 2);
+            }
+            m_text += QChar(ch);
+        }
+    }
+
+    readFkps(fcAt(12), lcbAt(12), false, &m_chpx);
+    readFkps(fcAt(13), lcbAt(13), true, &m_papx);
+    readStyles(fcAt(1), lcbAt(1));
+    readFonts(fcAt(15), lcbAt(15));
+    readLists();
+    readNotes(2, 3, storyStart[1], ccp[1], DocumentNotes::Kind::Footnote);
+    readNotes(46, 47, storyStart[5], ccp[5], DocumentNotes::Kind::Endnote);
+    readTextBoxes(storyStart[6], ccp[6]);
+
+    // The paragraph style of a character comes from its paragraph's mark; find
+    // marks ahead so runs can use the style's character properties.
+    {
+        int istd = 0;
+        m_paraIstdAt.resize(size_t(m_text.size()));
+        for (qsizetype k = m_text.size() - 1; k >= 0; --k) {
+            const ushort ch = m_text.at(k).unicode();
+            if (ch == 0x0D || ch == 0x07 || k == m_text.size() - 1)
+                istd = paraInfo(quint32(k)).second;
+            m_paraIstdAt[size_t(k)] = istd;
+        }
+    }
+
+    QTextCursor cursor(doc);
+    if (!write(cursor, paragraphs({0, ccpText}, true, doc), error))
+        return false;
+    // The notes' text, each after its label.
+    for (const PendingNote &note : m_pendingNotes) {
+        QTextCursor at = m_notes->begin(note.kind, note.number);
+        if (!write(at, paragraphs(note.text, false, doc), error))
+            return false;
     }
     return true;
 }
@@ -747,8 +1031,19 @@ bool DocReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString
     if (!cfb.open(data, error))
         return false;
     const auto word = cfb.stream(QStringLiteral("WordDocument"));
-    if (!word || word->size() < 0x9A) {
+    if (!word || word->size() < 0x9A || u16(*word, 0) != 0xA5EC) {
         *error = QStringLiteral("the file is not a Word 97-2003 document");
+        return false;
+    }
+    // Word 6 and Word 95 files keep everything in one stream, in a layout of
+    // their own.
+    const quint16 nFib = u16(*word, 2);
+    if (nFib >= 0x0065 && nFib < 0x00C1) {
+        *error = QStringLiteral("the file is a Word 6/95 document, which Velmora does not read");
+        return false;
+    }
+    if (nFib < 0x00C1 && nFib != 0) {
+        *error = QStringLiteral("Word documents older than Word 97 are not supported");
         return false;
     }
     const bool table1 = u16(*word, 0x0A) & 0x0200;
@@ -758,6 +1053,10 @@ bool DocReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString
         return false;
     }
     const QByteArray pictures = cfb.stream(QStringLiteral("Data")).value_or(QByteArray());
+    DocumentNotes notes;
     Reader reader(*word, *table, pictures);
-    return reader.run(doc, error);
+    if (!reader.run(doc, &notes, error))
+        return false;
+    notes.appendTo(doc);
+    return true;
 }

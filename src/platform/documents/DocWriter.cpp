@@ -161,9 +161,7 @@ void Writer::block(const QTextBlock &b, bool inTable, QChar terminator)
     }
     if (list) {
         // Lists are written as their marker text; the structure needs list tables.
-        const bool bullet = ListNumbering::isBullet(list);
-        const QString marker = bullet ? QString(QChar(0x2022)) : QString::number(list->itemNumber(b) + 1) + QLatin1Char('.');
-        addText(marker + QLatin1Char('\t'), chpxFor(b.charFormat()));
+        addText(ListNumbering::label(b) + QLatin1Char('\t'), chpxFor(b.charFormat()));
     }
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();

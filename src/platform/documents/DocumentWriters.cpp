@@ -4,26 +4,12 @@
 #include "DocxWriter.h"
 #include "HtmlWriter.h"
 #include "OdtWriter.h"
+#include "PlainTextWriter.h"
 #include "RtfWriter.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-
-namespace {
-
-QByteArray plainText(const QTextDocument &doc)
-{
-    QString text = doc.toPlainText();
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QChar(QChar::ObjectReplacementCharacter), QString());
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text.toUtf8();
-}
-
-} // namespace
 
 bool DocumentWriters::canWrite(const QString &format)
 {
@@ -43,7 +29,7 @@ bool DocumentWriters::write(const QTextDocument &doc, const QString &path, const
     QByteArray bytes;
     bool ok = true;
     if (format == QLatin1String("txt"))
-        bytes = plainText(doc);
+        bytes = PlainTextWriter::write(doc);
     else if (format == QLatin1String("html") || format == QLatin1String("htm"))
         bytes = HtmlWriter::write(doc);
     else if (format == QLatin1String("odt"))

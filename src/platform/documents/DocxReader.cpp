@@ -1,5 +1,6 @@
 #include "DocxReader.h"
 
+#include "DocumentNotes.h"
 #include "SandboxedTextDocument.h"
 #include "WordprocessingParser.h"
 #include "ZipArchive.h"
@@ -11,6 +12,7 @@
 namespace {
 
 struct Relationship {
+    QString type;
     QString target;
     bool external = false;
 };
@@ -24,10 +26,19 @@ QHash<QString, Relationship> readRelationships(const QByteArray &xml)
             continue;
         const auto a = r.attributes();
         rels.insert(a.value(QLatin1String("Id")).toString(),
-                    {a.value(QLatin1String("Target")).toString(),
+                    {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString(),
                      a.value(QLatin1String("TargetMode")) == QLatin1String("External")});
     }
     return rels;
+}
+
+// The target of the first internal relationship whose type ends with `suffix`.
+QString partOfType(const QHash<QString, Relationship> &rels, QLatin1String suffix)
+{
+    for (const Relationship &rel : rels)
+        if (!rel.external && rel.type.endsWith(suffix))
+            return rel.target;
+    return {};
 }
 
 // The main part named by the package relationships, normally word/document.xml.
@@ -90,5 +101,21 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
         parser.parseStyles(*styles);
     if (const auto numbering = zip.read(dir + QStringLiteral("/numbering.xml"), 32 * 1024 * 1024))
         parser.parseNumbering(*numbering);
-    return parser.parseBody(*document, doc, error);
+    DocumentNotes notes;
+    if (!parser.parseBody(*document, doc, &notes, error))
+        return false;
+    // The text of the notes the body refers to, from their own parts.
+    const std::pair<const char *, DocumentNotes::Kind> noteParts[] = {
+        {"/footnotes", DocumentNotes::Kind::Footnote}, {"/endnotes", DocumentNotes::Kind::Endnote}};
+    for (const auto &[type, kind] : noteParts) {
+        const QString target = partOfType(rels, QLatin1String(type));
+        if (target.isEmpty())
+            continue;
+        if (const auto xml = zip.read(partPath(target), 64 * 1024 * 1024)) {
+            if (!parser.parseNotes(*xml, kind, doc, &notes, error))
+                return false;
+        }
+    }
+    notes.appendTo(doc);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "DocxWriter.h"
 
 #include "DocumentImages.h"
+#include "DocumentNotes.h"
 #include "ListNumbering.h"
 #include "ZipWriter.h"
 
@@ -26,11 +27,21 @@ constexpr int TextWidthTwips = 9360;
 class Writer
 {
 public:
-    explicit Writer(const QTextDocument &doc) : m_doc(doc), m_x(&m_body) {}
+    explicit Writer(const QTextDocument &doc) : m_doc(doc), m_bodyWriter(&m_body) {}
     QByteArray run(bool *ok);
 
 private:
+    struct Rel { QString id, type, target; bool external; };
+    // One XML part: its relationships and the pictures it refers to.
+    struct Part {
+        std::vector<Rel> rels;
+        QHash<QString, QString> imageRels;
+    };
     void frame(const QTextFrame *f);
+    void item(const QTextFrame::iterator &it);
+    // The footnotes or endnotes part; empty when there are none.
+    QByteArray notesPart(DocumentNotes::Kind kind, Part *part);
+    static QByteArray relationships(const std::vector<Rel> &rels, const QByteArray &fixed);
     void table(const QTextTable *t);
     void block(const QTextBlock &b);
     void fragment(const QTextFragment &f);
@@ -43,85 +54,89 @@ private:
 
     const QTextDocument &m_doc;
     QByteArray m_body;
-    QXmlStreamWriter m_x;
-    struct Rel { QString id, type, target; bool external; };
-    std::vector<Rel> m_rels;
+    QXmlStreamWriter m_bodyWriter;
+    QXmlStreamWriter *m_x = &m_bodyWriter;
+    Part m_bodyPart;
+    Part *m_part = &m_bodyPart;
+    int m_nextRel = 10;
     std::vector<std::pair<QString, QByteArray>> m_media;
-    QHash<QString, QString> m_imageRels;
+    QHash<QString, QString> m_mediaFiles; // image name -> file in word/media
     ListNumbering m_lists;
     int m_drawings = 0;
+    // Notes: the paragraphs and tables of each, by key, written as real notes.
+    DocumentNotes::Layout m_notes;
 };
 
 QString Writer::relationship(const QString &type, const QString &target, bool external)
 {
-    const QString id = QStringLiteral("rId%1").arg(m_rels.size() + 10);
-    m_rels.push_back({id, type, target, external});
+    const QString id = QStringLiteral("rId%1").arg(m_nextRel++);
+    m_part->rels.push_back({id, type, target, external});
     return id;
 }
 
 void Writer::runProps(const QTextCharFormat &f)
 {
-    m_x.writeStartElement(W, QStringLiteral("rPr"));
+    m_x->writeStartElement(W, QStringLiteral("rPr"));
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) {
-        m_x.writeEmptyElement(W, QStringLiteral("rFonts"));
-        m_x.writeAttribute(W, QStringLiteral("ascii"), families.first());
-        m_x.writeAttribute(W, QStringLiteral("hAnsi"), families.first());
-        m_x.writeAttribute(W, QStringLiteral("cs"), families.first());
+        m_x->writeEmptyElement(W, QStringLiteral("rFonts"));
+        m_x->writeAttribute(W, QStringLiteral("ascii"), families.first());
+        m_x->writeAttribute(W, QStringLiteral("hAnsi"), families.first());
+        m_x->writeAttribute(W, QStringLiteral("cs"), families.first());
     }
     if (f.fontWeight() >= QFont::DemiBold)
-        m_x.writeEmptyElement(W, QStringLiteral("b"));
+        m_x->writeEmptyElement(W, QStringLiteral("b"));
     if (f.fontItalic())
-        m_x.writeEmptyElement(W, QStringLiteral("i"));
+        m_x->writeEmptyElement(W, QStringLiteral("i"));
     if (f.fontStrikeOut())
-        m_x.writeEmptyElement(W, QStringLiteral("strike"));
+        m_x->writeEmptyElement(W, QStringLiteral("strike"));
     if (f.foreground().style() != Qt::NoBrush) {
-        m_x.writeEmptyElement(W, QStringLiteral("color"));
-        m_x.writeAttribute(W, QStringLiteral("val"), f.foreground().color().name().mid(1).toUpper());
+        m_x->writeEmptyElement(W, QStringLiteral("color"));
+        m_x->writeAttribute(W, QStringLiteral("val"), f.foreground().color().name().mid(1).toUpper());
     }
     if (f.fontPointSize() > 0) {
-        m_x.writeEmptyElement(W, QStringLiteral("sz"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QString::number(qRound(f.fontPointSize() * 2)));
+        m_x->writeEmptyElement(W, QStringLiteral("sz"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QString::number(qRound(f.fontPointSize() * 2)));
     }
     if (f.fontUnderline()) {
-        m_x.writeEmptyElement(W, QStringLiteral("u"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("single"));
+        m_x->writeEmptyElement(W, QStringLiteral("u"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("single"));
     }
     if (f.background().style() != Qt::NoBrush) {
-        m_x.writeEmptyElement(W, QStringLiteral("shd"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("clear"));
-        m_x.writeAttribute(W, QStringLiteral("color"), QStringLiteral("auto"));
-        m_x.writeAttribute(W, QStringLiteral("fill"), f.background().color().name().mid(1).toUpper());
+        m_x->writeEmptyElement(W, QStringLiteral("shd"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("clear"));
+        m_x->writeAttribute(W, QStringLiteral("color"), QStringLiteral("auto"));
+        m_x->writeAttribute(W, QStringLiteral("fill"), f.background().color().name().mid(1).toUpper());
     }
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript || f.verticalAlignment() == QTextCharFormat::AlignSubScript) {
-        m_x.writeEmptyElement(W, QStringLiteral("vertAlign"));
-        m_x.writeAttribute(W, QStringLiteral("val"), f.verticalAlignment() == QTextCharFormat::AlignSuperScript
+        m_x->writeEmptyElement(W, QStringLiteral("vertAlign"));
+        m_x->writeAttribute(W, QStringLiteral("val"), f.verticalAlignment() == QTextCharFormat::AlignSuperScript
                                                          ? QStringLiteral("superscript") : QStringLiteral("subscript"));
     }
-    m_x.writeEndElement();
+    m_x->writeEndElement();
 }
 
 void Writer::textRun(const QTextCharFormat &f, const QString &text)
 {
-    m_x.writeStartElement(W, QStringLiteral("r"));
+    m_x->writeStartElement(W, QStringLiteral("r"));
     runProps(f);
     QString chunk;
     auto flushChunk = [&]() {
         if (chunk.isEmpty())
             return;
-        m_x.writeStartElement(W, QStringLiteral("t"));
-        m_x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        m_x.writeCharacters(chunk);
-        m_x.writeEndElement();
+        m_x->writeStartElement(W, QStringLiteral("t"));
+        m_x->writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        m_x->writeCharacters(chunk);
+        m_x->writeEndElement();
         chunk.clear();
     };
     for (QChar c : text) {
         if (c == QLatin1Char('\t')) {
             flushChunk();
-            m_x.writeEmptyElement(W, QStringLiteral("tab"));
+            m_x->writeEmptyElement(W, QStringLiteral("tab"));
         } else if (c == QChar::LineSeparator || c == QLatin1Char('\n')) {
             flushChunk();
-            m_x.writeEmptyElement(W, QStringLiteral("br"));
+            m_x->writeEmptyElement(W, QStringLiteral("br"));
         } else if (c == QChar::ObjectReplacementCharacter || (c.unicode() < 0x20)) {
             continue;
         } else if (c.isSurrogate() || c.unicode() >= 0xFFFE) {
@@ -131,7 +146,7 @@ void Writer::textRun(const QTextCharFormat &f, const QString &text)
         }
     }
     flushChunk();
-    m_x.writeEndElement();
+    m_x->writeEndElement();
 }
 
 void Writer::image(const QTextImageFormat &f)
@@ -139,13 +154,16 @@ void Writer::image(const QTextImageFormat &f)
     const QImage img = DocumentImages::find(m_doc, f.name());
     if (img.isNull())
         return;
-    QString rel = m_imageRels.value(f.name());
+    QString rel = m_part->imageRels.value(f.name());
     if (rel.isEmpty()) {
-        const QByteArray png = DocumentImages::png(img);
-        const QString file = QStringLiteral("media/image%1.png").arg(m_media.size() + 1);
-        m_media.emplace_back(file, png);
+        QString file = m_mediaFiles.value(f.name());
+        if (file.isEmpty()) {
+            file = QStringLiteral("media/image%1.png").arg(m_media.size() + 1);
+            m_media.emplace_back(file, DocumentImages::png(img));
+            m_mediaFiles.insert(f.name(), file);
+        }
         rel = relationship(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"), file, false);
-        m_imageRels.insert(f.name(), rel);
+        m_part->imageRels.insert(f.name(), rel);
     }
     const double wPx = f.width() > 0 ? f.width() : img.width();
     const double hPx = f.height() > 0 ? f.height() : img.height();
@@ -155,54 +173,54 @@ void Writer::image(const QTextImageFormat &f)
     const QString WP = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
     const QString A = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
     const QString PIC = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
-    m_x.writeStartElement(W, QStringLiteral("r"));
-    m_x.writeStartElement(W, QStringLiteral("drawing"));
-    m_x.writeStartElement(WP, QStringLiteral("inline"));
+    m_x->writeStartElement(W, QStringLiteral("r"));
+    m_x->writeStartElement(W, QStringLiteral("drawing"));
+    m_x->writeStartElement(WP, QStringLiteral("inline"));
     for (const char *d : {"distT", "distB", "distL", "distR"})
-        m_x.writeAttribute(QString::fromLatin1(d), QStringLiteral("0"));
-    m_x.writeEmptyElement(WP, QStringLiteral("extent"));
-    m_x.writeAttribute(QStringLiteral("cx"), cx);
-    m_x.writeAttribute(QStringLiteral("cy"), cy);
-    m_x.writeEmptyElement(WP, QStringLiteral("docPr"));
-    m_x.writeAttribute(QStringLiteral("id"), id);
-    m_x.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture ") + id);
-    m_x.writeStartElement(A, QStringLiteral("graphic"));
-    m_x.writeStartElement(A, QStringLiteral("graphicData"));
-    m_x.writeAttribute(QStringLiteral("uri"), PIC);
-    m_x.writeStartElement(PIC, QStringLiteral("pic"));
-    m_x.writeStartElement(PIC, QStringLiteral("nvPicPr"));
-    m_x.writeEmptyElement(PIC, QStringLiteral("cNvPr"));
-    m_x.writeAttribute(QStringLiteral("id"), id);
-    m_x.writeAttribute(QStringLiteral("name"), QStringLiteral("image") + id + QStringLiteral(".png"));
-    m_x.writeEmptyElement(PIC, QStringLiteral("cNvPicPr"));
-    m_x.writeEndElement();
-    m_x.writeStartElement(PIC, QStringLiteral("blipFill"));
-    m_x.writeEmptyElement(A, QStringLiteral("blip"));
-    m_x.writeAttribute(R, QStringLiteral("embed"), rel);
-    m_x.writeStartElement(A, QStringLiteral("stretch"));
-    m_x.writeEmptyElement(A, QStringLiteral("fillRect"));
-    m_x.writeEndElement();
-    m_x.writeEndElement();
-    m_x.writeStartElement(PIC, QStringLiteral("spPr"));
-    m_x.writeStartElement(A, QStringLiteral("xfrm"));
-    m_x.writeEmptyElement(A, QStringLiteral("off"));
-    m_x.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
-    m_x.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
-    m_x.writeEmptyElement(A, QStringLiteral("ext"));
-    m_x.writeAttribute(QStringLiteral("cx"), cx);
-    m_x.writeAttribute(QStringLiteral("cy"), cy);
-    m_x.writeEndElement();
-    m_x.writeStartElement(A, QStringLiteral("prstGeom"));
-    m_x.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
-    m_x.writeEmptyElement(A, QStringLiteral("avLst"));
-    m_x.writeEndElement();
-    m_x.writeEndElement(); // spPr
-    m_x.writeEndElement(); // pic
-    m_x.writeEndElement(); // graphicData
-    m_x.writeEndElement(); // graphic
-    m_x.writeEndElement(); // inline
-    m_x.writeEndElement(); // drawing
-    m_x.writeEndElement(); // r
+        m_x->writeAttribute(QString::fromLatin1(d), QStringLiteral("0"));
+    m_x->writeEmptyElement(WP, QStringLiteral("extent"));
+    m_x->writeAttribute(QStringLiteral("cx"), cx);
+    m_x->writeAttribute(QStringLiteral("cy"), cy);
+    m_x->writeEmptyElement(WP, QStringLiteral("docPr"));
+    m_x->writeAttribute(QStringLiteral("id"), id);
+    m_x->writeAttribute(QStringLiteral("name"), QStringLiteral("Picture ") + id);
+    m_x->writeStartElement(A, QStringLiteral("graphic"));
+    m_x->writeStartElement(A, QStringLiteral("graphicData"));
+    m_x->writeAttribute(QStringLiteral("uri"), PIC);
+    m_x->writeStartElement(PIC, QStringLiteral("pic"));
+    m_x->writeStartElement(PIC, QStringLiteral("nvPicPr"));
+    m_x->writeEmptyElement(PIC, QStringLiteral("cNvPr"));
+    m_x->writeAttribute(QStringLiteral("id"), id);
+    m_x->writeAttribute(QStringLiteral("name"), QStringLiteral("image") + id + QStringLiteral(".png"));
+    m_x->writeEmptyElement(PIC, QStringLiteral("cNvPicPr"));
+    m_x->writeEndElement();
+    m_x->writeStartElement(PIC, QStringLiteral("blipFill"));
+    m_x->writeEmptyElement(A, QStringLiteral("blip"));
+    m_x->writeAttribute(R, QStringLiteral("embed"), rel);
+    m_x->writeStartElement(A, QStringLiteral("stretch"));
+    m_x->writeEmptyElement(A, QStringLiteral("fillRect"));
+    m_x->writeEndElement();
+    m_x->writeEndElement();
+    m_x->writeStartElement(PIC, QStringLiteral("spPr"));
+    m_x->writeStartElement(A, QStringLiteral("xfrm"));
+    m_x->writeEmptyElement(A, QStringLiteral("off"));
+    m_x->writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    m_x->writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    m_x->writeEmptyElement(A, QStringLiteral("ext"));
+    m_x->writeAttribute(QStringLiteral("cx"), cx);
+    m_x->writeAttribute(QStringLiteral("cy"), cy);
+    m_x->writeEndElement();
+    m_x->writeStartElement(A, QStringLiteral("prstGeom"));
+    m_x->writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    m_x->writeEmptyElement(A, QStringLiteral("avLst"));
+    m_x->writeEndElement();
+    m_x->writeEndElement(); // spPr
+    m_x->writeEndElement(); // pic
+    m_x->writeEndElement(); // graphicData
+    m_x->writeEndElement(); // graphic
+    m_x->writeEndElement(); // inline
+    m_x->writeEndElement(); // drawing
+    m_x->writeEndElement(); // r
 }
 
 void Writer::fragment(const QTextFragment &frag)
@@ -212,16 +230,45 @@ void Writer::fragment(const QTextFragment &frag)
         image(f.toImageFormat());
         return;
     }
+    if (const int key = DocumentNotes::referenceKey(frag); key && m_notes.notes.contains(key)) {
+        // A note's mark: Word numbers the reference itself.
+        const bool endnote = DocumentNotes::kindOf(key) == DocumentNotes::Kind::Endnote;
+        m_x->writeStartElement(W, QStringLiteral("r"));
+        m_x->writeStartElement(W, QStringLiteral("rPr"));
+        m_x->writeEmptyElement(W, QStringLiteral("vertAlign"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("superscript"));
+        m_x->writeEndElement();
+        m_x->writeEmptyElement(W, endnote ? QStringLiteral("endnoteReference") : QStringLiteral("footnoteReference"));
+        m_x->writeAttribute(W, QStringLiteral("id"), QString::number(DocumentNotes::numberOf(key)));
+        m_x->writeEndElement();
+        return;
+    }
+    if (const int label = f.intProperty(DocumentNotes::LabelProperty); label && m_x != &m_bodyWriter) {
+        // The label opening a note's text: the note's own number in Word.
+        if (frag.text().trimmed().isEmpty()) {
+            textRun(QTextCharFormat(), frag.text());
+            return;
+        }
+        const bool endnote = label == 1 + int(DocumentNotes::Kind::Endnote);
+        m_x->writeStartElement(W, QStringLiteral("r"));
+        m_x->writeStartElement(W, QStringLiteral("rPr"));
+        m_x->writeEmptyElement(W, QStringLiteral("vertAlign"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("superscript"));
+        m_x->writeEndElement();
+        m_x->writeEmptyElement(W, endnote ? QStringLiteral("endnoteRef") : QStringLiteral("footnoteRef"));
+        m_x->writeEndElement();
+        return;
+    }
     if (f.isAnchor() && !f.anchorHref().isEmpty()) {
         const QString href = f.anchorHref();
-        m_x.writeStartElement(W, QStringLiteral("hyperlink"));
+        m_x->writeStartElement(W, QStringLiteral("hyperlink"));
         if (href.startsWith(QLatin1Char('#')))
-            m_x.writeAttribute(W, QStringLiteral("anchor"), href.mid(1));
+            m_x->writeAttribute(W, QStringLiteral("anchor"), href.mid(1));
         else
-            m_x.writeAttribute(R, QStringLiteral("id"),
+            m_x->writeAttribute(R, QStringLiteral("id"),
                                relationship(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink"), href, true));
         textRun(f, frag.text());
-        m_x.writeEndElement();
+        m_x->writeEndElement();
         return;
     }
     textRun(f, frag.text());
@@ -230,37 +277,37 @@ void Writer::fragment(const QTextFragment &frag)
 void Writer::block(const QTextBlock &b)
 {
     const QTextBlockFormat bf = b.blockFormat();
-    m_x.writeStartElement(W, QStringLiteral("p"));
-    m_x.writeStartElement(W, QStringLiteral("pPr"));
+    m_x->writeStartElement(W, QStringLiteral("p"));
+    m_x->writeStartElement(W, QStringLiteral("pPr"));
     const int heading = bf.headingLevel();
     if (heading > 0 && heading <= 6) {
-        m_x.writeEmptyElement(W, QStringLiteral("pStyle"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("Heading%1").arg(heading));
+        m_x->writeEmptyElement(W, QStringLiteral("pStyle"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("Heading%1").arg(heading));
     }
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-        m_x.writeEmptyElement(W, QStringLiteral("pageBreakBefore"));
+        m_x->writeEmptyElement(W, QStringLiteral("pageBreakBefore"));
     const QTextList *list = b.textList();
     if (list) {
-        m_x.writeStartElement(W, QStringLiteral("numPr"));
-        m_x.writeEmptyElement(W, QStringLiteral("ilvl"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QString::number(std::clamp(list->format().indent() - 1, 0, 8)));
-        m_x.writeEmptyElement(W, QStringLiteral("numId"));
-        m_x.writeAttribute(W, QStringLiteral("val"), QString::number(m_lists.idFor(list)));
-        m_x.writeEndElement();
+        m_x->writeStartElement(W, QStringLiteral("numPr"));
+        m_x->writeEmptyElement(W, QStringLiteral("ilvl"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QString::number(std::clamp(list->format().indent() - 1, 0, 8)));
+        m_x->writeEmptyElement(W, QStringLiteral("numId"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QString::number(m_lists.idFor(list)));
+        m_x->writeEndElement();
     }
     if (bf.topMargin() > 0 || bf.bottomMargin() > 0) {
-        m_x.writeEmptyElement(W, QStringLiteral("spacing"));
-        m_x.writeAttribute(W, QStringLiteral("before"), QString::number(qRound(bf.topMargin() * 20)));
-        m_x.writeAttribute(W, QStringLiteral("after"), QString::number(qRound(bf.bottomMargin() * 20)));
+        m_x->writeEmptyElement(W, QStringLiteral("spacing"));
+        m_x->writeAttribute(W, QStringLiteral("before"), QString::number(qRound(bf.topMargin() * 20)));
+        m_x->writeAttribute(W, QStringLiteral("after"), QString::number(qRound(bf.bottomMargin() * 20)));
     }
     if (!list && (bf.leftMargin() > 0 || bf.rightMargin() > 0 || bf.textIndent() != 0)) {
-        m_x.writeEmptyElement(W, QStringLiteral("ind"));
-        m_x.writeAttribute(W, QStringLiteral("left"), QString::number(qRound(bf.leftMargin() * 20)));
-        m_x.writeAttribute(W, QStringLiteral("right"), QString::number(qRound(bf.rightMargin() * 20)));
+        m_x->writeEmptyElement(W, QStringLiteral("ind"));
+        m_x->writeAttribute(W, QStringLiteral("left"), QString::number(qRound(bf.leftMargin() * 20)));
+        m_x->writeAttribute(W, QStringLiteral("right"), QString::number(qRound(bf.rightMargin() * 20)));
         if (bf.textIndent() >= 0)
-            m_x.writeAttribute(W, QStringLiteral("firstLine"), QString::number(qRound(bf.textIndent() * 20)));
+            m_x->writeAttribute(W, QStringLiteral("firstLine"), QString::number(qRound(bf.textIndent() * 20)));
         else
-            m_x.writeAttribute(W, QStringLiteral("hanging"), QString::number(qRound(-bf.textIndent() * 20)));
+            m_x->writeAttribute(W, QStringLiteral("hanging"), QString::number(qRound(-bf.textIndent() * 20)));
     }
     const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
     QString jc;
@@ -268,77 +315,148 @@ void Writer::block(const QTextBlock &b)
     else if (a & Qt::AlignRight) jc = QStringLiteral("right");
     else if (a & Qt::AlignJustify) jc = QStringLiteral("both");
     if (!jc.isEmpty()) {
-        m_x.writeEmptyElement(W, QStringLiteral("jc"));
-        m_x.writeAttribute(W, QStringLiteral("val"), jc);
+        m_x->writeEmptyElement(W, QStringLiteral("jc"));
+        m_x->writeAttribute(W, QStringLiteral("val"), jc);
     }
-    m_x.writeEndElement(); // pPr
+    m_x->writeEndElement(); // pPr
     for (auto it = b.begin(); !it.atEnd(); ++it)
         if (it.fragment().isValid())
             fragment(it.fragment());
-    m_x.writeEndElement(); // p
+    m_x->writeEndElement(); // p
 }
 
 void Writer::frame(const QTextFrame *f)
 {
     for (auto it = f->begin(); !it.atEnd(); ++it) {
-        if (const QTextFrame *child = it.currentFrame()) {
-            if (const auto *t = qobject_cast<const QTextTable *>(child))
-                table(t);
-            else
-                frame(child);
-        } else {
-            block(it.currentBlock());
-        }
+        // The notes' text after the body goes to the notes parts.
+        if (f == m_doc.rootFrame() && m_notes.contains(it))
+            continue;
+        item(it);
     }
+}
+
+void Writer::item(const QTextFrame::iterator &it)
+{
+    if (const QTextFrame *child = it.currentFrame()) {
+        if (const auto *t = qobject_cast<const QTextTable *>(child))
+            table(t);
+        else
+            frame(child);
+    } else {
+        block(it.currentBlock());
+    }
+}
+
+QByteArray Writer::notesPart(DocumentNotes::Kind kind, Part *part)
+{
+    const bool endnote = kind == DocumentNotes::Kind::Endnote;
+    const QString element = endnote ? QStringLiteral("endnote") : QStringLiteral("footnote");
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(W, QStringLiteral("w"));
+    x.writeNamespace(R, QStringLiteral("r"));
+    x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"), QStringLiteral("wp"));
+    x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main"), QStringLiteral("a"));
+    x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"), QStringLiteral("pic"));
+    x.writeStartElement(W, element + QLatin1Char('s'));
+    // The separator lines Word draws above the notes.
+    for (const auto &[id, type] : {std::pair{-1, "separator"}, std::pair{0, "continuationSeparator"}}) {
+        x.writeStartElement(W, element);
+        x.writeAttribute(W, QStringLiteral("type"), QString::fromLatin1(type));
+        x.writeAttribute(W, QStringLiteral("id"), QString::number(id));
+        x.writeStartElement(W, QStringLiteral("p"));
+        x.writeStartElement(W, QStringLiteral("r"));
+        x.writeEmptyElement(W, QString::fromLatin1(type));
+        x.writeEndElement();
+        x.writeEndElement();
+        x.writeEndElement();
+    }
+    bool any = false;
+    m_x = &x;
+    m_part = part;
+    for (auto it = m_notes.notes.constBegin(); it != m_notes.notes.constEnd(); ++it) {
+        if (DocumentNotes::kindOf(it.key()) != kind)
+            continue;
+        any = true;
+        x.writeStartElement(W, element);
+        x.writeAttribute(W, QStringLiteral("id"), QString::number(DocumentNotes::numberOf(it.key())));
+        bool endsWithTable = true;
+        for (const QTextFrame::iterator &i : *it) {
+            item(i);
+            endsWithTable = i.currentFrame() != nullptr;
+        }
+        if (endsWithTable) // a note ends with a paragraph
+            x.writeEmptyElement(W, QStringLiteral("p"));
+        x.writeEndElement();
+    }
+    m_x = &m_bodyWriter;
+    m_part = &m_bodyPart;
+    x.writeEndElement();
+    x.writeEndDocument();
+    return any ? out : QByteArray();
+}
+
+QByteArray Writer::relationships(const std::vector<Rel> &rels, const QByteArray &fixed)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + fixed;
+    for (const Rel &rel : rels) {
+        const QString target = rel.target.toHtmlEscaped();
+        out += "<Relationship Id=\"" + rel.id.toUtf8() + "\" Type=\"" + rel.type.toUtf8() + "\" Target=\""
+            + target.toUtf8() + "\"" + (rel.external ? " TargetMode=\"External\"" : "") + "/>";
+    }
+    out += "</Relationships>";
+    return out;
 }
 
 void Writer::table(const QTextTable *t)
 {
     const int cols = std::max(1, t->columns());
     const int width = TextWidthTwips / cols;
-    m_x.writeStartElement(W, QStringLiteral("tbl"));
-    m_x.writeStartElement(W, QStringLiteral("tblPr"));
-    m_x.writeEmptyElement(W, QStringLiteral("tblW"));
-    m_x.writeAttribute(W, QStringLiteral("w"), QString::number(width * cols));
-    m_x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
+    m_x->writeStartElement(W, QStringLiteral("tbl"));
+    m_x->writeStartElement(W, QStringLiteral("tblPr"));
+    m_x->writeEmptyElement(W, QStringLiteral("tblW"));
+    m_x->writeAttribute(W, QStringLiteral("w"), QString::number(width * cols));
+    m_x->writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
     if (t->format().border() > 0) {
-        m_x.writeStartElement(W, QStringLiteral("tblBorders"));
+        m_x->writeStartElement(W, QStringLiteral("tblBorders"));
         for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-            m_x.writeEmptyElement(W, QString::fromLatin1(side));
-            m_x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("single"));
-            m_x.writeAttribute(W, QStringLiteral("sz"), QStringLiteral("4"));
-            m_x.writeAttribute(W, QStringLiteral("space"), QStringLiteral("0"));
-            m_x.writeAttribute(W, QStringLiteral("color"), QStringLiteral("000000"));
+            m_x->writeEmptyElement(W, QString::fromLatin1(side));
+            m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("single"));
+            m_x->writeAttribute(W, QStringLiteral("sz"), QStringLiteral("4"));
+            m_x->writeAttribute(W, QStringLiteral("space"), QStringLiteral("0"));
+            m_x->writeAttribute(W, QStringLiteral("color"), QStringLiteral("000000"));
         }
-        m_x.writeEndElement();
+        m_x->writeEndElement();
     }
-    m_x.writeEndElement(); // tblPr
-    m_x.writeStartElement(W, QStringLiteral("tblGrid"));
+    m_x->writeEndElement(); // tblPr
+    m_x->writeStartElement(W, QStringLiteral("tblGrid"));
     for (int c = 0; c < cols; ++c) {
-        m_x.writeEmptyElement(W, QStringLiteral("gridCol"));
-        m_x.writeAttribute(W, QStringLiteral("w"), QString::number(width));
+        m_x->writeEmptyElement(W, QStringLiteral("gridCol"));
+        m_x->writeAttribute(W, QStringLiteral("w"), QString::number(width));
     }
-    m_x.writeEndElement();
+    m_x->writeEndElement();
     for (int r = 0; r < t->rows(); ++r) {
-        m_x.writeStartElement(W, QStringLiteral("tr"));
+        m_x->writeStartElement(W, QStringLiteral("tr"));
         for (int c = 0; c < cols;) {
             const QTextTableCell cell = t->cellAt(r, c);
             const int span = std::max(1, cell.columnSpan());
-            m_x.writeStartElement(W, QStringLiteral("tc"));
-            m_x.writeStartElement(W, QStringLiteral("tcPr"));
-            m_x.writeEmptyElement(W, QStringLiteral("tcW"));
-            m_x.writeAttribute(W, QStringLiteral("w"), QString::number(width * span));
-            m_x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
+            m_x->writeStartElement(W, QStringLiteral("tc"));
+            m_x->writeStartElement(W, QStringLiteral("tcPr"));
+            m_x->writeEmptyElement(W, QStringLiteral("tcW"));
+            m_x->writeAttribute(W, QStringLiteral("w"), QString::number(width * span));
+            m_x->writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
             if (span > 1) {
-                m_x.writeEmptyElement(W, QStringLiteral("gridSpan"));
-                m_x.writeAttribute(W, QStringLiteral("val"), QString::number(span));
+                m_x->writeEmptyElement(W, QStringLiteral("gridSpan"));
+                m_x->writeAttribute(W, QStringLiteral("val"), QString::number(span));
             }
             if (cell.rowSpan() > 1 || cell.row() != r) {
-                m_x.writeEmptyElement(W, QStringLiteral("vMerge"));
+                m_x->writeEmptyElement(W, QStringLiteral("vMerge"));
                 if (cell.row() == r)
-                    m_x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("restart"));
+                    m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("restart"));
             }
-            m_x.writeEndElement();
+            m_x->writeEndElement();
             bool lastWasTable = true;
             if (cell.row() == r) {
                 for (auto it = cell.begin(); !it.atEnd(); ++it) {
@@ -355,13 +473,13 @@ void Writer::table(const QTextTable *t)
                 }
             }
             if (lastWasTable) // a cell must end with a paragraph
-                m_x.writeEmptyElement(W, QStringLiteral("p"));
-            m_x.writeEndElement(); // tc
+                m_x->writeEmptyElement(W, QStringLiteral("p"));
+            m_x->writeEndElement(); // tc
             c += span;
         }
-        m_x.writeEndElement(); // tr
+        m_x->writeEndElement(); // tr
     }
-    m_x.writeEndElement(); // tbl
+    m_x->writeEndElement(); // tbl
 }
 
 QByteArray Writer::stylesXml() const
@@ -422,7 +540,18 @@ QByteArray Writer::numberingXml() const
     x.writeStartDocument(QStringLiteral("1.0"), true);
     x.writeNamespace(W, QStringLiteral("w"));
     x.writeStartElement(W, QStringLiteral("numbering"));
-    for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
+    const std::vector<QTextListFormat> &lists = m_lists.formats();
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const QTextListFormat &format = lists[i];
+        const bool bullet = ListNumbering::isBullet(format.style());
+        QString numFmt = QStringLiteral("decimal");
+        switch (format.style()) {
+        case QTextListFormat::ListLowerAlpha: numFmt = QStringLiteral("lowerLetter"); break;
+        case QTextListFormat::ListUpperAlpha: numFmt = QStringLiteral("upperLetter"); break;
+        case QTextListFormat::ListLowerRoman: numFmt = QStringLiteral("lowerRoman"); break;
+        case QTextListFormat::ListUpperRoman: numFmt = QStringLiteral("upperRoman"); break;
+        default: break;
+        }
         x.writeStartElement(W, QStringLiteral("abstractNum"));
         x.writeAttribute(W, QStringLiteral("abstractNumId"), QString::number(i + 1));
         for (int level = 0; level < 9; ++level) {
@@ -431,9 +560,11 @@ QByteArray Writer::numberingXml() const
             x.writeEmptyElement(W, QStringLiteral("start"));
             x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("1"));
             x.writeEmptyElement(W, QStringLiteral("numFmt"));
-            x.writeAttribute(W, QStringLiteral("val"), m_lists.bullets()[i] ? QStringLiteral("bullet") : QStringLiteral("decimal"));
+            x.writeAttribute(W, QStringLiteral("val"), bullet ? QStringLiteral("bullet") : numFmt);
             x.writeEmptyElement(W, QStringLiteral("lvlText"));
-            x.writeAttribute(W, QStringLiteral("val"), m_lists.bullets()[i] ? QString(QChar(0x2022)) : QStringLiteral("%%1.").arg(level + 1));
+            const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
+            x.writeAttribute(W, QStringLiteral("val"), bullet ? QString(QChar(0x2022))
+                                                              : format.numberPrefix() + QStringLiteral("%%1").arg(level + 1) + suffix);
             x.writeEmptyElement(W, QStringLiteral("lvlJc"));
             x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("left"));
             x.writeStartElement(W, QStringLiteral("pPr"));
@@ -445,7 +576,7 @@ QByteArray Writer::numberingXml() const
         }
         x.writeEndElement();
     }
-    for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
+    for (size_t i = 0; i < lists.size(); ++i) {
         x.writeStartElement(W, QStringLiteral("num"));
         x.writeAttribute(W, QStringLiteral("numId"), QString::number(i + 1));
         x.writeEmptyElement(W, QStringLiteral("abstractNumId"));
@@ -459,38 +590,44 @@ QByteArray Writer::numberingXml() const
 
 QByteArray Writer::run(bool *ok)
 {
-    m_x.writeStartDocument(QStringLiteral("1.0"), true);
-    m_x.writeNamespace(W, QStringLiteral("w"));
-    m_x.writeNamespace(R, QStringLiteral("r"));
-    m_x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"), QStringLiteral("wp"));
-    m_x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main"), QStringLiteral("a"));
-    m_x.writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"), QStringLiteral("pic"));
-    m_x.writeStartElement(W, QStringLiteral("document"));
-    m_x.writeStartElement(W, QStringLiteral("body"));
+    m_x->writeStartDocument(QStringLiteral("1.0"), true);
+    m_x->writeNamespace(W, QStringLiteral("w"));
+    m_x->writeNamespace(R, QStringLiteral("r"));
+    m_x->writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"), QStringLiteral("wp"));
+    m_x->writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main"), QStringLiteral("a"));
+    m_x->writeNamespace(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"), QStringLiteral("pic"));
+    m_x->writeStartElement(W, QStringLiteral("document"));
+    m_x->writeStartElement(W, QStringLiteral("body"));
+    m_notes = DocumentNotes::layout(m_doc);
     frame(m_doc.rootFrame());
-    m_x.writeStartElement(W, QStringLiteral("sectPr"));
-    m_x.writeEmptyElement(W, QStringLiteral("pgSz"));
-    m_x.writeAttribute(W, QStringLiteral("w"), QStringLiteral("12240"));
-    m_x.writeAttribute(W, QStringLiteral("h"), QStringLiteral("15840"));
-    m_x.writeEmptyElement(W, QStringLiteral("pgMar"));
+    m_x->writeStartElement(W, QStringLiteral("sectPr"));
+    m_x->writeEmptyElement(W, QStringLiteral("pgSz"));
+    m_x->writeAttribute(W, QStringLiteral("w"), QStringLiteral("12240"));
+    m_x->writeAttribute(W, QStringLiteral("h"), QStringLiteral("15840"));
+    m_x->writeEmptyElement(W, QStringLiteral("pgMar"));
     for (const char *side : {"top", "right", "bottom", "left"})
-        m_x.writeAttribute(W, QString::fromLatin1(side), QStringLiteral("1440"));
-    m_x.writeEndElement();
-    m_x.writeEndElement(); // body
-    m_x.writeEndElement(); // document
-    m_x.writeEndDocument();
+        m_x->writeAttribute(W, QString::fromLatin1(side), QStringLiteral("1440"));
+    m_x->writeEndElement();
+    m_x->writeEndElement(); // body
+    m_x->writeEndElement(); // document
+    m_x->writeEndDocument();
 
-    QByteArray docRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    Part footnotesPart, endnotesPart;
+    const QByteArray footnotes = notesPart(DocumentNotes::Kind::Footnote, &footnotesPart);
+    const QByteArray endnotes = notesPart(DocumentNotes::Kind::Endnote, &endnotesPart);
+    QByteArray fixedRels =
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>";
-    for (const Rel &rel : m_rels) {
-        QString target = rel.target.toHtmlEscaped();
-        docRels += "<Relationship Id=\"" + rel.id.toUtf8() + "\" Type=\"" + rel.type.toUtf8() + "\" Target=\""
-            + target.toUtf8() + "\"" + (rel.external ? " TargetMode=\"External\"" : "") + "/>";
+    QByteArray noteTypes;
+    if (!footnotes.isEmpty()) {
+        fixedRels += "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" Target=\"footnotes.xml\"/>";
+        noteTypes += "<Override PartName=\"/word/footnotes.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/>";
     }
-    docRels += "</Relationships>";
+    if (!endnotes.isEmpty()) {
+        fixedRels += "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes\" Target=\"endnotes.xml\"/>";
+        noteTypes += "<Override PartName=\"/word/endnotes.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml\"/>";
+    }
+    const QByteArray docRels = relationships(m_bodyPart.rels, fixedRels);
 
     ZipWriter zip;
     zip.add(QStringLiteral("[Content_Types].xml"),
@@ -502,7 +639,7 @@ QByteArray Writer::run(bool *ok)
             "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
             "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
             "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"
-            "</Types>");
+            + noteTypes + "</Types>");
     zip.add(QStringLiteral("_rels/.rels"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -512,6 +649,14 @@ QByteArray Writer::run(bool *ok)
     zip.add(QStringLiteral("word/_rels/document.xml.rels"), docRels);
     zip.add(QStringLiteral("word/styles.xml"), stylesXml());
     zip.add(QStringLiteral("word/numbering.xml"), numberingXml());
+    if (!footnotes.isEmpty()) {
+        zip.add(QStringLiteral("word/footnotes.xml"), footnotes);
+        zip.add(QStringLiteral("word/_rels/footnotes.xml.rels"), relationships(footnotesPart.rels, QByteArray()));
+    }
+    if (!endnotes.isEmpty()) {
+        zip.add(QStringLiteral("word/endnotes.xml"), endnotes);
+        zip.add(QStringLiteral("word/_rels/endnotes.xml.rels"), relationships(endnotesPart.rels, QByteArray()));
+    }
     for (const auto &[name, data] : m_media)
         zip.add(QStringLiteral("word/") + name, data);
     const QByteArray out = zip.finish();

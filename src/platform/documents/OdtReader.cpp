@@ -1,8 +1,11 @@
 #include "OdtReader.h"
 
+#include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
+#include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
+#include "TableMerges.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -79,11 +82,39 @@ double lengthPt(QStringView v)
     return s.toDouble() * factor;
 }
 
+// How one level of a list shows its label.
+struct ListLevel {
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix, suffix;
+};
+
+// A text:list-level-style-bullet or -number element's level and label.
+std::pair<int, ListLevel> listLevel(QStringView element, const QXmlStreamAttributes &a)
+{
+    ListLevel level;
+    if (element == QLatin1String("list-level-style-number")) {
+        const auto fmt = local(a, "num-format");
+        level.style = QTextListFormat::ListDecimal;
+        if (fmt == QLatin1String("a")) level.style = QTextListFormat::ListLowerAlpha;
+        else if (fmt == QLatin1String("A")) level.style = QTextListFormat::ListUpperAlpha;
+        else if (fmt == QLatin1String("i")) level.style = QTextListFormat::ListLowerRoman;
+        else if (fmt == QLatin1String("I")) level.style = QTextListFormat::ListUpperRoman;
+        level.prefix = ListNumbering::affix(local(a, "num-prefix").toString());
+        level.suffix = ListNumbering::affix(local(a, "num-suffix").toString());
+    }
+    return {local(a, "level").toInt(), level};
+}
+
+bool isListLevelStyle(QStringView element)
+{
+    return element == QLatin1String("list-level-style-bullet") || element == QLatin1String("list-level-style-number");
+}
+
 class Reader
 {
 public:
-    Reader(const ZipArchive &zip, SandboxedTextDocument *doc)
-        : m_zip(zip), m_doc(doc), m_cursor(doc)
+    Reader(const ZipArchive &zip, SandboxedTextDocument *doc, DocumentNotes *notes)
+        : m_zip(zip), m_doc(doc), m_notes(notes), m_cursor(doc)
     {
     }
     void readStyles(const QByteArray &xml);
@@ -97,24 +128,70 @@ private:
     QTextCharFormat charFormat() const;
     void startBlock();
     void finishParagraph();
+    void endParagraph();
     void insertText(const QString &text);
+    bool startCell(QXmlStreamReader &r, QString *error);
+    void enterNote(DocumentNotes::Kind kind, int number);
+    void leaveNote();
+    void enterTextBox();
+    void leaveTextBox();
+    // Whether the innermost open table belongs to the current flow.
+    bool ownTable() const { return !m_tables.empty() && (m_flows.empty() || m_tables.size() > m_flows.back().tables); }
 
     const ZipArchive &m_zip;
     SandboxedTextDocument *m_doc;
+    DocumentNotes *m_notes;
     QTextCursor m_cursor;
     QHash<QString, Style> m_styles;
-    QHash<QString, QHash<int, QTextListFormat::Style>> m_listStyles;
+    QHash<QString, QHash<int, ListLevel>> m_listStyles;
     bool m_blockFresh = true;
+    int m_paragraphDepth = 0; // > 0 inside text:p / text:h
+    // This block continues a paragraph that a text box interrupted.
+    bool m_continued = false;
     std::vector<QString> m_spanStyles;
     QString m_paraStyle;
     int m_heading = 0;
     std::vector<QString> m_links;
     int m_images = 0;
-    struct ListLevel { QString style; QTextList *list = nullptr; };
-    std::vector<ListLevel> m_lists;
+    struct OpenList { QString style; QTextList *list = nullptr; bool continues = false; };
+    std::vector<OpenList> m_lists;
+    // The last list made for each list style and depth, for lists that
+    // continue the numbering of an earlier one.
+    QHash<QString, QTextList *> m_lastLists;
     bool m_inListItem = false;
-    struct TableContext { QTextTable *table = nullptr; int cols = 0; int row = -1; int col = -1; };
+    struct TableContext {
+        QTextTable *table = nullptr;
+        int cols = 0;
+        int row = -1;
+        int col = 0;          // the next free column of the row
+        bool rowOpen = false; // the row exists in the QTextTable
+        TableMerges merges;
+    };
     std::vector<TableContext> m_tables;
+    // The paragraph a text box interrupts.
+    struct BoxContext {
+        int paragraphDepth;
+        QString paraStyle;
+        std::vector<QString> spanStyles;
+        int heading;
+        bool inListItem;
+    };
+    std::vector<BoxContext> m_boxes;
+    // The body's place while a note's text is read.
+    struct Flow {
+        QTextCursor cursor;
+        bool blockFresh, continued;
+        int paragraphDepth;
+        QString paraStyle;
+        std::vector<QString> spanStyles;
+        int heading;
+        std::vector<OpenList> lists;
+        QHash<QString, QTextList *> lastLists;
+        bool inListItem;
+        size_t tables, boxes;
+        int depth;
+    };
+    std::vector<Flow> m_flows;
 };
 
 void Reader::readStyleProps(QXmlStreamReader &r, Style *style)
@@ -199,16 +276,9 @@ void Reader::readStyles(const QByteArray &xml)
             m_styles.insert(name, style);
         } else if (n == QLatin1String("list-style")) {
             listStyle = local(a, "name").toString();
-        } else if (!listStyle.isEmpty() && n == QLatin1String("list-level-style-bullet")) {
-            m_listStyles[listStyle].insert(local(a, "level").toInt(), QTextListFormat::ListDisc);
-        } else if (!listStyle.isEmpty() && n == QLatin1String("list-level-style-number")) {
-            const auto fmt = local(a, "num-format");
-            QTextListFormat::Style s = QTextListFormat::ListDecimal;
-            if (fmt == QLatin1String("a")) s = QTextListFormat::ListLowerAlpha;
-            else if (fmt == QLatin1String("A")) s = QTextListFormat::ListUpperAlpha;
-            else if (fmt == QLatin1String("i")) s = QTextListFormat::ListLowerRoman;
-            else if (fmt == QLatin1String("I")) s = QTextListFormat::ListUpperRoman;
-            m_listStyles[listStyle].insert(local(a, "level").toInt(), s);
+        } else if (!listStyle.isEmpty() && isListLevelStyle(n)) {
+            const auto [level, format] = listLevel(n, a);
+            m_listStyles[listStyle].insert(level, format);
         }
     }
 }
@@ -300,7 +370,7 @@ void Reader::finishParagraph()
     m_cursor.setBlockCharFormat(blockChar);
     if (m_inListItem && !m_lists.empty()) {
         m_inListItem = false; // only the item's first paragraph carries the marker
-        ListLevel &level = m_lists.back();
+        OpenList &level = m_lists.back();
         if (level.list) {
             level.list->add(m_cursor.block());
         } else {
@@ -309,10 +379,20 @@ void Reader::finishParagraph()
                 if (!l.style.isEmpty())
                     styleName = l.style;
             const int depth = int(m_lists.size());
-            QTextListFormat lf;
-            lf.setStyle(m_listStyles.value(styleName).value(depth, QTextListFormat::ListDisc));
-            lf.setIndent(depth);
-            level.list = m_cursor.createList(lf);
+            const QString key = styleName + QLatin1Char('/') + QString::number(depth);
+            if (QTextList *earlier = level.continues ? m_lastLists.value(key) : nullptr) {
+                level.list = earlier;
+                earlier->add(m_cursor.block());
+            } else {
+                const ListLevel format = m_listStyles.value(styleName).value(depth);
+                QTextListFormat lf;
+                lf.setStyle(format.style);
+                lf.setNumberPrefix(format.prefix);
+                lf.setNumberSuffix(format.suffix);
+                lf.setIndent(depth);
+                level.list = m_cursor.createList(lf);
+            }
+            m_lastLists.insert(key, level.list);
         }
     }
     m_heading = 0;
@@ -323,11 +403,148 @@ void Reader::insertText(const QString &text)
     m_cursor.insertText(text, charFormat());
 }
 
+// The end of a text:p or text:h.
+void Reader::endParagraph()
+{
+    if (m_continued && m_cursor.block().length() <= 1) {
+        // A text box ended the paragraph: drop the empty rest.
+        const QTextBlock previous = m_cursor.block().previous();
+        if (previous.isValid() && QTextCursor(previous).currentFrame() == m_cursor.currentFrame()) {
+            m_cursor.deletePreviousChar();
+        } else {
+            m_blockFresh = true;
+        }
+        m_continued = false;
+        m_heading = 0;
+        return;
+    }
+    finishParagraph();
+    m_continued = false;
+}
+
+// A table cell: placed at the row's next free column. Nothing is merged
+// until the table is complete, so the table can still grow safely.
+bool Reader::startCell(QXmlStreamReader &r, QString *error)
+{
+    TableContext &tc = m_tables.back();
+    const auto a = r.attributes();
+    const int repeated = std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
+    if (!tc.rowOpen) {
+        if (!tc.table) {
+            tc.table = m_cursor.insertTable(1, std::clamp(tc.cols, 1, 512));
+            QTextTableFormat tf = tc.table->format();
+            tf.setBorder(1);
+            tf.setCellPadding(3);
+            tf.setCellSpacing(0);
+            tf.setBorderCollapse(true);
+            tc.table->setFormat(tf);
+            tc.row = 0;
+        } else {
+            tc.table->appendRows(1);
+            ++tc.row;
+        }
+        tc.rowOpen = true;
+    }
+    const int col = tc.col;
+    if (r.name() == QLatin1String("covered-table-cell")) {
+        tc.col = std::min(col + repeated, 512);
+        r.skipCurrentElement();
+        return true;
+    }
+    const int rows = std::clamp(local(a, "number-rows-spanned").toInt(), 1, 1 << 20);
+    const int span = std::clamp(local(a, "number-columns-spanned").toInt(), 1, 512);
+    const int needed = col + std::max(span, repeated);
+    if (needed > 512) {
+        *error = QStringLiteral("the document's table is too wide");
+        return false;
+    }
+    if (needed > tc.table->columns())
+        tc.table->appendColumns(needed - tc.table->columns());
+    if (rows > 1 || span > 1)
+        tc.merges.add(tc.row, col, rows, span);
+    // The covered cells that follow a spanning cell take the columns it spans.
+    tc.col = col + repeated;
+    m_cursor = tc.table->cellAt(tc.row, col).firstCursorPosition();
+    m_blockFresh = true;
+    return true;
+}
+
+void Reader::enterNote(DocumentNotes::Kind kind, int number)
+{
+    m_flows.push_back({m_cursor, m_blockFresh, m_continued, m_paragraphDepth, m_paraStyle, m_spanStyles, m_heading,
+                       m_lists, m_lastLists, m_inListItem, m_tables.size(), m_boxes.size(), 0});
+    m_cursor = m_notes->begin(kind, number);
+    m_blockFresh = true; // the label's block is the note's first paragraph
+    m_continued = false;
+    m_paragraphDepth = 0;
+    m_spanStyles.clear();
+    m_lists.clear();
+    m_lastLists.clear();
+    m_inListItem = false;
+    m_heading = 0;
+}
+
+void Reader::leaveNote()
+{
+    if (m_paragraphDepth > 0)
+        finishParagraph();
+    Flow f = std::move(m_flows.back());
+    m_flows.pop_back();
+    m_tables.resize(std::min(m_tables.size(), f.tables));
+    m_boxes.resize(std::min(m_boxes.size(), f.boxes));
+    m_cursor = f.cursor;
+    m_blockFresh = f.blockFresh;
+    m_continued = f.continued;
+    m_paragraphDepth = f.paragraphDepth;
+    m_paraStyle = f.paraStyle;
+    m_spanStyles = f.spanStyles;
+    m_heading = f.heading;
+    m_lists = f.lists;
+    m_lastLists = f.lastLists;
+    m_inListItem = f.inListItem;
+}
+
+// A text box is read where it is anchored: the paragraph so far ends, the
+// box's paragraphs follow, and the rest of the paragraph comes after them.
+void Reader::enterTextBox()
+{
+    BoxContext box{m_paragraphDepth, m_paraStyle, m_spanStyles, m_heading, m_inListItem};
+    if (m_paragraphDepth > 0) {
+        if (m_cursor.block().length() > 1) {
+            finishParagraph();
+            box.inListItem = false;
+        } else {
+            m_blockFresh = true; // nothing yet: the box's first paragraph takes the block
+        }
+    }
+    m_boxes.push_back(std::move(box));
+    m_paragraphDepth = 0;
+    m_spanStyles.clear();
+    m_inListItem = false;
+    m_heading = 0;
+}
+
+void Reader::leaveTextBox()
+{
+    if (m_paragraphDepth > 0)
+        finishParagraph();
+    BoxContext box = std::move(m_boxes.back());
+    m_boxes.pop_back();
+    m_paragraphDepth = box.paragraphDepth;
+    m_paraStyle = box.paraStyle;
+    m_spanStyles = box.spanStyles;
+    m_heading = box.heading;
+    m_inListItem = box.inListItem;
+    if (m_paragraphDepth > 0) {
+        startBlock();
+        m_continued = true;
+    }
+}
+
 bool Reader::readContent(const QByteArray &xml, QString *error)
 {
     QXmlStreamReader r(xml);
     int depth = 0;
-    int paragraphDepth = 0; // > 0 inside text:p / text:h
     bool inBody = false;
     QString frameWidth, frameHeight;
     while (!r.atEnd()) {
@@ -366,10 +583,9 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                             m_styles.insert(name, style);
                         } else if (r.name() == QLatin1String("list-style")) {
                             listStyle = local(aa, "name").toString();
-                        } else if (!listStyle.isEmpty() && r.name() == QLatin1String("list-level-style-bullet")) {
-                            m_listStyles[listStyle].insert(local(aa, "level").toInt(), QTextListFormat::ListDisc);
-                        } else if (!listStyle.isEmpty() && r.name() == QLatin1String("list-level-style-number")) {
-                            m_listStyles[listStyle].insert(local(aa, "level").toInt(), QTextListFormat::ListDecimal);
+                        } else if (!listStyle.isEmpty() && isListLevelStyle(r.name())) {
+                            const auto [level, format] = listLevel(r.name(), aa);
+                            m_listStyles[listStyle].insert(level, format);
                         }
                     }
                     --depth;
@@ -379,13 +595,13 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                 continue;
             }
             if (n == QLatin1String("p") || n == QLatin1String("h")) {
-                if (paragraphDepth == 0) {
+                if (m_paragraphDepth == 0) {
                     startBlock();
                     m_paraStyle = local(a, "style-name").toString();
                     m_spanStyles.clear();
                     m_heading = n == QLatin1String("h") ? std::max(1, local(a, "outline-level").toInt()) : 0;
                 }
-                ++paragraphDepth;
+                ++m_paragraphDepth;
             } else if (n == QLatin1String("span")) {
                 m_spanStyles.push_back(local(a, "style-name").toString());
             } else if (n == QLatin1String("a")) {
@@ -398,12 +614,15 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
             } else if (n == QLatin1String("line-break")) {
                 insertText(QString(QChar::LineSeparator));
             } else if (n == QLatin1String("list")) {
-                m_lists.push_back({local(a, "style-name").toString(), nullptr});
+                m_lists.push_back({local(a, "style-name").toString(), nullptr,
+                                   local(a, "continue-numbering") == QLatin1String("true") || !local(a, "continue-list").isEmpty()});
             } else if (n == QLatin1String("list-item") || n == QLatin1String("list-header")) {
                 m_inListItem = n == QLatin1String("list-item");
             } else if (n == QLatin1String("frame")) {
                 frameWidth = local(a, "width").toString();
                 frameHeight = local(a, "height").toString();
+            } else if (n == QLatin1String("text-box")) {
+                enterTextBox();
             } else if (n == QLatin1String("image")) {
                 const QString href = local(a, "href").toString();
                 if (!href.isEmpty() && !href.contains(QLatin1String("://")) && !href.startsWith(QLatin1Char('/'))) {
@@ -411,7 +630,7 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                     if (!path.startsWith(QLatin1String(".."))) {
                         const QImage image = ImageLoader::fromData(m_zip.read(path, 64 * 1024 * 1024).value_or(QByteArray()));
                         if (!image.isNull()) {
-                            if (paragraphDepth == 0)
+                            if (m_paragraphDepth == 0)
                                 startBlock();
                             const QString name = QStringLiteral("velmora-image:%1").arg(++m_images);
                             m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
@@ -428,53 +647,36 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                 }
                 r.skipCurrentElement();
                 --depth;
-            } else if (n == QLatin1String("table")) {
-                m_tables.push_back(TableContext());
-            } else if (n == QLatin1String("table-column") && !m_tables.empty()) {
-                m_tables.back().cols += std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
-            } else if (n == QLatin1String("table-row") && !m_tables.empty()) {
-                TableContext &tc = m_tables.back();
-                if (tc.table)
-                    tc.table->appendRows(1);
-                ++tc.row;
-                tc.col = -1;
-            } else if ((n == QLatin1String("table-cell") || n == QLatin1String("covered-table-cell")) && !m_tables.empty()) {
-                TableContext &tc = m_tables.back();
-                ++tc.col;
-                if (n == QLatin1String("covered-table-cell")) {
+            } else if (n == QLatin1String("note")) {
+                // The note's mark stays in the text; its text goes after the body.
+                const auto kind = local(a, "note-class") == QLatin1String("endnote") ? DocumentNotes::Kind::Endnote
+                                                                                   : DocumentNotes::Kind::Footnote;
+                const int number = m_notes && m_flows.empty() ? m_notes->addReference(m_cursor, charFormat(), kind) : 0;
+                if (number == 0) {
                     r.skipCurrentElement();
                     --depth;
                     continue;
                 }
-                if (!tc.table) {
-                    tc.table = m_cursor.insertTable(1, std::clamp(tc.cols, 1, 512));
-                    QTextTableFormat tf = tc.table->format();
-                    tf.setBorder(1);
-                    tf.setCellPadding(3);
-                    tf.setCellSpacing(0);
-                    tf.setBorderCollapse(true);
-                    tc.table->setFormat(tf);
-                    tc.row = 0;
-                }
-                if (tc.col >= tc.table->columns()) {
-                    if (tc.col >= 512) {
-                        *error = QStringLiteral("the document's table is too wide");
-                        return false;
-                    }
-                    tc.table->appendColumns(tc.col + 1 - tc.table->columns());
-                }
-                const int span = std::clamp(local(a, "number-columns-spanned").toInt(), 1, 512);
-                if (span > 1) {
-                    if (tc.col + span > tc.table->columns())
-                        tc.table->appendColumns(tc.col + span - tc.table->columns());
-                    tc.table->mergeCells(tc.row, tc.col, 1, span);
-                }
-                m_cursor = tc.table->cellAt(tc.row, tc.col).firstCursorPosition();
-                m_blockFresh = true;
+                enterNote(kind, number);
+                m_flows.back().depth = depth;
+            } else if (n == QLatin1String("table")) {
+                m_tables.push_back(TableContext());
+            } else if (n == QLatin1String("table-column") && ownTable()) {
+                m_tables.back().cols += std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
+            } else if (n == QLatin1String("table-row") && ownTable()) {
+                m_tables.back().rowOpen = false;
+                m_tables.back().col = 0;
+            } else if ((n == QLatin1String("table-cell") || n == QLatin1String("covered-table-cell")) && ownTable()) {
+                const bool covered = n == QLatin1String("covered-table-cell");
+                if (!startCell(r, error))
+                    return false;
+                if (covered)
+                    --depth;
             } else if (n == QLatin1String("tracked-changes") || n == QLatin1String("annotation")
-                       || n == QLatin1String("note-body") || n == QLatin1String("sequence-decls")
+                       || n == QLatin1String("sequence-decls") || n == QLatin1String("note-citation")
                        || n == QLatin1String("variable-decls") || n == QLatin1String("table-of-content-source")
-                       || n == QLatin1String("forms") || n == QLatin1String("note-citation")) {
+                       || n == QLatin1String("forms")) {
+                // Tracked changes keep the deleted text here: the body shows them accepted.
                 r.skipCurrentElement();
                 --depth;
             }
@@ -484,8 +686,8 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                 continue;
             const auto n = r.name();
             if (n == QLatin1String("p") || n == QLatin1String("h")) {
-                if (--paragraphDepth == 0)
-                    finishParagraph();
+                if (m_paragraphDepth > 0 && --m_paragraphDepth == 0)
+                    endParagraph();
             } else if (n == QLatin1String("span")) {
                 if (!m_spanStyles.empty())
                     m_spanStyles.pop_back();
@@ -495,10 +697,17 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
             } else if (n == QLatin1String("list")) {
                 if (!m_lists.empty())
                     m_lists.pop_back();
-            } else if (n == QLatin1String("table") && !m_tables.empty()) {
-                const TableContext tc = m_tables.back();
+            } else if (n == QLatin1String("text-box")) {
+                if (!m_boxes.empty() && (m_flows.empty() || m_boxes.size() > m_flows.back().boxes))
+                    leaveTextBox();
+            } else if (n == QLatin1String("note")) {
+                if (!m_flows.empty() && m_flows.back().depth == depth + 1)
+                    leaveNote();
+            } else if (n == QLatin1String("table") && ownTable()) {
+                TableContext tc = std::move(m_tables.back());
                 m_tables.pop_back();
                 if (tc.table) {
+                    tc.merges.apply(tc.table);
                     m_cursor = tc.table->lastCursorPosition();
                     m_cursor.movePosition(QTextCursor::NextBlock);
                     m_blockFresh = true;
@@ -506,7 +715,7 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
             } else if (n == QLatin1String("text") && depth <= 2) {
                 inBody = false;
             }
-        } else if (t == QXmlStreamReader::Characters && inBody && paragraphDepth > 0) {
+        } else if (t == QXmlStreamReader::Characters && inBody && m_paragraphDepth > 0) {
             // Runs of white space count as one space; text:s carries the rest.
             static const QRegularExpression space(QStringLiteral("[ \\t\\r\\n]+"));
             QString text = r.text().toString();
@@ -534,8 +743,12 @@ bool OdtReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString
         *error = QStringLiteral("the document has no readable content");
         return false;
     }
-    Reader reader(zip, doc);
+    DocumentNotes notes;
+    Reader reader(zip, doc, &notes);
     if (const auto styles = zip.read(QStringLiteral("styles.xml"), 64 * 1024 * 1024))
         reader.readStyles(*styles);
-    return reader.readContent(*content, error);
+    if (!reader.readContent(*content, error))
+        return false;
+    notes.appendTo(doc);
+    return true;
 }

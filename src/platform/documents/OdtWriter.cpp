@@ -1,6 +1,7 @@
 #include "OdtWriter.h"
 
 #include "DocumentImages.h"
+#include "DocumentNotes.h"
 #include "ListNumbering.h"
 #include "ZipWriter.h"
 
@@ -62,6 +63,7 @@ private:
     QString textStyle(const QTextCharFormat &f);
     QString paraStyle(const QTextBlockFormat &f);
     void image(const QTextImageFormat &f);
+    void note(int key, const QString &mark);
     QByteArray automaticStyles() const;
 
     const QTextDocument &m_doc;
@@ -70,12 +72,16 @@ private:
     QHash<QString, QString> m_textStyles;   // properties key -> name
     QHash<QString, QString> m_paraStyles;
     std::vector<std::pair<QString, QString>> m_textDefs, m_paraDefs; // name, properties XML
-    std::vector<std::pair<QString, bool>> m_listStyles;              // name, bullet
+    std::vector<std::pair<QString, QTextListFormat>> m_listStyles;
     QHash<const QTextList *, QString> m_listNames;
     const QTextList *m_openList = nullptr;
     std::vector<std::pair<QString, QByteArray>> m_pictures;
     QHash<QString, QString> m_pictureNames;
     int m_tables = 0;
+    // Notes: the paragraphs and tables of each, by key, written where the
+    // note is referenced.
+    DocumentNotes::Layout m_notes;
+    bool m_inNote = false;
 };
 
 QString Writer::textStyle(const QTextCharFormat &f)
@@ -227,17 +233,18 @@ void Writer::block(const QTextBlock &b)
         closeList();
         if (list) {
             QString name = m_listNames.value(list);
-            const bool bullet = ListNumbering::isBullet(list);
             if (name.isEmpty()) {
                 name = QStringLiteral("L%1").arg(m_listStyles.size() + 1);
-                m_listStyles.emplace_back(name, bullet);
+                m_listStyles.emplace_back(name, list->format());
                 m_listNames.insert(list, name);
                 m_x.writeStartElement(Text, QStringLiteral("list"));
+                m_x.writeAttribute(QStringLiteral("xml:id"), QStringLiteral("list") + name);
                 m_x.writeAttribute(Text, QStringLiteral("style-name"), name);
             } else {
+                // The same list again after other content: its numbering goes on.
                 m_x.writeStartElement(Text, QStringLiteral("list"));
                 m_x.writeAttribute(Text, QStringLiteral("style-name"), name);
-                m_x.writeAttribute(Text, QStringLiteral("continue-numbering"), QStringLiteral("true"));
+                m_x.writeAttribute(Text, QStringLiteral("continue-list"), QStringLiteral("list") + name);
             }
             m_openList = list;
         }
@@ -260,6 +267,12 @@ void Writer::block(const QTextBlock &b)
             image(f.toImageFormat());
             continue;
         }
+        if (const int key = DocumentNotes::referenceKey(frag); key && m_notes.notes.contains(key) && !m_inNote) {
+            note(key, frag.text());
+            continue;
+        }
+        if (f.hasProperty(DocumentNotes::LabelProperty) && m_inNote)
+            continue; // the note's citation stands for its label
         const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
         if (link) {
             m_x.writeStartElement(Text, QStringLiteral("a"));
@@ -284,9 +297,33 @@ void Writer::block(const QTextBlock &b)
 
 void Writer::frame(const QTextFrame *f)
 {
-    for (auto it = f->begin(); !it.atEnd(); ++it)
+    for (auto it = f->begin(); !it.atEnd(); ++it) {
+        // The notes' text after the body is written inside the notes.
+        if (f == m_doc.rootFrame() && m_notes.contains(it))
+            continue;
+        item(it);
+    }
+    closeList();
+}
+
+void Writer::note(int key, const QString &mark)
+{
+    const bool endnote = DocumentNotes::kindOf(key) == DocumentNotes::Kind::Endnote;
+    m_x.writeStartElement(Text, QStringLiteral("note"));
+    m_x.writeAttribute(Text, QStringLiteral("id"), QStringLiteral("%1%2").arg(endnote ? "edn" : "ftn").arg(DocumentNotes::numberOf(key)));
+    m_x.writeAttribute(Text, QStringLiteral("note-class"), endnote ? QStringLiteral("endnote") : QStringLiteral("footnote"));
+    m_x.writeTextElement(Text, QStringLiteral("note-citation"), mark);
+    m_x.writeStartElement(Text, QStringLiteral("note-body"));
+    const QTextList *openList = m_openList;
+    m_openList = nullptr;
+    m_inNote = true;
+    for (const QTextFrame::iterator &it : m_notes.notes.value(key))
         item(it);
     closeList();
+    m_inNote = false;
+    m_openList = openList;
+    m_x.writeEndElement(); // note-body
+    m_x.writeEndElement(); // note
 }
 
 void Writer::item(const QTextFrame::iterator &it)
@@ -354,7 +391,20 @@ QByteArray Writer::automaticStyles() const
         s += QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\" style:parent-style-name=\"%2\">"
                             "<style:paragraph-properties%3/></style:style>").arg(name, def.left(bar), def.mid(bar + 1));
     }
-    for (const auto &[name, bullet] : m_listStyles) {
+    for (const auto &[name, format] : m_listStyles) {
+        const bool bullet = ListNumbering::isBullet(format.style());
+        QString numFormat = QStringLiteral("1");
+        switch (format.style()) {
+        case QTextListFormat::ListLowerAlpha: numFormat = QStringLiteral("a"); break;
+        case QTextListFormat::ListUpperAlpha: numFormat = QStringLiteral("A"); break;
+        case QTextListFormat::ListLowerRoman: numFormat = QStringLiteral("i"); break;
+        case QTextListFormat::ListUpperRoman: numFormat = QStringLiteral("I"); break;
+        default: break;
+        }
+        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
+        QString affixes = QStringLiteral(" style:num-suffix=\"%1\"").arg(suffix.toHtmlEscaped());
+        if (!format.numberPrefix().isEmpty())
+            affixes += QStringLiteral(" style:num-prefix=\"%1\"").arg(format.numberPrefix().toHtmlEscaped());
         s += QStringLiteral("<text:list-style style:name=\"%1\">").arg(name);
         for (int level = 1; level <= 10; ++level) {
             const QString indent = QStringLiteral("<style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
@@ -363,7 +413,8 @@ QByteArray Writer::automaticStyles() const
             if (bullet)
                 s += QStringLiteral("<text:list-level-style-bullet text:level=\"%1\" text:bullet-char=\"\u2022\">%2</text:list-level-style-bullet>").arg(level).arg(indent);
             else
-                s += QStringLiteral("<text:list-level-style-number text:level=\"%1\" style:num-suffix=\".\" style:num-format=\"1\">%2</text:list-level-style-number>").arg(level).arg(indent);
+                s += QStringLiteral("<text:list-level-style-number text:level=\"%1\"%2 style:num-format=\"%3\">%4</text:list-level-style-number>")
+                         .arg(level).arg(affixes, numFormat, indent);
         }
         s += QStringLiteral("</text:list-style>");
     }
@@ -376,6 +427,7 @@ QByteArray Writer::run(bool *ok)
     namespaces(m_x);
     m_x.writeStartElement(Office, QStringLiteral("body"));
     m_x.writeStartElement(Office, QStringLiteral("text"));
+    m_notes = DocumentNotes::layout(m_doc);
     frame(m_doc.rootFrame());
     m_x.writeEndElement();
     m_x.writeEndElement();

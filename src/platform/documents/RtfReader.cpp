@@ -1,7 +1,9 @@
 #include "RtfReader.h"
 
-#include "platform/common/CharsetDecoder.h"
+#include "platform/common/CodePageDecoder.h"
+#include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
+#include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 
 #include <QColor>
@@ -16,7 +18,7 @@
 #include <QTextTable>
 #include <QUrl>
 
-#include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,6 +36,9 @@ enum class Dest {
     FieldInst,
     Pict,
     NeXTGraphic,
+    LevelText,
+    // A shape's instructions: only its text (\shptxt) is read.
+    ShapeInstance,
 };
 
 struct State {
@@ -55,7 +60,29 @@ struct State {
     int listLevel = 0;
     bool inTable = false;
     bool pageBreakBefore = false;
+    bool dropCap = false;
+    // Text marked as a tracked deletion.
+    bool deleted = false;
 };
+
+// How one level of a list shows its label.
+struct ListLevel {
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
+};
+
+QTextListFormat::Style listStyle(int nfc)
+{
+    switch (nfc) {
+    case 0: return QTextListFormat::ListDecimal;
+    case 1: return QTextListFormat::ListUpperRoman;
+    case 2: return QTextListFormat::ListLowerRoman;
+    case 3: return QTextListFormat::ListUpperAlpha;
+    case 4: return QTextListFormat::ListLowerAlpha;
+    default: return QTextListFormat::ListDisc;
+    }
+}
 
 struct Pict {
     QByteArray hex;
@@ -66,8 +93,8 @@ struct Pict {
 class Parser
 {
 public:
-    Parser(const QByteArray &data, SandboxedTextDocument *doc, const QString &folder)
-        : m_data(data), m_doc(doc), m_cursor(doc), m_folder(folder)
+    Parser(const QByteArray &data, SandboxedTextDocument *doc, const QString &folder, DocumentNotes *notes)
+        : m_data(data), m_doc(doc), m_notes(notes), m_cursor(doc), m_folder(folder)
     {
     }
     bool run(QString *error);
@@ -75,7 +102,10 @@ public:
 private:
     void controlWord(const QByteArray &word, bool hasParam, int param);
     void text(const QString &s);
-    void textByte(uchar b);
+    // 8-bit text (a run of bytes or a \'hh escape) in the current code page.
+    void bytes(const char *data, qsizetype size);
+    void flushBytes();
+    int codePage() const;
     void flush();
     void endParagraph(bool newBlock);
     void applyBlockFormat();
@@ -84,18 +114,28 @@ private:
     void leaveTable();
     void groupEnded(const State &closed);
     void insertImage(const QImage &image, double widthPt, double heightPt);
-    QString decodeByte(uchar b) const;
+    void enterNote(DocumentNotes::Kind kind);
+    void leaveNote();
+    void enterTextBox();
+    void leaveTextBox();
 
     State &st() { return m_stack.back(); }
 
     QByteArray m_data;
     SandboxedTextDocument *m_doc;
+    DocumentNotes *m_notes;
     QTextCursor m_cursor;
     QString m_folder;
     std::vector<State> m_stack;
     QString m_pending;
     QString m_destText;
-    std::array<QChar, 256> m_codepage{};
+    // Code pages: the document's (\ansicpg), each font's (\fcharset, \cpg).
+    CodePageDecoder m_decoder;
+    int m_ansiCodePage = 1252;
+    QHash<int, int> m_fontCodePage;
+    int m_defaultFont = -1;
+    QByteArray m_bytes;
+    int m_bytesCodePage = 0;
     QHash<int, QString> m_fonts;
     int m_currentFont = -1;
     std::vector<QColor> m_colors;
@@ -104,9 +144,9 @@ private:
     QHash<int, int> m_styleOutline;
     int m_styleDefIndex = 0;
     int m_styleDefOutline = -1;
-    // Lists: listid -> bullet?, override ls -> listid.
-    QHash<int, bool> m_listBullet;
-    int m_listDefNfc = -1;
+    // Lists: listid -> its levels, override ls -> listid.
+    QHash<int, std::vector<ListLevel>> m_listLevels;
+    std::vector<ListLevel> m_listDef;
     QHash<int, int> m_overrideToList;
     int m_overrideListId = 0;
     QHash<int, QTextList *> m_lists;
@@ -122,12 +162,55 @@ private:
     int m_rowCells = 0;
     bool m_rowEnded = true;
     bool m_blockUsed = false;
+    // A nested table's cell ended (\nestcell): the next text starts a paragraph.
+    bool m_nestBreak = false;
     int m_images = 0;
+    // The body's place while a note's text is read; the group depth of the note.
+    struct Flow {
+        QTextCursor cursor;
+        QTextTable *table;
+        int row, col, rowCells;
+        bool rowEnded, blockUsed;
+        QHash<int, QTextList *> lists;
+    };
+    std::optional<Flow> m_body;
+    size_t m_noteDepth = 0;
+    bool m_trimNoteStart = false;
+    bool m_nextNoteIsEndnote = false;
+    // Text boxes (\shptxt) being read, by group depth; whether the paragraph
+    // after the box continues one it interrupted.
+    std::vector<size_t> m_boxDepths;
+    bool m_continued = false;
 };
 
-QString Parser::decodeByte(uchar b) const
+int Parser::codePage() const
 {
-    return QString(m_codepage[b]);
+    if (m_stack.back().dest == Dest::FontTable)
+        return m_fontCodePage.value(m_currentFont, m_ansiCodePage);
+    const int font = m_stack.back().font >= 0 ? m_stack.back().font : m_defaultFont;
+    return m_fontCodePage.value(font, m_ansiCodePage);
+}
+
+void Parser::bytes(const char *data, qsizetype size)
+{
+    if (st().dest == Dest::Skip || st().dest == Dest::ShapeInstance)
+        return;
+    const int cp = codePage();
+    if (!m_bytes.isEmpty() && cp != m_bytesCodePage)
+        flushBytes();
+    m_bytesCodePage = cp;
+    m_bytes.append(data, size);
+}
+
+// Decodes the bytes gathered so far: a double-byte character may arrive as
+// two \'hh escapes, so bytes are decoded together once something else comes.
+void Parser::flushBytes()
+{
+    if (m_bytes.isEmpty())
+        return;
+    const QString decoded = m_decoder.decode(m_bytes, m_bytesCodePage);
+    m_bytes.clear();
+    text(decoded);
 }
 
 QTextCharFormat Parser::charFormat() const
@@ -212,6 +295,10 @@ void Parser::flush()
         ensureTableCell();
     else if (m_table)
         leaveTable();
+    if (m_nestBreak) {
+        m_nestBreak = false;
+        m_cursor.insertBlock(QTextBlockFormat(), charFormat());
+    }
     m_cursor.insertText(m_pending, charFormat());
     m_pending.clear();
     m_blockUsed = true;
@@ -243,9 +330,14 @@ void Parser::applyBlockFormat()
             list->add(m_cursor.block());
         } else {
             const int listId = m_overrideToList.value(s.listOverride, 0);
+            const std::vector<ListLevel> levels = m_listLevels.value(listId);
+            const int level = std::clamp(s.listLevel, 0, 8);
+            const ListLevel format = size_t(level) < levels.size() ? levels[size_t(level)] : ListLevel();
             QTextListFormat lf;
-            lf.setStyle(m_listBullet.value(listId, true) ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
-            lf.setIndent(s.listLevel + 1);
+            lf.setStyle(format.style);
+            lf.setNumberPrefix(format.prefix);
+            lf.setNumberSuffix(format.suffix);
+            lf.setIndent(level + 1);
             m_lists.insert(key, m_cursor.createList(lf));
         }
     } else if (s.listOverride == 0) {
@@ -261,6 +353,11 @@ void Parser::endParagraph(bool newBlock)
         ensureTableCell();
     else if (m_table)
         leaveTable();
+    if (m_continued) {
+        m_continued = false;
+        if (!m_blockUsed && m_cursor.block().length() <= 1)
+            return; // a text box ended the paragraph: its rest is empty
+    }
     applyBlockFormat();
     if (newBlock) {
         m_cursor.insertBlock(QTextBlockFormat(), charFormat());
@@ -277,12 +374,26 @@ void Parser::text(const QString &s)
     }
     switch (st().dest) {
     case Dest::Normal:
+        if (st().deleted)
+            break; // a tracked deletion, accepted
+        if (m_trimNoteStart) {
+            // A note's text starts after its label, which brings its own space.
+            QString rest = s;
+            while (!rest.isEmpty() && rest.front().isSpace())
+                rest.remove(0, 1);
+            if (rest.isEmpty())
+                break;
+            m_trimNoteStart = false;
+            m_pending += rest;
+            break;
+        }
         m_pending += s;
         break;
     case Dest::FontTable:
     case Dest::StyleSheet:
     case Dest::FieldInst:
     case Dest::NeXTGraphic:
+    case Dest::LevelText:
         m_destText += s;
         break;
     case Dest::Pict:
@@ -293,10 +404,6 @@ void Parser::text(const QString &s)
     }
 }
 
-void Parser::textByte(uchar b)
-{
-    text(decodeByte(b));
-}
 
 void Parser::insertImage(const QImage &image, double widthPt, double heightPt)
 {
@@ -389,6 +496,28 @@ void Parser::groupEnded(const State &closed)
         insertImage(image, w, h);
         break;
     }
+    case Dest::LevelText:
+        if (st().dest != Dest::LevelText) {
+            // The level's text: its length, then the label with \'00…\'08
+            // standing for the numbers of the levels.
+            QString text = m_destText.mid(1);
+            m_destText.clear();
+            if (text.endsWith(QLatin1Char(';')))
+                text.chop(1);
+            qsizetype first = -1, last = -1;
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                if (text.at(k).unicode() < 9) {
+                    if (first < 0)
+                        first = k;
+                    last = k;
+                }
+            }
+            if (first >= 0 && !m_listDef.empty()) {
+                m_listDef.back().prefix = ListNumbering::affix(text.left(first));
+                m_listDef.back().suffix = ListNumbering::affix(text.mid(last + 1));
+            }
+        }
+        break;
     case Dest::FieldInst:
         if (st().dest != Dest::FieldInst && !m_fields.empty()) {
             m_fields.back().inst += m_destText;
@@ -406,15 +535,22 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     const bool on = !hasParam || param != 0;
     if (s.dest == Dest::Skip)
         return;
-    if (w == "ansicpg" && hasParam) {
-        QByteArray all(256, 0);
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        if (const auto cp = CharsetDecoder::decode(all, QStringLiteral("CP%1").arg(param)); cp && cp->size() == 256)
-            for (int i = 0; i < 256; ++i)
-                m_codepage[size_t(i)] = cp->at(i);
+    if (s.dest == Dest::ShapeInstance) {
+        if (w == "shptxt") {
+            s.dest = Dest::Normal;
+            enterTextBox();
+        }
         return;
     }
+    if (w == "ansicpg" && hasParam) {
+        if (m_decoder.isKnown(param))
+            m_ansiCodePage = param;
+        return;
+    }
+    if (w == "mac") { m_ansiCodePage = 10000; return; }
+    if (w == "pc") { m_ansiCodePage = 437; return; }
+    if (w == "pca") { m_ansiCodePage = 850; return; }
+    if (w == "deff" && hasParam) { m_defaultFont = param; return; }
 
     // Destinations.
     if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
@@ -425,14 +561,22 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     if (w == "fldinst") { s.dest = Dest::FieldInst; m_destText.clear(); return; }
     if (w == "pict") { s.dest = Dest::Pict; m_pict = Pict(); return; }
     if (w == "NeXTGraphic") { s.dest = Dest::NeXTGraphic; m_destText.clear(); return; }
+    if (w == "shpinst") { s.dest = Dest::ShapeInstance; return; }
+    if (w == "footnote") {
+        if (m_noteDepth == 0 && s.dest == Dest::Normal)
+            enterNote(m_nextNoteIsEndnote ? DocumentNotes::Kind::Endnote : DocumentNotes::Kind::Footnote);
+        else
+            s.dest = Dest::Skip; // a note inside a note
+        return;
+    }
     static const QSet<QByteArray> skipped = {
         "info", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf",
-        "footnote", "pn", "pntext", "listtext", "nonshppict", "xmlnstbl", "themedata",
+        "pn", "pntext", "listtext", "nonshppict", "nonesttables", "xmlnstbl", "themedata",
         "colorschememapping", "latentstyles", "datastore", "generator", "rsidtbl", "mmathPr",
         "pgdsctbl", "filetbl", "revtbl", "annotation", "atnid", "atnauthor", "object", "objdata",
         "bkmkstart", "bkmkend", "fldtype", "company", "operator", "author", "title", "template",
         "txe", "xe", "tc", "private", "userprops", "docvar", "wgrffmtfilter", "ftnsep",
-        "ftnsepc", "aftnsep", "aftnsepc", "listpicture", "panose", "falt", "shpinst", "sp"};
+        "ftnsepc", "aftnsep", "aftnsepc", "listpicture", "panose", "falt", "sp"};
     if (skipped.contains(w)) {
         s.dest = Dest::Skip;
         return;
@@ -454,7 +598,15 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     }
 
     if (s.dest == Dest::FontTable) {
-        if (w == "f") { m_currentFont = param; m_destText.clear(); }
+        if (w == "f") {
+            m_currentFont = param;
+            m_destText.clear();
+        } else if (w == "fcharset") {
+            if (const int cp = CodePageDecoder::codePageOfCharset(param); cp && m_decoder.isKnown(cp))
+                m_fontCodePage.insert(m_currentFont, cp);
+        } else if (w == "cpg" && m_decoder.isKnown(param)) {
+            m_fontCodePage.insert(m_currentFont, param);
+        }
         return;
     }
     if (s.dest == Dest::ColorTable) {
@@ -469,12 +621,19 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
         return;
     }
     if (s.dest == Dest::ListTable) {
-        if (w == "list")
-            m_listDefNfc = -2; // the first level's number format comes next
-        else if ((w == "levelnfc" || w == "levelnfcn") && m_listDefNfc == -2)
-            m_listDefNfc = param;
-        else if (w == "listid")
-            m_listBullet.insert(param, m_listDefNfc == 23 || m_listDefNfc < 0);
+        if (w == "list") {
+            m_listDef.clear();
+        } else if (w == "listlevel") {
+            if (m_listDef.size() < 9)
+                m_listDef.push_back(ListLevel());
+        } else if ((w == "levelnfc" || w == "levelnfcn") && !m_listDef.empty()) {
+            m_listDef.back().style = listStyle(param);
+        } else if (w == "leveltext") {
+            s.dest = Dest::LevelText;
+            m_destText.clear();
+        } else if (w == "listid") {
+            m_listLevels.insert(param, m_listDef);
+        }
         return;
     }
     if (s.dest == Dest::ListOverrideTable) {
@@ -495,8 +654,22 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
         return;
     }
 
-    // Special characters.
-    if (w == "par" || w == "sect") { endParagraph(true); return; }
+    // Special characters. A deleted paragraph mark, or the end of a drop
+    // cap's paragraph, joins the paragraph to the next.
+    if (w == "par" || w == "sect") {
+        if (s.deleted || s.dropCap)
+            flush();
+        else
+            endParagraph(true);
+        return;
+    }
+    if (w == "column") { endParagraph(true); return; }
+    if (w == "nestcell" || w == "nestrow") {
+        // Cells of a nested table become paragraphs of the outer cell.
+        flush();
+        m_nestBreak = m_blockUsed;
+        return;
+    }
     if (w == "page") { flush(); endParagraph(true); st().pageBreakBefore = true; return; }
     if (w == "line") { text(QString(QChar::LineSeparator)); return; }
     if (w == "tab") { text(QStringLiteral("\t")); return; }
@@ -522,6 +695,7 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     if (w == "cell") {
         s.inTable = true;
         endParagraph(false);
+        m_nestBreak = false;
         ensureTableCell();
         if (m_table && m_col + 1 < m_table->columns()) {
             ++m_col;
@@ -542,13 +716,14 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     if (w == "plain") {
         s.bold = s.italic = s.underline = s.strike = false;
         s.superSub = 0; s.font = -1; s.halfPoints = 24; s.color = 0; s.highlight = 0;
+        s.deleted = false;
         return;
     }
     if (w == "pard") {
         flush();
         s.align = 0; s.leftIndent = s.rightIndent = s.firstIndent = s.spaceBefore = s.spaceAfter = 0;
         s.outline = -1; s.styleIndex = 0; s.listOverride = 0; s.listLevel = 0; s.inTable = false;
-        s.pageBreakBefore = false;
+        s.pageBreakBefore = false; s.dropCap = false;
         return;
     }
     flush();
@@ -580,24 +755,87 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     else if (w == "ls") t.listOverride = param;
     else if (w == "ilvl") t.listLevel = param;
     else if (w == "pagebb") t.pageBreakBefore = true;
+    else if (w == "dropcapli" || w == "dropcapt") t.dropCap = on;
+    else if (w == "deleted") t.deleted = on;
 }
+
+// Called as the note's group closes, with the note's own state.
+void Parser::leaveNote()
+{
+    flush();
+    if (m_blockUsed || m_cursor.block().length() > 1) {
+        applyBlockFormat();
+    } else if (m_cursor.block().previous().isValid()
+               && QTextCursor(m_cursor.block().previous()).currentFrame() == m_cursor.currentFrame()) {
+        m_cursor.deletePreviousChar(); // the empty paragraph a final \par leaves
+    }
+    const Flow f = std::move(*m_body);
+    m_body.reset();
+    m_cursor = f.cursor;
+    m_table = f.table;
+    m_row = f.row;
+    m_col = f.col;
+    m_rowCells = f.rowCells;
+    m_rowEnded = f.rowEnded;
+    m_blockUsed = f.blockUsed;
+    m_lists = f.lists;
+    m_noteDepth = 0;
+    m_trimNoteStart = false;
+    m_nestBreak = false;
+}
+
+// A text box is read where it is anchored: the paragraph so far ends, the
+// box's paragraphs follow, and the rest of the paragraph comes after them.
+void Parser::enterTextBox()
+{
+    flush();
+    if (m_blockUsed || m_cursor.block().length() > 1)
+        endParagraph(true);
+    m_boxDepths.push_back(m_stack.size());
+}
+
+// Called as the box's group closes, with the box's own state.
+void Parser::leaveTextBox()
+{
+    m_boxDepths.pop_back();
+    flush();
+    if (m_blockUsed || m_cursor.block().length() > 1)
+        endParagraph(true);
+    m_continued = true;
+}
+
+void Parser::enterNote(DocumentNotes::Kind kind)
+{
+    flush();
+    if (st().inTable)
+        ensureTableCell();
+    else if (m_table)
+        leaveTable();
+    const int number = m_notes ? m_notes->addReference(m_cursor, charFormat(), kind) : 0;
+    if (number == 0) {
+        st().dest = Dest::Skip;
+        return;
+    }
+    m_blockUsed = true;
+    m_body = Flow{m_cursor, m_table, m_row, m_col, m_rowCells, m_rowEnded, m_blockUsed, m_lists};
+    m_cursor = m_notes->begin(kind, number);
+    m_table = nullptr;
+    m_rowEnded = true;
+    m_blockUsed = true; // the label
+    m_lists.clear();
+    m_noteDepth = m_stack.size();
+    m_trimNoteStart = true;
+    State &s = st();
+    s.inTable = false;
+    s.listOverride = 0;
+}
+
 
 bool Parser::run(QString *error)
 {
     if (!m_data.startsWith("{\\rtf")) {
         *error = QStringLiteral("the file is not an RTF document");
         return false;
-    }
-    for (int i = 0; i < 256; ++i)
-        m_codepage[size_t(i)] = QChar(i);
-    {
-        // Windows-1252 is the RTF default code page.
-        QByteArray all(256, 0);
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        if (const auto cp = CharsetDecoder::decode(all, QStringLiteral("CP1252")); cp && cp->size() == 256)
-            for (int i = 0; i < 256; ++i)
-                m_codepage[size_t(i)] = cp->at(i);
     }
     m_stack.push_back(State());
     m_doc->setUndoRedoEnabled(false);
@@ -607,6 +845,7 @@ bool Parser::run(QString *error)
     while (i < n) {
         const char c = d[i];
         if (c == '{') {
+            flushBytes();
             flush();
             if (int(m_stack.size()) >= MaxGroupDepth) {
                 *error = QStringLiteral("the RTF document is nested too deeply");
@@ -623,16 +862,21 @@ bool Parser::run(QString *error)
                 while (j < n && std::isalpha(uchar(d[j])))
                     ++j;
                 const QByteArray word(d + i + 1, j - i - 1);
-                static const QSet<QByteArray> known = {"fldinst", "shppict", "listtable", "listoverridetable"};
+                static const QSet<QByteArray> known = {"fldinst", "shppict", "listtable", "listoverridetable", "shpinst"};
                 if (!known.contains(word))
                     st().dest = Dest::Skip;
             }
             continue;
         }
         if (c == '}') {
+            flushBytes();
             flush();
             if (m_stack.size() <= 1)
                 break; // the document's own group has closed
+            if (m_noteDepth == m_stack.size())
+                leaveNote();
+            if (!m_boxDepths.empty() && m_boxDepths.back() == m_stack.size())
+                leaveTextBox();
             const State closed = m_stack.back();
             m_stack.pop_back();
             groupEnded(closed);
@@ -688,6 +932,14 @@ bool Parser::run(QString *error)
                     --m_skipChars;
                     continue;
                 }
+                flushBytes();
+                if (word == "footnote") {
+                    // An endnote says so right after: {\footnote\ftnalt …}.
+                    qsizetype k = i;
+                    while (k < n && (d[k] == ' ' || d[k] == '\r' || d[k] == '\n'))
+                        ++k;
+                    m_nextNoteIsEndnote = QByteArrayView(d + k, n - k).startsWith("\\ftnalt");
+                }
                 controlWord(word, hasParam, int(param));
                 continue;
             }
@@ -702,10 +954,12 @@ bool Parser::run(QString *error)
                         continue;
                     }
                     if (ok) {
-                        if (st().dest == Dest::Pict)
+                        if (st().dest == Dest::Pict) {
                             m_pict.hex += hex;
-                        else
-                            textByte(uchar(v));
+                        } else {
+                            const char byte = char(v);
+                            bytes(&byte, 1);
+                        }
                     }
                     continue;
                 }
@@ -716,6 +970,7 @@ bool Parser::run(QString *error)
                 --m_skipChars;
                 continue;
             }
+            flushBytes();
             switch (e) {
             case '\\': case '{': case '}': text(QString(QLatin1Char(e))); break;
             case '~': text(QString(QChar(0xA0))); break;
@@ -737,6 +992,7 @@ bool Parser::run(QString *error)
             continue;
         }
         if (st().dest == Dest::ColorTable) {
+            flushBytes();
             if (c == ';') {
                 m_colors.push_back(m_colorSeen ? QColor(m_red, m_green, m_blue) : QColor());
                 m_red = m_green = m_blue = 0;
@@ -752,14 +1008,10 @@ bool Parser::run(QString *error)
         qsizetype j = i;
         while (j < n && d[j] != '{' && d[j] != '}' && d[j] != '\\' && d[j] != '\r' && d[j] != '\n')
             ++j;
-        QString run;
-        run.reserve(j - i + 1);
-        run += m_codepage[uchar(c)];
-        for (qsizetype k = i; k < j; ++k)
-            run += m_codepage[uchar(d[k])];
+        bytes(d + i - 1, j - i + 1);
         i = j;
-        text(run);
     }
+    flushBytes();
     flush();
     applyBlockFormat();
     // Drop the empty paragraph a final \par leaves behind.
@@ -779,6 +1031,10 @@ bool Parser::run(QString *error)
 bool RtfReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString *error,
                      const QString &attachmentFolder)
 {
-    Parser parser(data, doc, attachmentFolder);
-    return parser.run(error);
+    DocumentNotes notes;
+    Parser parser(data, doc, attachmentFolder, &notes);
+    if (!parser.run(error))
+        return false;
+    notes.appendTo(doc);
+    return true;
 }

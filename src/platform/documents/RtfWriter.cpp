@@ -182,9 +182,7 @@ void Writer::block(const QTextBlock &b, bool inTable, bool lastInCell)
         const int index = m_lists.idFor(list);
         p += "\\ls" + QByteArray::number(index) + "\\ilvl0";
         m_body += p + ' ';
-        const bool bullet = m_lists.bullets()[size_t(index - 1)];
-        const QByteArray marker = bullet ? QByteArray("\\u8226?") : QByteArray::number(list->itemNumber(b) + 1) + '.';
-        m_body += "{\\listtext " + marker + "\\tab}";
+        m_body += "{\\listtext " + escape(ListNumbering::label(b)) + "\\tab}";
     } else {
         m_body += p + ' ';
     }
@@ -275,21 +273,40 @@ QByteArray Writer::run()
         out += "{\\s" + QByteArray::number(h) + "\\outlinelevel" + QByteArray::number(h - 1) + "\\b\\fs"
             + QByteArray::number(headingSizes[h - 1]) + "\\sbasedon0\\snext0 heading " + QByteArray::number(h) + ";}";
     out += "}\n";
-    if (!m_lists.bullets().empty()) {
+    const std::vector<QTextListFormat> &lists = m_lists.formats();
+    if (!lists.empty()) {
         out += "{\\*\\listtable";
-        for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
+        for (size_t i = 0; i < lists.size(); ++i) {
             const QByteArray id = QByteArray::number(qulonglong(i + 1));
-            if (m_lists.bullets()[i])
-                out += "{\\list\\listtemplateid" + id + "\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0"
-                       "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}{\\listname ;}\\listid"
-                    + id + "}";
-            else
-                out += "{\\list\\listtemplateid" + id + "\\listhybrid{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0"
-                       "\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listname ;}\\listid"
-                    + id + "}";
+            const QTextListFormat &format = lists[i];
+            QByteArray level;
+            if (ListNumbering::isBullet(format.style())) {
+                level = "\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
+                        "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}";
+            } else {
+                int nfc = 0;
+                switch (format.style()) {
+                case QTextListFormat::ListUpperRoman: nfc = 1; break;
+                case QTextListFormat::ListLowerRoman: nfc = 2; break;
+                case QTextListFormat::ListUpperAlpha: nfc = 3; break;
+                case QTextListFormat::ListLowerAlpha: nfc = 4; break;
+                default: break;
+                }
+                // The level text: its length, the prefix, the number's place (\'00) and the suffix.
+                const QString prefix = format.numberPrefix().left(20);
+                const QString suffix = (format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                                          : QStringLiteral(".")).left(20);
+                auto hex = [](int v) { return "\\'" + QByteArray::number(v, 16).rightJustified(2, '0'); };
+                level = "\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
+                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\leveltext"
+                    + hex(int(prefix.size() + 1 + suffix.size())) + escape(prefix) + "\\'00" + escape(suffix)
+                    + ";}{\\levelnumbers" + hex(int(prefix.size() + 1)) + ";}";
+            }
+            out += "{\\list\\listtemplateid" + id + "\\listhybrid{\\listlevel" + level
+                + "\\fi-360\\li720}{\\listname ;}\\listid" + id + "}";
         }
         out += "}\n{\\*\\listoverridetable";
-        for (size_t i = 0; i < m_lists.bullets().size(); ++i) {
+        for (size_t i = 0; i < lists.size(); ++i) {
             const QByteArray id = QByteArray::number(qulonglong(i + 1));
             out += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
         }

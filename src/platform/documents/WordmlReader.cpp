@@ -1,5 +1,6 @@
 #include "WordmlReader.h"
 
+#include "DocumentNotes.h"
 #include "SandboxedTextDocument.h"
 #include "WordprocessingParser.h"
 
@@ -19,5 +20,10 @@ bool WordmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStr
     parser.parseStyles(data);
     parser.parseNumbering(data);
     parser.collectBinData(data, &pictures);
-    return parser.parseBody(data, doc, error);
+    // Notes are written where they are referenced; they go after the body.
+    DocumentNotes notes;
+    if (!parser.parseBody(data, doc, &notes, error))
+        return false;
+    notes.appendTo(doc);
+    return true;
 }

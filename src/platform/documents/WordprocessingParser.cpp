@@ -1,8 +1,10 @@
 #include "WordprocessingParser.h"
 
 #include "platform/images/ImageLoader.h"
+#include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
+#include "TableMerges.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -74,6 +76,7 @@ double twips(const QString &v)
 
 QTextListFormat::Style listStyleFor(const QString &fmt)
 {
+    // Word 2003 XML spells the formats as numbers.
     if (fmt == QLatin1String("bullet") || fmt == QLatin1String("23") || fmt == QLatin1String("none"))
         return QTextListFormat::ListDisc;
     if (fmt == QLatin1String("lowerLetter") || fmt == QLatin1String("4"))
@@ -123,6 +126,7 @@ void WordprocessingParser::ParaProps::mergeFrom(const ParaProps &o)
     take(before, o.before); take(after, o.after); take(outline, o.outline); take(numId, o.numId);
     take(level, o.level);
     pageBreakBefore = pageBreakBefore || o.pageBreakBefore;
+    dropCap = dropCap || o.dropCap;
 }
 
 WordprocessingParser::WordprocessingParser(Hooks hooks)
@@ -130,7 +134,7 @@ WordprocessingParser::WordprocessingParser(Hooks hooks)
 {
 }
 
-void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p, QString *styleId)
+void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p, QString *styleId) const
 {
     int depth = 1;
     while (depth > 0 && !r.atEnd()) {
@@ -147,7 +151,8 @@ void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p, QStrin
             continue;
         }
         ++depth;
-        if (n == QLatin1String("rStyle") && styleId) *styleId = attr(r, QLatin1String("val"));
+        if (n == QLatin1String("del") || n == QLatin1String("moveFrom")) p->deleted = true;
+        else if (n == QLatin1String("rStyle") && styleId) *styleId = attr(r, QLatin1String("val"));
         else if (n == QLatin1String("b")) p->bold = toggle(r);
         else if (n == QLatin1String("i")) p->italic = toggle(r);
         else if (n == QLatin1String("u")) p->underline = toggle(r);
@@ -181,7 +186,7 @@ void WordprocessingParser::readRunProps(QXmlStreamReader &r, RunProps *p, QStrin
     }
 }
 
-void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunProps *markRun, QString *styleId)
+void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunProps *markRun, QString *styleId) const
 {
     int depth = 1;
     while (depth > 0 && !r.atEnd()) {
@@ -231,6 +236,9 @@ void WordprocessingParser::readParaProps(QXmlStreamReader &r, ParaProps *p, RunP
             p->level = attr(r, QLatin1String("val")).toInt();
         } else if (n == QLatin1String("pageBreakBefore")) {
             p->pageBreakBefore = toggle(r);
+        } else if (n == QLatin1String("framePr")) {
+            const QString cap = attr(r, QLatin1String("dropCap"));
+            p->dropCap = cap == QLatin1String("drop") || cap == QLatin1String("margin");
         } else if (n == QLatin1String("pStyle") && styleId) {
             *styleId = attr(r, QLatin1String("val"));
         }
@@ -308,7 +316,18 @@ void WordprocessingParser::parseNumbering(const QByteArray &xml)
         } else if (n == QLatin1String("lvl") && !abstractId.isEmpty()) {
             level = attr(r, QLatin1String("ilvl")).toInt();
         } else if ((n == QLatin1String("numFmt") || n == QLatin1String("nfc")) && !abstractId.isEmpty() && level >= 0) {
-            m_abstractLevels[abstractId].insert(level, listStyleFor(attr(r, QLatin1String("val"))));
+            m_abstractLevels[abstractId][level].style = listStyleFor(attr(r, QLatin1String("val")));
+        } else if (n == QLatin1String("lvlText") && !abstractId.isEmpty() && level >= 0) {
+            // "%1." or "(%2)": the text around the level's number.
+            const QString text = attr(r, QLatin1String("val"));
+            static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+            const qsizetype first = text.indexOf(placeholder);
+            if (first >= 0) {
+                const qsizetype last = text.lastIndexOf(placeholder);
+                ListLevel &l = m_abstractLevels[abstractId][level];
+                l.prefix = ListNumbering::affix(text.left(first));
+                l.suffix = ListNumbering::affix(text.mid(last + 2));
+            }
         } else if (n == QLatin1String("num") && abstractId.isEmpty()) {
             numId = attr(r, QLatin1String("numId"));
         } else if (n == QLatin1String("list") && abstractId.isEmpty()) {
@@ -378,13 +397,6 @@ int WordprocessingParser::headingLevel(const QString &styleId, const ParaProps &
 
 namespace {
 
-struct TableContext {
-    QTextTable *table = nullptr;
-    int gridCols = 0;
-    int row = -1;
-    int col = 0;
-};
-
 QTextCharFormat toCharFormat(const WordprocessingParser::RunProps &p, const QString &href)
 {
     QTextCharFormat f;
@@ -422,327 +434,707 @@ QString hyperlinkFromInstruction(const QString &instr)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// Reads a table row's properties, from just inside w:trPr to its end.
+struct RowProps {
+    int gridBefore = 0;
+    bool deleted = false;
+};
+
+RowProps readRowProps(QXmlStreamReader &r)
+{
+    RowProps props;
+    int depth = 1;
+    while (depth > 0 && !r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::EndElement) { --depth; continue; }
+        if (t != QXmlStreamReader::StartElement) continue;
+        if (r.name() == QLatin1String("trPrChange")) {
+            r.skipCurrentElement();
+            continue;
+        }
+        ++depth;
+        if (r.name() == QLatin1String("gridBefore"))
+            props.gridBefore = std::clamp(attr(r, QLatin1String("val")).toInt(), 0, 512);
+        else if (r.name() == QLatin1String("del"))
+            props.deleted = true;
+    }
+    return props;
+}
+
+enum class VMerge { None, Restart, Continue };
+
+struct CellProps {
+    int span = 1;
+    VMerge vmerge = VMerge::None;
+};
+
+// Reads a table cell's properties, from just inside w:tcPr to its end.
+CellProps readCellProps(QXmlStreamReader &r)
+{
+    CellProps props;
+    int depth = 1;
+    while (depth > 0 && !r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::EndElement) { --depth; continue; }
+        if (t != QXmlStreamReader::StartElement) continue;
+        const auto n = r.name();
+        if (n == QLatin1String("tcPrChange")) { // the cell as it was before a tracked change
+            r.skipCurrentElement();
+            continue;
+        }
+        ++depth;
+        if (n == QLatin1String("gridSpan")) {
+            props.span = std::clamp(attr(r, QLatin1String("val")).toInt(), 1, 512);
+        } else if (n == QLatin1String("vMerge") || n == QLatin1String("vmerge")) {
+            props.vmerge = attr(r, QLatin1String("val")) == QLatin1String("restart") ? VMerge::Restart : VMerge::Continue;
+        }
+    }
+    return props;
+}
+
+struct TableContext {
+    QTextTable *table = nullptr;
+    int gridCols = 0;
+    int row = -1;
+    int col = 0;          // the next free grid column of the row
+    bool rowOpen = false; // the row exists in the QTextTable
+    bool cellPending = false;
+    CellProps cell;
+    TableMerges merges;
+    QHash<int, int> vertical; // first grid column -> span of a vertical merge
+};
+
+constexpr int MaxColumns = 512;
+
 } // namespace
 
-bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocument *doc, QString *error)
+// Reads one part's content into a document. The main body and each note
+// are separate flows: entering a note keeps the body's place and state
+// aside until the note ends.
+class WordprocessingParser::Body
+{
+public:
+    Body(WordprocessingParser &parser, SandboxedTextDocument *doc, DocumentNotes *notes)
+        : m_p(parser), m_doc(doc), m_notes(notes), m_cursor(doc)
+    {
+    }
+    // `notesKind` unset: the main body (w:body); set: a notes part whose
+    // w:footnote / w:endnote elements carry their ids.
+    bool run(const QByteArray &xml, std::optional<DocumentNotes::Kind> notesKind, QString *error);
+
+private:
+    // Where text goes and what the open paragraph is.
+    struct Flow {
+        QTextCursor cursor;
+        bool blockFresh = true;
+        bool inParagraph = false;
+        bool joinNext = false;
+        bool continued = false;
+        QString paraStyle, runStyle;
+        ParaProps paraProps;
+        RunProps runProps;
+        QHash<QString, QTextList *> lists;
+        size_t tables = 0;
+        size_t boxes = 0;
+    };
+    // The paragraph a text box interrupts.
+    struct BoxContext {
+        bool inParagraph;
+        QString paraStyle, runStyle;
+        ParaProps paraProps;
+        RunProps runProps;
+    };
+    enum class Break { None, Page, Column };
+
+    bool startElement(QXmlStreamReader &r, QString *error);
+    bool endElement(QXmlStreamReader &r, QString *error);
+    // Whether the innermost open table belongs to the current flow.
+    bool ownTable() const { return !m_tables.empty() && (m_flows.empty() || m_tables.size() > m_flows.back().tables); }
+    QString currentHref() const;
+    QTextCharFormat runFormat() const;
+    void startParagraph();
+    void startBlock();
+    void insertText(QString text);
+    void insertPicture();
+    void finishParagraph();
+    void endParagraph();
+    void dropEmptyBlock();
+    bool placeCell(QString *error);
+    void enterNote(DocumentNotes::Kind kind, int number);
+    void leaveNote();
+    void enterTextBox();
+    void leaveTextBox();
+
+    WordprocessingParser &m_p;
+    SandboxedTextDocument *m_doc;
+    DocumentNotes *m_notes;
+
+    QTextCursor m_cursor;
+    bool m_blockFresh = true;
+    bool m_inParagraph = false;
+    // The paragraph mark was deleted (or the paragraph is a drop cap): the
+    // next paragraph continues this one.
+    bool m_joinNext = false;
+    // This block continues a paragraph that a text box or break interrupted.
+    bool m_continued = false;
+    Break m_pendingBreak = Break::None;
+    bool m_breakBefore = false;
+    QString m_paraStyle, m_runStyle;
+    ParaProps m_paraProps;
+    RunProps m_runProps, m_markRun;
+    QHash<QString, QTextList *> m_lists;
+    std::vector<TableContext> m_tables;
+    std::vector<BoxContext> m_boxes;
+    std::vector<Flow> m_flows;
+    int m_noteDepth = 0;   // element depth of the note being read, 0 outside
+    bool m_trimNoteStart = false;
+
+    std::vector<QString> m_links;
+    QString m_fieldInstr;
+    int m_fieldState = 0; // 0 none, 1 collecting instruction, 2 result
+    bool m_fieldIsLink = false;
+    QString m_pictRef;
+    double m_pictW = 0, m_pictH = 0;
+    int m_depth = 0;
+};
+
+QString WordprocessingParser::Body::currentHref() const
+{
+    if (m_fieldIsLink && m_fieldState == 2 && !m_fieldInstr.isEmpty())
+        return hyperlinkFromInstruction(m_fieldInstr);
+    return m_links.empty() ? QString() : m_links.back();
+}
+
+QTextCharFormat WordprocessingParser::Body::runFormat() const
+{
+    RunProps p = m_p.m_defaultRun;
+    p.mergeFrom(m_p.styleRun(m_paraStyle.isEmpty() ? m_p.m_defaultParaStyle : m_paraStyle));
+    p.mergeFrom(m_p.styleRun(m_runStyle));
+    p.mergeFrom(m_runProps);
+    return toCharFormat(p, currentHref());
+}
+
+void WordprocessingParser::Body::startBlock()
+{
+    if (!m_blockFresh)
+        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    m_blockFresh = false;
+}
+
+void WordprocessingParser::Body::startParagraph()
+{
+    m_paraStyle.clear();
+    m_paraProps = ParaProps();
+    m_markRun = RunProps();
+    if (m_joinNext && m_inParagraph) {
+        // The previous paragraph's mark is gone: this one carries on in its block.
+        m_joinNext = false;
+        return;
+    }
+    m_joinNext = false;
+    m_continued = false;
+    startBlock();
+    m_inParagraph = true;
+}
+
+void WordprocessingParser::Body::insertText(QString text)
+{
+    if (m_trimNoteStart) {
+        // A note's text starts after its label, which brings its own space.
+        while (!text.isEmpty() && text.front().isSpace())
+            text.remove(0, 1);
+        if (text.isEmpty())
+            return;
+        m_trimNoteStart = false;
+    }
+    if (!m_inParagraph) {
+        startBlock();
+        m_inParagraph = true;
+    }
+    if (m_pendingBreak != Break::None) {
+        // A page or column break inside a paragraph: what follows is a
+        // paragraph of its own (as in a word processor without columns).
+        const Break kind = m_pendingBreak;
+        m_pendingBreak = Break::None;
+        if (m_cursor.block().length() > 1) {
+            finishParagraph();
+            startBlock();
+            m_inParagraph = true;
+            m_continued = true;
+        }
+        m_breakBefore = kind == Break::Page;
+    }
+    m_cursor.insertText(text, runFormat());
+}
+
+void WordprocessingParser::Body::insertPicture()
+{
+    if (m_pictRef.isEmpty())
+        return;
+    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef));
+    m_pictRef.clear();
+    if (image.isNull())
+        return;
+    if (!m_inParagraph) {
+        startBlock();
+        m_inParagraph = true;
+    }
+    const QString name = QStringLiteral("velmora-image:%1").arg(++m_p.m_images);
+    m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    if (m_pictW > 0 && m_pictH > 0) {
+        f.setWidth(m_pictW * 4.0 / 3.0);
+        f.setHeight(m_pictH * 4.0 / 3.0);
+    }
+    m_cursor.insertImage(f);
+}
+
+void WordprocessingParser::Body::finishParagraph()
+{
+    const QString style = m_paraStyle.isEmpty() ? m_p.m_defaultParaStyle : m_paraStyle;
+    ParaProps p = m_p.stylePara(style);
+    p.mergeFrom(m_paraProps);
+    QTextBlockFormat bf;
+    bf.setAlignment(p.align.value_or(Qt::AlignLeft));
+    bf.setLeftMargin(p.left.value_or(0));
+    bf.setRightMargin(p.right.value_or(0));
+    bf.setTextIndent(p.first.value_or(0));
+    bf.setTopMargin(p.before.value_or(0));
+    bf.setBottomMargin(p.after.value_or(0));
+    if (const int h = m_p.headingLevel(style, p))
+        bf.setHeadingLevel(h);
+    if (m_continued ? m_breakBefore : (p.pageBreakBefore || m_breakBefore))
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (m_pendingBreak == Break::Page) // a break that ends the paragraph
+        bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysAfter);
+    m_pendingBreak = Break::None;
+    m_breakBefore = false;
+    // An empty paragraph still takes the size of its style.
+    QTextCharFormat blockChar = runFormat();
+    blockChar.setAnchor(false);
+    m_cursor.setBlockFormat(bf);
+    m_cursor.setBlockCharFormat(blockChar);
+    const QString numId = p.numId.value_or(QString());
+    // The rest of a split paragraph is not another list item.
+    if (!m_continued && !numId.isEmpty() && numId != QLatin1String("0") && m_p.m_numToAbstract.contains(numId)) {
+        const int level = std::clamp(p.level.value_or(0), 0, 8);
+        const QString key = numId + QLatin1Char('/') + QString::number(level);
+        if (QTextList *list = m_lists.value(key)) {
+            list->add(m_cursor.block());
+        } else {
+            const ListLevel l = m_p.m_abstractLevels.value(m_p.m_numToAbstract.value(numId)).value(level);
+            QTextListFormat lf;
+            lf.setStyle(l.style);
+            lf.setNumberPrefix(l.prefix);
+            lf.setNumberSuffix(l.suffix);
+            lf.setIndent(level + 1);
+            m_lists.insert(key, m_cursor.createList(lf));
+        }
+    }
+    m_inParagraph = false;
+    m_continued = false;
+}
+
+// The end of a w:p element.
+void WordprocessingParser::Body::endParagraph()
+{
+    if (!m_inParagraph)
+        return;
+    if (m_markRun.deleted || m_paraProps.dropCap) {
+        // A deleted paragraph mark joins this paragraph to the next, as does
+        // a drop cap to the paragraph it begins.
+        m_joinNext = true;
+        return;
+    }
+    if (m_continued && m_cursor.block().length() <= 1 && m_pendingBreak == Break::None) {
+        dropEmptyBlock();
+        return;
+    }
+    finishParagraph();
+}
+
+// Drops the empty block left after a text box that ended its paragraph.
+void WordprocessingParser::Body::dropEmptyBlock()
+{
+    const QTextBlock previous = m_cursor.block().previous();
+    if (previous.isValid() && QTextCursor(previous).currentFrame() == m_cursor.currentFrame()) {
+        m_cursor.deletePreviousChar();
+        m_blockFresh = false;
+    } else {
+        m_blockFresh = true; // the next paragraph takes it
+    }
+    m_inParagraph = false;
+    m_continued = false;
+}
+
+bool WordprocessingParser::Body::placeCell(QString *error)
+{
+    TableContext &tc = m_tables.back();
+    tc.cellPending = false;
+    if (!tc.rowOpen) {
+        if (!tc.table) {
+            if (m_inParagraph)
+                finishParagraph();
+            tc.table = m_cursor.insertTable(1, std::clamp(tc.gridCols, 1, MaxColumns));
+            QTextTableFormat tf = tc.table->format();
+            tf.setBorder(1);
+            tf.setCellPadding(3);
+            tf.setCellSpacing(0);
+            tf.setBorderCollapse(true);
+            tc.table->setFormat(tf);
+            tc.row = 0;
+        } else {
+            tc.table->appendRows(1);
+            ++tc.row;
+        }
+        tc.rowOpen = true;
+    }
+    const int col = tc.col;
+    const int span = tc.cell.span;
+    if (col + span > MaxColumns) {
+        *error = QStringLiteral("the document's table is too wide");
+        return false;
+    }
+    // Nothing is merged until the table is complete, so growing it is safe.
+    if (col + span > tc.table->columns())
+        tc.table->appendColumns(col + span - tc.table->columns());
+    const auto open = tc.vertical.constFind(col);
+    if (tc.cell.vmerge == VMerge::Continue && open != tc.vertical.constEnd()
+        && tc.merges.columns(*open) == span && tc.merges.lastRow(*open) == tc.row - 1) {
+        tc.merges.growDown(*open);
+    } else if (tc.cell.vmerge != VMerge::None || span > 1) {
+        const int index = tc.merges.add(tc.row, col, 1, span);
+        if (tc.cell.vmerge != VMerge::None)
+            tc.vertical.insert(col, index);
+    }
+    m_cursor = tc.table->cellAt(tc.row, col).firstCursorPosition();
+    tc.col = col + span;
+    m_blockFresh = true;
+    m_inParagraph = false;
+    m_joinNext = false;
+    m_continued = false;
+    return true;
+}
+
+void WordprocessingParser::Body::enterNote(DocumentNotes::Kind kind, int number)
+{
+    m_flows.push_back({m_cursor, m_blockFresh, m_inParagraph, m_joinNext, m_continued, m_paraStyle, m_runStyle,
+                       m_paraProps, m_runProps, m_lists, m_tables.size(), m_boxes.size()});
+    m_cursor = m_notes->begin(kind, number);
+    m_blockFresh = true; // the label's block is the note's first paragraph
+    m_inParagraph = false;
+    m_joinNext = m_continued = false;
+    m_lists.clear();
+    m_trimNoteStart = true;
+}
+
+void WordprocessingParser::Body::leaveNote()
+{
+    if (m_inParagraph)
+        finishParagraph();
+    Flow f = std::move(m_flows.back());
+    m_flows.pop_back();
+    m_tables.resize(std::min(m_tables.size(), f.tables));
+    m_boxes.resize(std::min(m_boxes.size(), f.boxes));
+    m_cursor = f.cursor;
+    m_blockFresh = f.blockFresh;
+    m_inParagraph = f.inParagraph;
+    m_joinNext = f.joinNext;
+    m_continued = f.continued;
+    m_paraStyle = f.paraStyle;
+    m_runStyle = f.runStyle;
+    m_paraProps = f.paraProps;
+    m_runProps = f.runProps;
+    m_lists = f.lists;
+    m_trimNoteStart = false;
+}
+
+// A text box is read where it is anchored: the paragraph so far ends, the
+// box's paragraphs follow, and the rest of the paragraph comes after them.
+void WordprocessingParser::Body::enterTextBox()
+{
+    m_boxes.push_back({m_inParagraph, m_paraStyle, m_runStyle, m_paraProps, m_runProps});
+    if (m_inParagraph) {
+        if (m_cursor.block().length() > 1) {
+            finishParagraph();
+        } else {
+            m_blockFresh = true; // nothing yet: the box's first paragraph takes the block
+            m_inParagraph = false;
+        }
+    }
+    m_joinNext = false;
+}
+
+void WordprocessingParser::Body::leaveTextBox()
+{
+    if (m_inParagraph)
+        finishParagraph();
+    const BoxContext box = std::move(m_boxes.back());
+    m_boxes.pop_back();
+    m_paraStyle = box.paraStyle;
+    m_runStyle = box.runStyle;
+    m_paraProps = box.paraProps;
+    m_runProps = box.runProps;
+    m_joinNext = false;
+    if (box.inParagraph) {
+        startBlock();
+        m_inParagraph = true;
+        m_continued = true;
+    }
+}
+
+bool WordprocessingParser::Body::startElement(QXmlStreamReader &r, QString *error)
+{
+    const auto n = r.name();
+    if (ownTable() && m_tables.back().cellPending && n != QLatin1String("tcPr")) {
+        if (!placeCell(error))
+            return false;
+    }
+    if (n == QLatin1String("p")) {
+        startParagraph();
+    } else if (n == QLatin1String("pPr")) {
+        m_p.readParaProps(r, &m_paraProps, &m_markRun, &m_paraStyle);
+        --m_depth;
+    } else if (n == QLatin1String("r")) {
+        m_runProps = RunProps();
+        m_runStyle.clear();
+    } else if (n == QLatin1String("rPr")) {
+        RunProps props;
+        QString style;
+        m_p.readRunProps(r, &props, &style);
+        --m_depth;
+        m_runProps = props;
+        m_runStyle = style;
+    } else if (n == QLatin1String("t")) {
+        const QString text = r.readElementText();
+        --m_depth;
+        if (m_fieldState != 1)
+            insertText(text);
+    } else if (n == QLatin1String("instrText")) {
+        const QString text = r.readElementText();
+        --m_depth;
+        if (m_fieldState == 1)
+            m_fieldInstr += text;
+    } else if (n == QLatin1String("delText") || n == QLatin1String("del") || n == QLatin1String("moveFrom")
+               || n == QLatin1String("Fallback") || n == QLatin1String("sectPr") || n == QLatin1String("tblPr")
+               || n == QLatin1String("tblGridChange") || n == QLatin1String("commentReference")
+               || n == QLatin1String("binData")) {
+        // Tracked deletions and text moved away are gone once the changes
+        // are accepted; the fallback repeats its alternative content.
+        r.skipCurrentElement();
+        --m_depth;
+    } else if (n == QLatin1String("footnoteReference") || n == QLatin1String("endnoteReference")) {
+        if (m_notes && m_noteDepth == 0) {
+            if (!m_inParagraph) {
+                startBlock();
+                m_inParagraph = true;
+            }
+            const auto kind = n == QLatin1String("footnoteReference") ? DocumentNotes::Kind::Footnote
+                                                                       : DocumentNotes::Kind::Endnote;
+            m_notes->addReference(m_cursor, runFormat(), kind, attr(r, QLatin1String("id")));
+        }
+    } else if (n == QLatin1String("footnote") || n == QLatin1String("endnote")) {
+        // A note written where it is referenced (Word 2003 XML).
+        if (!m_notes || m_noteDepth != 0) {
+            r.skipCurrentElement();
+            --m_depth;
+            return true;
+        }
+        if (!m_inParagraph) {
+            startBlock();
+            m_inParagraph = true;
+        }
+        const auto kind = n == QLatin1String("footnote") ? DocumentNotes::Kind::Footnote : DocumentNotes::Kind::Endnote;
+        const int number = m_notes->addReference(m_cursor, runFormat(), kind);
+        if (number == 0) {
+            r.skipCurrentElement();
+            --m_depth;
+            return true;
+        }
+        enterNote(kind, number);
+        m_noteDepth = m_depth;
+    } else if (n == QLatin1String("txbxContent")) {
+        enterTextBox();
+    } else if (n == QLatin1String("tab") && m_inParagraph) {
+        insertText(QStringLiteral("\t"));
+    } else if (n == QLatin1String("br") || n == QLatin1String("cr")) {
+        const QString type = attr(r, QLatin1String("type"));
+        if (type == QLatin1String("page"))
+            m_pendingBreak = Break::Page;
+        else if (type == QLatin1String("column"))
+            m_pendingBreak = Break::Column;
+        else
+            insertText(QString(QChar::LineSeparator));
+    } else if (n == QLatin1String("noBreakHyphen")) {
+        insertText(QString(QChar(0x2011)));
+    } else if (n == QLatin1String("sym")) {
+        bool ok = false;
+        const uint code = attr(r, QLatin1String("char")).toUInt(&ok, 16);
+        if (ok && code > 0 && code < 0x10000)
+            insertText(QString(QChar(ushort(code >= 0xF000 ? code - 0xF000 : code))));
+    } else if (n == QLatin1String("hyperlink")) {
+        QString target;
+        const QString id = attr(r, QLatin1String("id"));
+        if (!id.isEmpty())
+            target = m_p.m_hooks.linkTarget(id);
+        if (target.isEmpty() && hasAttr(r, QLatin1String("anchor")))
+            target = QLatin1Char('#') + attr(r, QLatin1String("anchor"));
+        m_links.push_back(target);
+    } else if (n == QLatin1String("hlink")) {
+        QString target = attr(r, QLatin1String("dest"));
+        if (target.isEmpty() && hasAttr(r, QLatin1String("bookmark")))
+            target = QLatin1Char('#') + attr(r, QLatin1String("bookmark"));
+        m_links.push_back(target);
+    } else if (n == QLatin1String("fldSimple")) {
+        m_links.push_back(hyperlinkFromInstruction(attr(r, QLatin1String("instr"))));
+    } else if (n == QLatin1String("fldChar")) {
+        const QString type = attr(r, QLatin1String("fldCharType"));
+        if (type == QLatin1String("begin")) {
+            m_fieldState = 1;
+            m_fieldInstr.clear();
+            m_fieldIsLink = false;
+        } else if (type == QLatin1String("separate")) {
+            m_fieldState = 2;
+            m_fieldIsLink = m_fieldInstr.contains(QLatin1String("HYPERLINK"));
+        } else if (type == QLatin1String("end")) {
+            m_fieldState = 0;
+            m_fieldIsLink = false;
+            m_fieldInstr.clear();
+        }
+    } else if (n == QLatin1String("drawing") || n == QLatin1String("pict")) {
+        m_pictRef.clear();
+        m_pictW = m_pictH = 0;
+    } else if (n == QLatin1String("extent")) {
+        m_pictW = attr(r, QLatin1String("cx")).toDouble() / 12700.0;
+        m_pictH = attr(r, QLatin1String("cy")).toDouble() / 12700.0;
+    } else if (n == QLatin1String("blip")) {
+        m_pictRef = attr(r, QLatin1String("embed"));
+    } else if (n == QLatin1String("shape")) {
+        const QString style = attr(r, QLatin1String("style"));
+        m_pictW = cssPoints(style, QStringLiteral("width"));
+        m_pictH = cssPoints(style, QStringLiteral("height"));
+    } else if (n == QLatin1String("imagedata")) {
+        QString ref = attr(r, QLatin1String("id"));
+        if (ref.isEmpty())
+            ref = attr(r, QLatin1String("src"));
+        m_pictRef = ref;
+    } else if (n == QLatin1String("tbl")) {
+        if (m_inParagraph)
+            finishParagraph();
+        m_joinNext = false;
+        m_tables.push_back(TableContext());
+    } else if (n == QLatin1String("gridCol") && ownTable()) {
+        ++m_tables.back().gridCols;
+    } else if (n == QLatin1String("tr") && ownTable()) {
+        TableContext &tc = m_tables.back();
+        tc.rowOpen = false;
+        tc.col = 0;
+    } else if (n == QLatin1String("trPr") && ownTable()) {
+        const RowProps row = readRowProps(r);
+        --m_depth;
+        if (row.deleted) {
+            // A tracked deletion of the whole row: skip the rest of it.
+            r.skipCurrentElement();
+            --m_depth;
+        } else {
+            m_tables.back().col = row.gridBefore;
+        }
+    } else if (n == QLatin1String("tc") && ownTable()) {
+        TableContext &tc = m_tables.back();
+        tc.cellPending = true;
+        tc.cell = CellProps();
+    } else if (n == QLatin1String("tcPr") && ownTable()) {
+        m_tables.back().cell = readCellProps(r);
+        --m_depth;
+    }
+    return true;
+}
+
+bool WordprocessingParser::Body::endElement(QXmlStreamReader &r, QString *error)
+{
+    const auto n = r.name();
+    if (n == QLatin1String("p")) {
+        endParagraph();
+    } else if (n == QLatin1String("r")) {
+        m_runProps = RunProps();
+        m_runStyle.clear();
+    } else if (n == QLatin1String("hyperlink") || n == QLatin1String("hlink") || n == QLatin1String("fldSimple")) {
+        if (!m_links.empty())
+            m_links.pop_back();
+    } else if (n == QLatin1String("drawing") || n == QLatin1String("pict")) {
+        insertPicture();
+    } else if (n == QLatin1String("txbxContent")) {
+        if (!m_boxes.empty() && (m_flows.empty() || m_boxes.size() > m_flows.back().boxes))
+            leaveTextBox();
+    } else if (n == QLatin1String("tc") && ownTable()) {
+        if (m_tables.back().cellPending && !placeCell(error)) // a cell without paragraphs
+            return false;
+        if (m_inParagraph)
+            finishParagraph();
+        m_joinNext = false;
+    } else if (n == QLatin1String("tbl") && ownTable()) {
+        TableContext tc = std::move(m_tables.back());
+        m_tables.pop_back();
+        if (tc.table) {
+            tc.merges.apply(tc.table);
+            m_cursor = tc.table->lastCursorPosition();
+            m_cursor.movePosition(QTextCursor::NextBlock);
+            m_blockFresh = true;
+            m_inParagraph = false;
+        }
+    }
+    return true;
+}
+
+bool WordprocessingParser::Body::run(const QByteArray &xml, std::optional<DocumentNotes::Kind> notesKind,
+                                     QString *error)
 {
     QXmlStreamReader r(xml);
-    QTextCursor cursor(doc);
-    bool blockFresh = true;
-    std::vector<TableContext> tables;
-    QHash<QString, QTextList *> lists;
-
-    QString paraStyle;
-    ParaProps paraProps;
-    RunProps runProps;
-    QString runStyle;
-    std::vector<QString> links;
-    QString fieldInstr;
-    int fieldState = 0; // 0 none, 1 collecting instruction, 2 result
-    bool fieldIsLink = false;
-    bool inBody = false;
-    int depth = 0;
-    int images = 0;
-    // Picture being collected.
-    QString pictRef;
-    double pictW = 0, pictH = 0;
-    bool inParagraph = false;
-
-    auto currentHref = [&]() {
-        if (fieldIsLink && fieldState == 2 && !fieldInstr.isEmpty())
-            return hyperlinkFromInstruction(fieldInstr);
-        return links.empty() ? QString() : links.back();
-    };
-    auto runFormat = [&]() {
-        RunProps p = m_defaultRun;
-        p.mergeFrom(styleRun(paraStyle.isEmpty() ? m_defaultParaStyle : paraStyle));
-        p.mergeFrom(styleRun(runStyle));
-        p.mergeFrom(runProps);
-        return toCharFormat(p, currentHref());
-    };
-    auto startBlock = [&]() {
-        if (!blockFresh)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        blockFresh = false;
-    };
-    auto insertText = [&](const QString &text) {
-        if (!inParagraph) {
-            startBlock();
-            inParagraph = true;
-        }
-        cursor.insertText(text, runFormat());
-    };
-    auto insertPicture = [&]() {
-        if (pictRef.isEmpty())
-            return;
-        const QImage image = ImageLoader::fromData(m_hooks.imageData(pictRef));
-        pictRef.clear();
-        if (image.isNull())
-            return;
-        if (!inParagraph) {
-            startBlock();
-            inParagraph = true;
-        }
-        const QString name = QStringLiteral("velmora-image:%1").arg(++images);
-        doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
-        QTextImageFormat f;
-        f.setName(name);
-        if (pictW > 0 && pictH > 0) {
-            f.setWidth(pictW * 4.0 / 3.0);
-            f.setHeight(pictH * 4.0 / 3.0);
-        }
-        cursor.insertImage(f);
-    };
-    auto finishParagraph = [&]() {
-        const QString style = paraStyle.isEmpty() ? m_defaultParaStyle : paraStyle;
-        ParaProps p = stylePara(style);
-        p.mergeFrom(paraProps);
-        QTextBlockFormat bf;
-        bf.setAlignment(p.align.value_or(Qt::AlignLeft));
-        bf.setLeftMargin(p.left.value_or(0));
-        bf.setRightMargin(p.right.value_or(0));
-        bf.setTextIndent(p.first.value_or(0));
-        bf.setTopMargin(p.before.value_or(0));
-        bf.setBottomMargin(p.after.value_or(0));
-        if (const int h = headingLevel(style, p))
-            bf.setHeadingLevel(h);
-        if (p.pageBreakBefore)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        // An empty paragraph still takes the size of its style.
-        QTextCharFormat blockChar = runFormat();
-        blockChar.setAnchor(false);
-        cursor.setBlockFormat(bf);
-        cursor.setBlockCharFormat(blockChar);
-        const QString numId = p.numId.value_or(QString());
-        if (!numId.isEmpty() && numId != QLatin1String("0") && m_numToAbstract.contains(numId)) {
-            const int level = std::clamp(p.level.value_or(0), 0, 8);
-            const QString key = numId + QLatin1Char('/') + QString::number(level);
-            if (QTextList *list = lists.value(key)) {
-                list->add(cursor.block());
-            } else {
-                QTextListFormat lf;
-                lf.setStyle(m_abstractLevels.value(m_numToAbstract.value(numId)).value(level, QTextListFormat::ListDisc));
-                lf.setIndent(level + 1);
-                lists.insert(key, cursor.createList(lf));
-            }
-        }
-        inParagraph = false;
-    };
-
+    bool active = false;
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::StartElement) {
-            if (++depth > MaxDepth) {
+            if (++m_depth > MaxDepth) {
                 *error = QStringLiteral("the document is nested too deeply");
                 return false;
             }
-            const auto n = r.name();
-            if (!inBody) {
-                if (n == QLatin1String("body"))
-                    inBody = true;
+            if (!active) {
+                const auto n = r.name();
+                if (!notesKind) {
+                    active = n == QLatin1String("body");
+                } else if (m_notes && (n == QLatin1String("footnote") || n == QLatin1String("endnote"))) {
+                    // Separators and notes nobody refers to are left out.
+                    const int number = m_notes->numberFor(*notesKind, attr(r, QLatin1String("id")));
+                    if (number == 0) {
+                        r.skipCurrentElement();
+                        --m_depth;
+                        continue;
+                    }
+                    enterNote(*notesKind, number);
+                    m_noteDepth = m_depth;
+                    active = true;
+                }
                 continue;
             }
-            if (n == QLatin1String("p")) {
-                startBlock();
-                inParagraph = true;
-                paraStyle.clear();
-                paraProps = ParaProps();
-            } else if (n == QLatin1String("pPr")) {
-                readParaProps(r, &paraProps, nullptr, &paraStyle);
-                --depth;
-            } else if (n == QLatin1String("r")) {
-                runProps = RunProps();
-                runStyle.clear();
-            } else if (n == QLatin1String("rPr")) {
-                RunProps props;
-                QString style;
-                readRunProps(r, &props, &style);
-                --depth;
-                runProps = props;
-                runStyle = style;
-            } else if (n == QLatin1String("t")) {
-                const QString text = r.readElementText();
-                --depth;
-                if (fieldState != 1)
-                    insertText(text);
-            } else if (n == QLatin1String("instrText")) {
-                const QString text = r.readElementText();
-                --depth;
-                if (fieldState == 1)
-                    fieldInstr += text;
-            } else if (n == QLatin1String("delText") || n == QLatin1String("Fallback")
-                       || n == QLatin1String("sectPr") || n == QLatin1String("footnoteReference")
-                       || n == QLatin1String("endnoteReference") || n == QLatin1String("txbxContent")
-                       || n == QLatin1String("tblPr") || n == QLatin1String("trPr")
-                       || n == QLatin1String("commentReference") || n == QLatin1String("del")) {
-                r.skipCurrentElement();
-                --depth;
-            } else if (n == QLatin1String("tab") && inParagraph) {
-                insertText(QStringLiteral("\t"));
-            } else if (n == QLatin1String("br") || n == QLatin1String("cr")) {
-                if (attr(r, QLatin1String("type")) == QLatin1String("page")) {
-                    QTextBlockFormat bf = cursor.blockFormat();
-                    bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
-                    cursor.setBlockFormat(bf);
-                } else {
-                    insertText(QString(QChar::LineSeparator));
-                }
-            } else if (n == QLatin1String("noBreakHyphen")) {
-                insertText(QString(QChar(0x2011)));
-            } else if (n == QLatin1String("sym")) {
-                bool ok = false;
-                const uint code = attr(r, QLatin1String("char")).toUInt(&ok, 16);
-                if (ok && code > 0 && code < 0x10000)
-                    insertText(QString(QChar(ushort(code >= 0xF000 ? code - 0xF000 : code))));
-            } else if (n == QLatin1String("hyperlink")) {
-                QString target;
-                const QString id = attr(r, QLatin1String("id"));
-                if (!id.isEmpty())
-                    target = m_hooks.linkTarget(id);
-                if (target.isEmpty() && hasAttr(r, QLatin1String("anchor")))
-                    target = QLatin1Char('#') + attr(r, QLatin1String("anchor"));
-                links.push_back(target);
-            } else if (n == QLatin1String("hlink")) {
-                QString target = attr(r, QLatin1String("dest"));
-                if (target.isEmpty() && hasAttr(r, QLatin1String("bookmark")))
-                    target = QLatin1Char('#') + attr(r, QLatin1String("bookmark"));
-                links.push_back(target);
-            } else if (n == QLatin1String("fldSimple")) {
-                links.push_back(hyperlinkFromInstruction(attr(r, QLatin1String("instr"))));
-            } else if (n == QLatin1String("fldChar")) {
-                const QString type = attr(r, QLatin1String("fldCharType"));
-                if (type == QLatin1String("begin")) {
-                    fieldState = 1;
-                    fieldInstr.clear();
-                    fieldIsLink = false;
-                } else if (type == QLatin1String("separate")) {
-                    fieldState = 2;
-                    fieldIsLink = fieldInstr.contains(QLatin1String("HYPERLINK"));
-                } else if (type == QLatin1String("end")) {
-                    fieldState = 0;
-                    fieldIsLink = false;
-                    fieldInstr.clear();
-                }
-            } else if (n == QLatin1String("drawing") || n == QLatin1String("pict")) {
-                pictRef.clear();
-                pictW = pictH = 0;
-            } else if (n == QLatin1String("extent")) {
-                pictW = attr(r, QLatin1String("cx")).toDouble() / 12700.0;
-                pictH = attr(r, QLatin1String("cy")).toDouble() / 12700.0;
-            } else if (n == QLatin1String("blip")) {
-                pictRef = attr(r, QLatin1String("embed"));
-            } else if (n == QLatin1String("shape")) {
-                const QString style = attr(r, QLatin1String("style"));
-                pictW = cssPoints(style, QStringLiteral("width"));
-                pictH = cssPoints(style, QStringLiteral("height"));
-            } else if (n == QLatin1String("imagedata")) {
-                QString ref = attr(r, QLatin1String("id"));
-                if (ref.isEmpty())
-                    ref = attr(r, QLatin1String("src"));
-                pictRef = ref;
-            } else if (n == QLatin1String("binData")) {
-                r.skipCurrentElement();
-                --depth;
-            } else if (n == QLatin1String("tbl")) {
-                if (inParagraph)
-                    finishParagraph();
-                tables.push_back(TableContext());
-            } else if (n == QLatin1String("gridCol") && !tables.empty()) {
-                ++tables.back().gridCols;
-            } else if (n == QLatin1String("tr") && !tables.empty()) {
-                TableContext &tc = tables.back();
-                if (tc.table) {
-                    tc.table->appendRows(1);
-                }
-                ++tc.row;
-                tc.col = -1;
-            } else if (n == QLatin1String("tc") && !tables.empty()) {
-                TableContext &tc = tables.back();
-                // Read the cell's span first (tcPr is the cell's first child).
-                int span = 1;
-                if (r.readNextStartElement()) {
-                    ++depth;
-                    if (r.name() == QLatin1String("tcPr")) {
-                        int cdepth = 1;
-                        while (cdepth > 0 && !r.atEnd()) {
-                            const auto tt = r.readNext();
-                            if (tt == QXmlStreamReader::EndElement) { --cdepth; continue; }
-                            if (tt != QXmlStreamReader::StartElement) continue;
-                            ++cdepth;
-                            if (r.name() == QLatin1String("gridSpan"))
-                                span = std::clamp(attr(r, QLatin1String("val")).toInt(), 1, 64);
-                        }
-                        --depth;
-                    }
-                } else {
-                    --depth; // an empty cell: its end element has been read
-                }
-                if (!tc.table) {
-                    if (tc.row < 0)
-                        tc.row = 0;
-                    if (!blockFresh && inParagraph)
-                        finishParagraph();
-                    tc.table = cursor.insertTable(1, std::clamp(tc.gridCols, 1, 256));
-                    QTextTableFormat tf = tc.table->format();
-                    tf.setBorder(1);
-                    tf.setCellPadding(3);
-                    tf.setCellSpacing(0);
-                    tf.setBorderCollapse(true);
-                    tc.table->setFormat(tf);
-                    tc.row = 0;
-                }
-                tc.col += 1;
-                const int needed = tc.col + span;
-                if (needed > tc.table->columns()) {
-                    if (needed > 512) {
-                        *error = QStringLiteral("the document's table is too wide");
-                        return false;
-                    }
-                    tc.table->appendColumns(needed - tc.table->columns());
-                }
-                if (span > 1)
-                    tc.table->mergeCells(tc.row, tc.col, 1, span);
-                cursor = tc.table->cellAt(tc.row, tc.col).firstCursorPosition();
-                tc.col += span - 1;
-                blockFresh = true;
-                inParagraph = false;
-                // The element we peeked at may have been a paragraph: handle it.
-                if (r.isStartElement() && r.name() == QLatin1String("p")) {
-                    startBlock();
-                    inParagraph = true;
-                    paraStyle.clear();
-                    paraProps = ParaProps();
-                } else if (r.isStartElement() && r.name() == QLatin1String("tbl")) {
-                    tables.push_back(TableContext());
-                }
-            }
+            if (!startElement(r, error))
+                return false;
         } else if (t == QXmlStreamReader::EndElement) {
-            --depth;
-            if (!inBody)
-                continue;
-            const auto n = r.name();
-            if (n == QLatin1String("p")) {
-                finishParagraph();
-            } else if (n == QLatin1String("body")) {
-                inBody = false;
-            } else if (n == QLatin1String("r")) {
-                runProps = RunProps();
-                runStyle.clear();
-            } else if (n == QLatin1String("hyperlink") || n == QLatin1String("hlink") || n == QLatin1String("fldSimple")) {
-                if (!links.empty())
-                    links.pop_back();
-            } else if (n == QLatin1String("drawing") || n == QLatin1String("pict")) {
-                insertPicture();
-            } else if (n == QLatin1String("tbl") && !tables.empty()) {
-                TableContext tc = tables.back();
-                tables.pop_back();
-                if (tc.table) {
-                    cursor = tc.table->lastCursorPosition();
-                    cursor.movePosition(QTextCursor::NextBlock);
-                    blockFresh = true;
-                    inParagraph = false;
+            if (active) {
+                if (!endElement(r, error))
+                    return false;
+                const auto n = r.name();
+                if (m_noteDepth == m_depth && (n == QLatin1String("footnote") || n == QLatin1String("endnote"))) {
+                    leaveNote();
+                    m_noteDepth = 0;
+                    active = !notesKind.has_value();
+                } else if (!notesKind && n == QLatin1String("body")) {
+                    if (m_inParagraph)
+                        finishParagraph();
+                    active = false;
                 }
             }
+            --m_depth;
         }
     }
     if (r.hasError()) {
@@ -750,4 +1142,18 @@ bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocumen
         return false;
     }
     return true;
+}
+
+bool WordprocessingParser::parseBody(const QByteArray &xml, SandboxedTextDocument *doc, DocumentNotes *notes,
+                                     QString *error)
+{
+    Body body(*this, doc, notes);
+    return body.run(xml, std::nullopt, error);
+}
+
+bool WordprocessingParser::parseNotes(const QByteArray &xml, DocumentNotes::Kind kind, SandboxedTextDocument *doc,
+                                      DocumentNotes *notes, QString *error)
+{
+    Body body(*this, doc, notes);
+    return body.run(xml, kind, error);
 }

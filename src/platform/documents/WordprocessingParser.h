@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DocumentNotes.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
@@ -12,9 +14,10 @@ class SandboxedTextDocument;
 class QXmlStreamReader;
 
 // The body markup shared by Office Open XML (docx) and Word 2003 XML
-// (wordml): paragraphs, runs, styles, lists, tables, links and pictures.
-// Event-driven on QXmlStreamReader with an explicit table stack, so nesting
-// depth never reaches the call stack.
+// (wordml): paragraphs, runs, styles, lists, tables, links, pictures, text
+// boxes and notes. Event-driven on QXmlStreamReader with an explicit table
+// stack, so nesting depth never reaches the call stack. Tracked changes are
+// read as accepted: deleted and moved-away text is left out.
 class WordprocessingParser
 {
 public:
@@ -31,6 +34,8 @@ public:
         std::optional<double> pointSize;
         std::optional<QColor> color, background;
         std::optional<QString> font;
+        // On a paragraph mark: the mark is a tracked deletion (or moved away).
+        bool deleted = false;
         void mergeFrom(const RunProps &other);
     };
     struct ParaProps {
@@ -40,7 +45,15 @@ public:
         std::optional<QString> numId;
         std::optional<int> level;
         bool pageBreakBefore = false;
+        // The paragraph is a drop cap: the first letter of the next one.
+        bool dropCap = false;
         void mergeFrom(const ParaProps &other);
+    };
+    // How one level of a numbered list shows its number.
+    struct ListLevel {
+        QTextListFormat::Style style = QTextListFormat::ListDisc;
+        QString prefix;
+        QString suffix = QStringLiteral(".");
     };
 
     explicit WordprocessingParser(Hooks hooks);
@@ -51,9 +64,16 @@ public:
     void parseNumbering(const QByteArray &xml);
     // Binary pictures embedded in a wordml document (w:binData).
     void collectBinData(const QByteArray &xml, QHash<QString, QByteArray> *out);
-    bool parseBody(const QByteArray &xml, SandboxedTextDocument *doc, QString *error);
+    // The document body into `doc`. Note references are numbered in `notes`;
+    // notes written inside the body (wordml) have their text kept there too.
+    bool parseBody(const QByteArray &xml, SandboxedTextDocument *doc, DocumentNotes *notes, QString *error);
+    // The notes part of a docx (footnotes.xml or endnotes.xml): the text of
+    // each note the body referred to goes to `notes`; pictures to `doc`.
+    bool parseNotes(const QByteArray &xml, DocumentNotes::Kind kind, SandboxedTextDocument *doc,
+                    DocumentNotes *notes, QString *error);
 
 private:
+    class Body;
     struct Style {
         QString basedOn;
         QString name;
@@ -61,8 +81,8 @@ private:
         ParaProps para;
     };
     // Each reads from just inside the container to its end element.
-    void readRunProps(QXmlStreamReader &r, RunProps *props, QString *styleId = nullptr);
-    void readParaProps(QXmlStreamReader &r, ParaProps *props, RunProps *markRun, QString *styleId = nullptr);
+    void readRunProps(QXmlStreamReader &r, RunProps *props, QString *styleId = nullptr) const;
+    void readParaProps(QXmlStreamReader &r, ParaProps *props, RunProps *markRun, QString *styleId = nullptr) const;
     RunProps styleRun(const QString &id) const;
     ParaProps stylePara(const QString &id) const;
     int headingLevel(const QString &styleId, const ParaProps &props) const;
@@ -72,5 +92,7 @@ private:
     QString m_defaultParaStyle;
     RunProps m_defaultRun;
     QHash<QString, QString> m_numToAbstract;
-    QHash<QString, QHash<int, QTextListFormat::Style>> m_abstractLevels;
+    QHash<QString, QHash<int, ListLevel>> m_abstractLevels;
+    // Picture names are numbered across the body and the notes parts.
+    int m_images = 0;
 };
