@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppSettings.h"
+
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+// Reads and writes the preferences and the "welcomeShown" flag in the
+// application's settings (organisation and application "Velmora", INI format
+// under the XDG configuration folder). Keys: "outputLocationPreference",
+// "defaultOutputDirectoryPath", "enginePathOverrides", "welcomeShown".
+class AppSettingsStore {
+public:
+    // The standard location.
+    AppSettingsStore() = default;
+    // An INI file of its own (for tests and tools).
+    explicit AppSettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+    // Reads the three keys; a value of the wrong kind reads as its default,
+    // and an override that is not a non-blank text is dropped alone.
+    AppSettings load() const;
+    // Writes all three keys.
+    void save(const AppSettings &settings) const;
+    // Removes the three keys, nothing else.
+    void reset() const;
+
+    // Whether the user has answered the welcome sheet.
+    bool welcomeShown() const;
+    void setWelcomeShown(bool shown) const;
+
+private:
+    std::unique_ptr<QSettings> open() const;
+
+    QString m_filePath;
+};

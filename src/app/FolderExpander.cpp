@@ -1,0 +1,120 @@
+#include "app/FolderExpander.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    std::string name;
+    bool isDirectory = false;
+    bool isRegular = false;
+};
+
+// The visible entries of one folder, sorted by name; links are neither
+// files nor folders here.
+std::vector<Entry> listFolder(const QByteArray &folder)
+{
+    std::vector<Entry> entries;
+    DIR *dir = ::opendir(folder.constData());
+    if (dir == nullptr)
+        return entries;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue; // hidden, "." and ".."
+        Entry entry{item->d_name};
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(dirFd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
+        }
+        entry.isDirectory = type == DT_DIR;
+        entry.isRegular = type == DT_REG;
+        if (entry.isDirectory || entry.isRegular)
+            entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    return entries;
+}
+
+} // namespace
+
+bool FolderExpander::isPackageName(const QString &name)
+{
+    static const QSet<QString> extensions = {
+        QStringLiteral("app"),       QStringLiteral("appex"),     QStringLiteral("bundle"),
+        QStringLiteral("framework"), QStringLiteral("plugin"),    QStringLiteral("kext"),
+        QStringLiteral("rtfd"),      QStringLiteral("pages"),     QStringLiteral("numbers"),
+        QStringLiteral("key"),       QStringLiteral("photoslibrary"), QStringLiteral("xcodeproj"),
+        QStringLiteral("xcworkspace"), QStringLiteral("playground"), QStringLiteral("band"),
+        QStringLiteral("logicx"),    QStringLiteral("fcpbundle"), QStringLiteral("musiclibrary"),
+    };
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && extensions.contains(name.mid(dot + 1).toLower());
+}
+
+QList<QUrl> FolderExpander::expand(const QList<QUrl> &urls) const
+{
+    QList<QUrl> result;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (!info.isDir()) {
+            result.append(url);
+            continue;
+        }
+        // A folder given directly is entered even when it is a package.
+        enumerate(QFile::encodeName(QDir::cleanPath(path)), result);
+    }
+    return result;
+}
+
+void FolderExpander::enumerate(const QByteArray &root, QList<QUrl> &result) const
+{
+    // Depth first, each folder's entries in name order, like a directory
+    // enumerator; an explicit stack keeps deep trees off the call stack.
+    struct Pending {
+        QByteArray folder;
+        std::vector<Entry> entries;
+        size_t next = 0;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({root, listFolder(root)});
+    while (!stack.empty()) {
+        Pending &top = stack.back();
+        if (top.next >= top.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        if (result.size() >= m_limit)
+            return;
+        const Entry &entry = top.entries[top.next++];
+        QByteArray child = top.folder;
+        if (!child.endsWith('/'))
+            child += '/';
+        child += entry.name.c_str();
+        if (entry.isRegular) {
+            result.append(QUrl::fromLocalFile(QFile::decodeName(child)));
+        } else if (entry.isDirectory && !isPackageName(QFile::decodeName(QByteArray(entry.name.c_str())))) {
+            std::vector<Entry> entries = listFolder(child);
+            stack.push_back({std::move(child), std::move(entries)});
+        }
+    }
+}

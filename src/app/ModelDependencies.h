@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/AppSettingsStore.h"
+#include "app/ConversionRequest.h"
+#include "app/FileAccess.h"
+#include "app/ModelTiming.h"
+#include "app/UserInteraction.h"
+#include "core/EngineTool.h"
+#include "core/SupportAssessment.h"
+#include "core/catalog/ConversionCatalog.h"
+#include "core/process/CommandResult.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+// Everything the model reaches outside itself, handed to its constructor.
+// standard() gives the real services; a test replaces one member to provoke
+// one failure or to stand in for the desktop.
+struct ModelDependencies {
+    using LineCallback = std::function<void(const QString &)>;
+
+    // Settings and the "welcomeShown" flag.
+    AppSettingsStore settingsStore;
+
+    // --- conversion core (called off the main thread unless noted) -------------
+    // One status per known tool, in registry order.
+    std::function<QList<ToolStatus>(const ToolPaths &, std::stop_token)> checkTools;
+    // The Homebrew executable, or none (see HomebrewLocator).
+    std::function<std::optional<QString>(std::stop_token)> detectPackageManager;
+    // Pure; called on the main thread.
+    std::function<ConversionSupportAssessment(const Conversion &, const QSet<QString> &)> supportAssessment;
+    // Converts one file; returns the output path. The two callbacks are
+    // delivered on the main thread. Throws ConversionFailure or another
+    // std::exception.
+    std::function<QString(const ConversionRequest &, LogCallback log, ProgressCallback progress, std::stop_token)>
+        convert;
+    // The catalog (throws on failure) and the legal notices text; main thread.
+    std::function<ConversionCatalog()> loadCatalog;
+    std::function<QString()> loadLegalNotices;
+    // Removes this user's stale temporary items; run once at start, off the
+    // main thread.
+    std::function<void()> removeStaleTemporaryItems;
+
+    // --- processes --------------------------------------------------------------
+    // The one process runner (see CommandRunner::run).
+    std::function<CommandResult(const QString &executable, const QStringList &arguments,
+                                std::optional<double> timeout, LineCallback onStdoutLine,
+                                LineCallback onStderrLine, std::stop_token)>
+        runCommand;
+    // Stops every process group still running; called when the application quits.
+    std::function<void()> terminateAllProcessGroups;
+    // Opens a terminal window running `command` (program and arguments),
+    // detached from the application. Throws PlatformError when no terminal
+    // could be started.
+    std::function<void(const QStringList &command)> launchTerminal;
+    // The login shell used for Homebrew ("/bin/zsh" when present, else "/bin/bash").
+    QString loginShell;
+    // The folder in which the Terminal installer's folder is made.
+    QString temporaryDirectory;
+
+    // --- desktop ----------------------------------------------------------------
+    UserInteraction interaction;
+    FileAccess files;
+    // Whether some program handles mailto: links; called off the main thread.
+    std::function<bool()> hasMailHandler;
+
+    // --- the rest ---------------------------------------------------------------
+    ModelTiming timing;
+    // The process arguments (the first is the program).
+    QStringList arguments;
+    // The update feed.
+    QUrl updateFeedURL;
+
+    // The real services, with a headless UserInteraction for the window to replace.
+    static ModelDependencies standard();
+};

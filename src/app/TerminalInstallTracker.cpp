@@ -1,0 +1,50 @@
+#include "app/TerminalInstallTracker.h"
+
+#include "core/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+TerminalInstallTracker TerminalInstallTracker::inFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    TerminalInstallTracker tracker;
+    tracker.folder = folder;
+    tracker.scriptPath = dir.filePath(QStringLiteral("install.sh"));
+    tracker.logPath = dir.filePath(QStringLiteral("install.log"));
+    tracker.statusPath = dir.filePath(QStringLiteral("status.txt"));
+    tracker.progressPath = dir.filePath(QStringLiteral("progress.txt"));
+    tracker.donePath = dir.filePath(QStringLiteral("done"));
+    tracker.exitPath = dir.filePath(QStringLiteral("exit-code.txt"));
+    tracker.pipePath = dir.filePath(QStringLiteral("install.pipe"));
+    return tracker;
+}
+
+TerminalInstallTracker TerminalInstallTracker::create(const QString &temporaryDirectory)
+{
+    if (!QDir().mkpath(temporaryDirectory))
+        throw PlatformError(QStringLiteral("The temporary folder %1 could not be created.").arg(temporaryDirectory));
+    const QString folder = QDir(temporaryDirectory)
+                               .filePath(QStringLiteral("Velmora-Install-")
+                                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    // The temporary folder is shared with other users: the folder must be
+    // new (mkdir fails on anything already there, links included) and ours alone.
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0) {
+        const int code = errno;
+        throw PlatformError(QStringLiteral("The installer folder could not be created: ")
+                                + PlatformError::posix(code).message(),
+                            code);
+    }
+    if (::chmod(encoded.constData(), 0700) != 0) {
+        const int code = errno;
+        throw PlatformError(QStringLiteral("The installer folder could not be made private: ")
+                                + PlatformError::posix(code).message(),
+                            code);
+    }
+    return inFolder(folder);
+}

@@ -1,0 +1,115 @@
+#include "app/TerminalInstallerScript.h"
+
+#include <QStringList>
+
+QString TerminalInstallerScript::shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+int TerminalInstallerScript::totalSteps() const
+{
+    const int total = int(steps.size()) + (includeHomebrewStep ? 1 : 0);
+    return std::max(total, 1);
+}
+
+QString TerminalInstallerScript::homebrewInstallCommand() const
+{
+    return QStringLiteral("/bin/bash -c \"$(curl -fsSL ") + homebrewInstallScriptURL + QStringLiteral(")\"");
+}
+
+QString TerminalInstallerScript::text(const TerminalInstallTracker &tracker) const
+{
+    const QString banner = QStringLiteral("Velmora installer");
+    QStringList lines = {
+        QStringLiteral("#!") + shell,
+        QStringLiteral("set -e"),
+        QStringLiteral("export PATH=\"/opt/homebrew/bin:/home/linuxbrew/.linuxbrew/bin:/usr/local/bin:/usr/bin:/bin:"
+                       "/usr/sbin:/sbin:$PATH\""),
+        QStringLiteral("LOG_FILE=") + shellQuoted(tracker.logPath),
+        QStringLiteral("STATUS_FILE=") + shellQuoted(tracker.statusPath),
+        QStringLiteral("PROGRESS_FILE=") + shellQuoted(tracker.progressPath),
+        QStringLiteral("DONE_FILE=") + shellQuoted(tracker.donePath),
+        QStringLiteral("EXIT_FILE=") + shellQuoted(tracker.exitPath),
+        QStringLiteral("TEE_FIFO=") + shellQuoted(tracker.pipePath),
+        QStringLiteral("TOTAL_STEPS=") + QString::number(totalSteps()),
+        QStringLiteral("CURRENT_STEP=0"),
+        QStringLiteral("TEE_PID="),
+        QString(),
+        QStringLiteral(": > \"$LOG_FILE\""),
+        QStringLiteral("echo \"0/$TOTAL_STEPS\" > \"$PROGRESS_FILE\""),
+        QString(),
+        QStringLiteral("status() {"),
+        QStringLiteral("    echo \"$1\" > \"$STATUS_FILE\""),
+        QStringLiteral("    echo \"$1\""),
+        QStringLiteral("}"),
+        QString(),
+        QStringLiteral("run_step() {"),
+        QStringLiteral("    CURRENT_STEP=$((CURRENT_STEP + 1))"),
+        QStringLiteral("    echo \"$CURRENT_STEP/$TOTAL_STEPS\" > \"$PROGRESS_FILE\""),
+        QStringLiteral("    status \"$1\""),
+        QStringLiteral("    eval \"$2\""),
+        QStringLiteral("}"),
+        QString(),
+        QStringLiteral("finish() {"),
+        QStringLiteral("    code=$?"),
+        QStringLiteral("    echo \"$code\" > \"$EXIT_FILE\""),
+        QStringLiteral("    if [ \"$code\" -eq 0 ]; then"),
+        QStringLiteral("        echo \"$TOTAL_STEPS/$TOTAL_STEPS\" > \"$PROGRESS_FILE\""),
+        QStringLiteral("        status \"Finished\""),
+        QStringLiteral("    else"),
+        QStringLiteral("        status \"Failed\""),
+        QStringLiteral("    fi"),
+        // The log must hold the last lines before `done` says it is complete:
+        // close our end of the pipe and let tee write out what it has.
+        QStringLiteral("    if [ -n \"$TEE_PID\" ]; then"),
+        QStringLiteral("        exec 1>&3 2>&4"),
+        QStringLiteral("        wait \"$TEE_PID\" || true"),
+        QStringLiteral("    fi"),
+        QStringLiteral("    touch \"$DONE_FILE\""),
+        QStringLiteral("}"),
+        QString(),
+        QStringLiteral("trap finish EXIT"),
+        QStringLiteral("mkfifo \"$TEE_FIFO\""),
+        QStringLiteral("tee -a \"$LOG_FILE\" < \"$TEE_FIFO\" &"),
+        QStringLiteral("TEE_PID=$!"),
+        QStringLiteral("exec 3>&1 4>&2 > \"$TEE_FIFO\" 2>&1"),
+        QString(),
+        QStringLiteral("echo \"") + banner + QLatin1Char('"'),
+        QStringLiteral("echo \"") + QString(banner.size(), QLatin1Char('-')) + QLatin1Char('"'),
+        QString(),
+        QStringLiteral("if ! command -v brew >/dev/null 2>&1; then"),
+        QStringLiteral("    run_step ") + shellQuoted(QStringLiteral("Installing Homebrew")) + QLatin1Char(' ')
+            + shellQuoted(homebrewInstallCommand()),
+        QStringLiteral("else"),
+        QStringLiteral("    status \"Homebrew already installed\""),
+        QStringLiteral("fi"),
+        QString(),
+        QStringLiteral("if [ -x \"/opt/homebrew/bin/brew\" ]; then"),
+        QStringLiteral("    eval \"$(/opt/homebrew/bin/brew shellenv)\""),
+        QStringLiteral("elif [ -x \"/home/linuxbrew/.linuxbrew/bin/brew\" ]; then"),
+        QStringLiteral("    eval \"$(/home/linuxbrew/.linuxbrew/bin/brew shellenv)\""),
+        QStringLiteral("elif [ -x \"/usr/local/bin/brew\" ]; then"),
+        QStringLiteral("    eval \"$(/usr/local/bin/brew shellenv)\""),
+        QStringLiteral("fi"),
+        QString(),
+        QStringLiteral("if ! command -v brew >/dev/null 2>&1; then"),
+        QStringLiteral("    echo \"Homebrew installation finished, but brew is not visible in this shell yet.\""),
+        QStringLiteral("    echo \"Close and reopen Terminal, then press Rescan in Velmora.\""),
+        QStringLiteral("    exit 127"),
+        QStringLiteral("fi"),
+    };
+    if (!installHomebrewOnly) {
+        lines << QString() << QStringLiteral("echo \"\"") << QStringLiteral("echo \"Installing Velmora engines...\"");
+        for (const InstallStep &step : steps)
+            lines << QStringLiteral("run_step ") + shellQuoted(QStringLiteral("Installing ") + step.label)
+                    + QLatin1Char(' ') + shellQuoted(step.command);
+    } else {
+        lines << QString();
+    }
+    lines << QString() << QStringLiteral("echo \"\"") << QStringLiteral("echo \"Velmora installer finished.\"")
+          << QStringLiteral("echo \"Return to Velmora; it rescans its engines by itself.\"");
+    return lines.join(QLatin1Char('\n'));
+}
