@@ -50,7 +50,7 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
         m_catalog = m_deps.loadCatalog();
     } catch (const std::exception &error) {
         m_catalog = ConversionCatalog::empty();
-        m_errorMessage = errorMessage(error);
+        m_errorMessage = ::errorMessage(error);
     }
     m_browser = std::make_unique<CatalogBrowser>(m_catalog.conversions);
     m_legalNoticeText = m_deps.loadLegalNotices ? m_deps.loadLegalNotices() : QString();
