@@ -1,0 +1,84 @@
+// Renders every sheet in its typical states, light and dark, to PNG files.
+#include "support/ModelFixture.h"
+#include "views/kit/Theme.h"
+#include "views/sheets/EngineSetupSheet.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct EngineSet {
+    const char *name;
+    QList<ToolStatus> statuses;
+    std::optional<QString> homebrew;
+};
+
+QList<EngineSet> engineSets()
+{
+    const QList<ToolStatus> ready = ModelFixture::readyStatuses();
+    return {
+        {"ready", ready, QStringLiteral("/usr/local/bin/brew")},
+        {"missing", ModelFixture::withMissing(ready, {"ffmpeg", "soffice", "pandoc", "magick", "unar", "msgconvert"}),
+         std::nullopt},
+        {"broken",
+         ModelFixture::withMissing(ModelFixture::withBroken(ready, "ffmpeg",
+                                                            "error while loading shared libraries: libavdevice.so.59"),
+                                   {"soffice", "msgconvert"}),
+         QStringLiteral("/usr/local/bin/brew")},
+    };
+}
+
+using SheetMaker = std::function<QDialog *(ConverterViewModel *)>;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(folder);
+    QTemporaryDir settings;
+
+    const QList<std::pair<const char *, SheetMaker>> sheets = {
+        {"engines", [](ConverterViewModel *m) { return new EngineSetupSheet(m); }},
+    };
+
+    for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Theme::apply(app, appearance);
+        const char *look = appearance == Theme::Appearance::light ? "light" : "dark";
+        for (const EngineSet &set : engineSets()) {
+            ModelFixture fixture(settings.filePath(QStringLiteral("settings.ini")));
+            fixture.world->statuses = set.statuses;
+            fixture.world->homebrew = set.homebrew;
+            auto model = fixture.scannedModel();
+            for (const auto &[name, make] : sheets) {
+                QDialog *sheet = make(model.get());
+                sheet->show();
+                QCoreApplication::processEvents();
+                if (auto *dialog = qobject_cast<SheetDialog *>(sheet))
+                    dialog->refreshNow();
+                QCoreApplication::processEvents();
+                const QString file =
+                    QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(name, set.name, look));
+                sheet->grab().save(file);
+                // The end of a scrolling list too.
+                for (auto *area : sheet->findChildren<QScrollArea *>()) {
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    QCoreApplication::processEvents();
+                    sheet->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-end.png")));
+                    break;
+                }
+                delete sheet;
+            }
+        }
+    }
+    return 0;
+}
