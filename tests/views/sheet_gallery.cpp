@@ -1,7 +1,10 @@
 // Renders every sheet in its typical states, light and dark, to PNG files.
 #include "support/ModelFixture.h"
 #include "views/kit/Theme.h"
+#include "views/sheets/CoverageReportSheet.h"
 #include "views/sheets/EngineSetupSheet.h"
+#include "views/sheets/LegalNoticesSheet.h"
+#include "views/sheets/PreferencesSheet.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -49,6 +52,9 @@ int main(int argc, char **argv)
 
     const QList<std::pair<const char *, SheetMaker>> sheets = {
         {"engines", [](ConverterViewModel *m) { return new EngineSetupSheet(m); }},
+        {"coverage", [](ConverterViewModel *m) { return new CoverageReportSheet(m); }},
+        {"legal", [](ConverterViewModel *m) { return new LegalNoticesSheet(m->legalNoticeText()); }},
+        {"settings", [](ConverterViewModel *m) { return new PreferencesSheet(m); }},
     };
 
     for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
