@@ -69,7 +69,7 @@ int main(int argc, char **argv)
                 QDialog *sheet = make(model.get());
                 sheet->show();
                 QCoreApplication::processEvents();
-                if (auto *dialog = qobject_cast<SheetDialog *>(sheet))
+                if (auto *dialog = qobject_cast<ModelSheet *>(sheet))
                     dialog->refreshNow();
                 QCoreApplication::processEvents();
                 const QString file =

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent)
     : QWidget(parent), m_titles(titles)
@@ -28,12 +29,35 @@ void SegmentedControl::setCurrentIndex(int index)
 
 QRect SegmentedControl::segmentRect(int index) const
 {
-    if (count() == 0)
+    if (count() == 0 || index < 0 || index >= count())
         return {};
+    // Each segment gets its title's width (as drawn when selected) plus an
+    // equal share of the room left, so a long title is not cut while short
+    // ones have space to spare.
     const QRect inner = rect().adjusted(2, 2, -2, -2);
-    const int left = inner.left() + inner.width() * index / count();
-    const int right = inner.left() + inner.width() * (index + 1) / count();
-    return QRect(left, inner.top(), right - left, inner.height());
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    QList<int> widths;
+    int total = 0;
+    for (const QString &title : m_titles) {
+        widths.append(metrics.horizontalAdvance(title));
+        total += widths.last();
+    }
+    int left = inner.left();
+    if (total > inner.width()) {
+        // Not enough room for the titles: equal segments.
+        left = inner.left() + inner.width() * index / count();
+        const int right = inner.left() + inner.width() * (index + 1) / count();
+        return QRect(left, inner.top(), right - left, inner.height());
+    }
+    const double share = double(inner.width() - total) / count();
+    double position = inner.left();
+    for (int i = 0; i < index; ++i)
+        position += widths.at(i) + share;
+    const int start = int(std::lround(position));
+    const int end = index + 1 == count() ? inner.right() + 1 : int(std::lround(position + widths.at(index) + share));
+    return QRect(start, inner.top(), end - start, inner.height());
 }
 
 QSize SegmentedControl::sizeHint() const

@@ -1,8 +1,9 @@
 #include "views/kit/Theme.h"
 
+#include "views/kit/VelmoraStyle.h"
+
 #include <QApplication>
 #include <QGuiApplication>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -150,7 +151,8 @@ QPalette Theme::palette(Appearance appearance)
 void Theme::apply(QApplication &application, std::optional<Appearance> appearance)
 {
     const Appearance chosen = appearance.value_or(platformAppearance());
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<VelmoraStyle *>(application.style()))
+        application.setStyle(new VelmoraStyle);
     application.setPalette(palette(chosen));
     application.setFont(font(TextStyle::body));
 }

@@ -65,7 +65,7 @@ public:
     static QColor color(Role role, const QPalette &palette) { return color(role, appearanceOf(palette)); }
     static QColor color(Role role, const QWidget *widget);
 
-    // Fusion, the palette of `appearance` (the platform's when none) and the
-    // body font, for the whole application.
+    // Fusion (with VelmoraStyle's touches), the palette of `appearance` (the
+    // platform's when none) and the body font, for the whole application.
     static void apply(QApplication &application, std::optional<Appearance> appearance = std::nullopt);
 };

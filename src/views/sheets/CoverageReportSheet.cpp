@@ -19,11 +19,10 @@ QString CoverageReportSheet::subtitle(const std::optional<QUrl> &selectedFile)
            + QStringLiteral(", with the engines installed now.");
 }
 
-CoverageReportSheet::CoverageReportSheet(ConverterViewModel *model, QWidget *parent) : SheetDialog(model, parent)
+CoverageReportSheet::CoverageReportSheet(ConverterViewModel *model, QWidget *parent) : ModelSheet(model, 720, 600, parent)
 {
     setObjectName(QStringLiteral("coverageSheet"));
     setWindowTitle(QStringLiteral("What Works on This Mac"));
-    fixSize(720, 600);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -80,7 +79,7 @@ CoverageReportSheet::CoverageReportSheet(ConverterViewModel *model, QWidget *par
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_openEngineSetup, &QPushButton::clicked, this,
             [this] { this->model()->setActiveSheet(ActiveSheet::engineSetup()); });
-    setReturnButton(done);
+    setDefaultButton(done);
     refreshNow();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/sheets/SheetDialog.h"
+#include "views/sheets/ModelSheet.h"
 
 #include <QList>
 
@@ -13,7 +13,7 @@ class TextLabel;
 // "What Works on This Mac": how many conversions work now, in four totals
 // and per category, for the kind of file first in the queue (or the whole
 // catalog).
-class CoverageReportSheet : public SheetDialog {
+class CoverageReportSheet : public ModelSheet {
     Q_OBJECT
 public:
     explicit CoverageReportSheet(ConverterViewModel *model, QWidget *parent = nullptr);

@@ -26,11 +26,10 @@ QString EngineSetupSheet::bulkTitle(int brokenToolCount, int actionableCount)
     return QStringLiteral("Install and Repair All");
 }
 
-EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) : SheetDialog(model, parent)
+EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) : ModelSheet(model, 760, 680, parent)
 {
     setObjectName(QStringLiteral("engineSetupSheet"));
     setWindowTitle(QStringLiteral("Engine Setup"));
-    fixSize(760, 680);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -109,7 +108,7 @@ EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) :
             [this] { this->model()->installEngines(this->model()->actionableToolStatuses()); });
     connect(m_copyCommands, &QPushButton::clicked, this, [this] { this->model()->copyAllMissingInstallCommands(); });
 
-    setReturnButton(m_done);
+    setDefaultButton(m_done);
     refreshNow();
 }
 

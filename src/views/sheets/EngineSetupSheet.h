@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/sheets/SheetDialog.h"
+#include "views/sheets/ModelSheet.h"
 
 #include <QList>
 
@@ -17,7 +17,7 @@ class QVBoxLayout;
 // Every engine Velmora knows: install, repair, copy the commands, open the
 // web site, install Homebrew, follow a running install, see the system's
 // own tools and reach the privacy settings.
-class EngineSetupSheet : public SheetDialog {
+class EngineSetupSheet : public ModelSheet {
     Q_OBJECT
 public:
     explicit EngineSetupSheet(ConverterViewModel *model, QWidget *parent = nullptr);

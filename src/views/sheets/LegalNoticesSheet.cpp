@@ -7,11 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LegalNoticesSheet::LegalNoticesSheet(const QString &text, QWidget *parent) : SheetDialog(nullptr, parent)
+LegalNoticesSheet::LegalNoticesSheet(const QString &text, QWidget *parent) : SheetDialog(720, 560, parent)
 {
     setObjectName(QStringLiteral("legalSheet"));
     setWindowTitle(QStringLiteral("Legal Notices"));
-    fixSize(720, 560);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -40,7 +39,7 @@ LegalNoticesSheet::LegalNoticesSheet(const QString &text, QWidget *parent) : She
     layout->addWidget(m_text, 1);
 
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    setReturnButton(done);
+    setDefaultButton(done);
 }
 
 QString LegalNoticesSheet::text() const

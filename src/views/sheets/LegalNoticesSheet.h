@@ -13,9 +13,6 @@ public:
 
     QString text() const;
 
-protected:
-    void refresh() override {}
-
 private:
     QPlainTextEdit *m_text;
 };

@@ -30,11 +30,10 @@ QWidget *sectionLabel(const QString &title, const QString &symbol)
 
 } // namespace
 
-PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) : SheetDialog(model, parent)
+PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) : ModelSheet(model, 800, 640, parent)
 {
     setObjectName(QStringLiteral("preferencesSheet"));
     setWindowTitle(QStringLiteral("Settings"));
-    fixSize(800, 640);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -138,7 +137,7 @@ PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) :
     connect(m_forgetFolder, &QToolButton::clicked, this, [this] { this->model()->clearDefaultOutputDirectory(); });
     connect(rescan, &QPushButton::clicked, this, [this] { this->model()->refreshTools(); });
     connect(reset, &QPushButton::clicked, this, [this] { this->model()->resetSettings(); });
-    setReturnButton(done);
+    setDefaultButton(done);
     refreshNow();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/sheets/SheetDialog.h"
+#include "views/sheets/ModelSheet.h"
 
 #include <QList>
 
@@ -13,7 +13,7 @@ class SegmentedControl;
 // The settings: where converted files go, the default output folder and a
 // path of the user's own for each engine. Every change is saved by the model
 // at once; Done only closes.
-class PreferencesSheet : public SheetDialog {
+class PreferencesSheet : public ModelSheet {
     Q_OBJECT
 public:
     explicit PreferencesSheet(ConverterViewModel *model, QWidget *parent = nullptr);

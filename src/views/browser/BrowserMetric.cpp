@@ -1,0 +1,45 @@
+#include "views/browser/BrowserMetric.h"
+
+#include "views/kit/ShrinkingLabel.h"
+#include "views/kit/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+BrowserMetric::BrowserMetric(const QString &title, const QString &symbol, Theme::Role color, QWidget *parent)
+    : CardFrame(parent), m_value(new ShrinkingLabel), m_title(new ShrinkingLabel)
+{
+    m_value->setTextFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    m_value->setMinimumScale(0.72);
+    m_value->setObjectName(QStringLiteral("metricValue"));
+    m_title->setTextFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
+    m_title->setColorRole(Theme::Role::secondaryText);
+    m_title->setMinimumScale(0.8);
+    m_title->setText(title);
+
+    auto *symbolView = new SymbolView(symbol, color, 16);
+    symbolView->setBoxWidth(18);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(m_value);
+    texts->addWidget(m_title);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(8);
+    layout->addWidget(symbolView);
+    layout->addLayout(texts, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
+}
+
+void BrowserMetric::setValue(const QString &value)
+{
+    m_value->setText(value);
+    setAccessibleDescription(value);
+}
+
+QString BrowserMetric::value() const { return m_value->text(); }
+
+QString BrowserMetric::title() const { return m_title->text(); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class BrowserMetric;
+class ConverterViewModel;
+
+// Four tiles counting the listed conversions: shown, ready, built in and
+// needing an engine (unsupported ones count only as shown).
+class BrowserStatsStrip final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserStatsStrip(ConverterViewModel *model, QWidget *parent = nullptr);
+
+    void refresh();
+
+private:
+    ConverterViewModel *m_model;
+    BrowserMetric *m_shown;
+    BrowserMetric *m_ready;
+    BrowserMetric *m_builtIn;
+    BrowserMetric *m_needEngine;
+};

@@ -1,0 +1,169 @@
+#include "views/kit/VelmoraStyle.h"
+
+#include "views/kit/Theme.h"
+
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+namespace {
+constexpr int scrollBarExtent = 10;
+}
+
+VelmoraStyle::VelmoraStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int VelmoraStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent: return scrollBarExtent;
+    case PM_ScrollBarSliderMin: return 24;
+    case PM_ButtonMargin: return 10;
+    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int VelmoraStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                            QStyleHintReturn *returnData) const
+{
+    // Clicking the track jumps there, as on the desktop this look comes from.
+    if (hint == SH_ScrollBar_LeftClickAbsolutePosition)
+        return true;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QRect VelmoraStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                                   const QWidget *widget) const
+{
+    if (control != CC_ScrollBar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const QRect track = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? track.width() : track.height();
+    switch (subControl) {
+    case SC_ScrollBarAddLine:
+    case SC_ScrollBarSubLine: return {};
+    case SC_ScrollBarGroove: return track;
+    case SC_ScrollBarSlider:
+    case SC_ScrollBarAddPage:
+    case SC_ScrollBarSubPage: {
+        const int range = bar->maximum - bar->minimum;
+        int sliderLength = length;
+        if (range > 0) {
+            sliderLength = int(qint64(bar->pageStep) * length / (range + bar->pageStep));
+            sliderLength = qBound(pixelMetric(PM_ScrollBarSliderMin, option, widget), sliderLength, length);
+        }
+        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                  length - sliderLength, bar->upsideDown);
+        QRect slider = horizontal ? QRect(track.left() + start, track.top(), sliderLength, track.height())
+                                  : QRect(track.left(), track.top() + start, track.width(), sliderLength);
+        if (subControl == SC_ScrollBarSlider)
+            return slider;
+        if (subControl == SC_ScrollBarSubPage)
+            return horizontal ? QRect(track.left(), track.top(), slider.left() - track.left(), track.height())
+                              : QRect(track.left(), track.top(), track.width(), slider.top() - track.top());
+        return horizontal ? QRect(slider.right() + 1, track.top(), track.right() - slider.right(), track.height())
+                          : QRect(track.left(), slider.bottom() + 1, track.width(), track.bottom() - slider.bottom());
+    }
+    default: return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+}
+
+QStyle::SubControl VelmoraStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                                       const QPoint &position, const QWidget *widget) const
+{
+    if (control == CC_ScrollBar) {
+        for (SubControl part : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage})
+            if (subControlRect(control, option, part, widget).contains(position))
+                return part;
+        return SC_None;
+    }
+    return QProxyStyle::hitTestComplexControl(control, option, position, widget);
+}
+
+void VelmoraStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                      const QWidget *widget) const
+{
+    if (control != CC_ScrollBar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!bar || bar->maximum <= bar->minimum)
+        return;
+    const QPalette &palette = option->palette;
+    QRectF slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    // A bar inset from the edges, thicker while hovered or dragged.
+    const bool active = (option->state & State_MouseOver) || (option->activeSubControls & SC_ScrollBarSlider);
+    const qreal thickness = active ? 7 : 5;
+    if (horizontal)
+        slider = QRectF(slider.left() + 2, slider.bottom() - thickness - 1.5, slider.width() - 4, thickness);
+    else
+        slider = QRectF(slider.right() - thickness - 1.5, slider.top() + 2, thickness, slider.height() - 4);
+    QColor handle = Theme::color(Theme::Role::primaryText, palette);
+    handle.setAlphaF(active ? 0.45f : 0.28f);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(handle);
+    painter->drawRoundedRect(slider, thickness / 2, thickness / 2);
+    painter->restore();
+}
+
+void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                 const QWidget *widget) const
+{
+    if (element == PE_PanelButtonCommand) {
+        const QPalette &palette = option->palette;
+        const bool dark = Theme::isDark(palette);
+        const bool enabled = option->state & State_Enabled;
+        const bool pressed = option->state & (State_Sunken | State_On);
+        const bool hovered = enabled && (option->state & State_MouseOver);
+        QColor fill = palette.color(QPalette::Button);
+        if (pressed)
+            fill = dark ? fill.lighter(125) : fill.darker(112);
+        else if (hovered)
+            fill = dark ? fill.lighter(112) : fill.darker(104);
+        if (!enabled)
+            fill.setAlphaF(0.6f);
+        QColor border = dark ? QColor(255, 255, 255, 34) : QColor(0, 0, 0, 46);
+        const QRectF shape = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!dark && enabled) {
+            // A hairline shadow under the button.
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0, 0, 0, 18));
+            painter->drawRoundedRect(shape.translated(0, 0.8), 6, 6);
+        }
+        painter->setPen(QPen(border, 1));
+        painter->setBrush(fill);
+        painter->drawRoundedRect(shape, 6, 6);
+        painter->restore();
+        return;
+    }
+    if (element == PE_FrameFocusRect && widget && widget->inherits("QAbstractButton")) {
+        QColor ring = Theme::color(Theme::Role::accent, option->palette);
+        ring.setAlphaF(0.6f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ring, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 6, 6);
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QSize VelmoraStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                     const QWidget *widget) const
+{
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_PushButton)
+        result.setHeight(qMax(result.height(), 28));
+    return result;
+}

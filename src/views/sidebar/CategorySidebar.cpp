@@ -1,0 +1,117 @@
+#include "views/sidebar/CategorySidebar.h"
+
+#include "app/ConverterViewModel.h"
+#include "views/kit/Theme.h"
+#include "views/kit/ThemedIcon.h"
+#include "views/sidebar/BrandHeader.h"
+#include "views/sidebar/CategoryListModel.h"
+#include "views/sidebar/CategoryRowDelegate.h"
+#include "views/sidebar/ReadinessMiniCard.h"
+#include "views/sidebar/SidebarEnginePanel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
+    : QWidget(parent),
+      m_model(model),
+      m_brand(new BrandHeader),
+      m_readiness(new ReadinessMiniCard),
+      m_categories(new CategoryListModel(this)),
+      m_list(new QListView),
+      m_engines(new SidebarEnginePanel(model)),
+      m_settings(new QPushButton(QStringLiteral("Settings"))),
+      m_legal(new QPushButton(QStringLiteral("Legal")))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setAccessibleName(QStringLiteral("Categories"));
+    m_stats = m_model->categoryStats(m_model->catalog().conversions);
+    m_categories->setStats(m_stats);
+
+    m_list->setObjectName(QStringLiteral("categoryList"));
+    m_list->setAccessibleName(QStringLiteral("Categories"));
+    m_list->setModel(m_categories);
+    m_list->setItemDelegate(new CategoryRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSpacing(2);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
+    m_list->setFixedHeight(int(m_stats.size()) * (CategoryRowDelegate::rowHeight() + 2) + 2);
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_list, &QListView::clicked, this, &CategorySidebar::categoryChosen);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                // Clicks arrive through clicked(); this carries the arrow keys.
+                if (!m_updatingSelection && QGuiApplication::mouseButtons() == Qt::NoButton)
+                    categoryChosen(current);
+            });
+
+    m_settings->setObjectName(QStringLiteral("settingsButton"));
+    m_settings->setAccessibleName(QStringLiteral("Settings"));
+    ThemedIcon::attach(m_settings, QStringLiteral("gearshape"));
+    connect(m_settings, &QPushButton::clicked, this, [this] { m_model->setActiveSheet(ActiveSheet::preferences()); });
+    m_legal->setObjectName(QStringLiteral("legalButton"));
+    m_legal->setAccessibleName(QStringLiteral("Legal"));
+    ThemedIcon::attach(m_legal, QStringLiteral("info.circle"));
+    connect(m_legal, &QPushButton::clicked, this, [this] { m_model->setActiveSheet(ActiveSheet::legal()); });
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addWidget(m_settings, 1);
+    bottom->addWidget(m_legal, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addWidget(m_brand);
+    layout->addWidget(m_readiness);
+    layout->addWidget(m_list);
+    layout->addStretch(1);
+    layout->addSpacing(0);
+    layout->addWidget(m_engines);
+    layout->addLayout(bottom);
+    setFixedWidth(262);
+
+    setTabOrder(m_list, m_engines);
+}
+
+void CategorySidebar::categoryChosen(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    m_model->setSelectedCategory(ConversionCategory(index.data(CategoryListModel::CategoryRole).toInt()));
+}
+
+void CategorySidebar::refresh()
+{
+    m_brand->setTotal(m_model->catalog().conversions.size());
+    m_readiness->display(m_model->catalogSummary(), m_model->isScanningEngines());
+    m_engines->refresh();
+
+    const int row = m_categories->rowOf(m_model->selectedCategory());
+    const QModelIndex wanted = m_categories->index(row);
+    if (m_list->currentIndex() != wanted || !m_list->selectionModel()->isSelected(wanted)) {
+        m_updatingSelection = true;
+        m_list->selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
+        m_updatingSelection = false;
+    }
+}
+
+void CategorySidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::color(Theme::Role::controlBackground, palette()));
+}

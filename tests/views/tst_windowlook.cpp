@@ -1,0 +1,179 @@
+// The main window drawn with the real catalog, light and dark, in the states a
+// user sees most: nothing queued, a batch after a run with engines missing, a
+// route whose system tool is missing, a drag over the window and a search
+// that finds nothing. Each picture is written to the test's temporary folder
+// for a person to look at; the checks sample colours where colour is what
+// matters.
+#include "ViewTestModel.h"
+#include "ViewTestWindow.h"
+
+#include "core/catalog/CatalogStore.h"
+#include "views/browser/ConversionBrowser.h"
+#include "views/inspector/ConversionInspector.h"
+#include "views/kit/Theme.h"
+#include "views/sidebar/CategorySidebar.h"
+#include "views/window/DropOverlay.h"
+#include "views/window/FileDropTarget.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace ViewTest;
+
+class WindowLook : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_outputs;
+
+    void save(const QImage &image, const QString &name)
+    {
+        QVERIFY(image.save(QDir(m_outputs).filePath(name + QStringLiteral(".png"))));
+    }
+
+    static Theme::Appearance appearanceFrom(const QString &name)
+    {
+        return name == QStringLiteral("dark") ? Theme::Appearance::dark : Theme::Appearance::light;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_outputs = QDir::temp().filePath(QStringLiteral("window-look"));
+        QDir().mkpath(m_outputs);
+        qInfo().noquote() << "pictures in" << m_outputs;
+    }
+
+    void cleanup() { Theme::apply(*qApp, Theme::Appearance::light); }
+
+    void emptyWindow_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    // Nothing queued, every engine working: the panes in their resting state.
+    void emptyWindow()
+    {
+        QFETCH(QString, appearance);
+        const Theme::Appearance look = appearanceFrom(appearance);
+        Theme::apply(*qApp, look);
+        Harness harness;
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        MainWindow window(&model);
+        showWindow(window);
+        const QImage image = grab(window);
+        save(image, QStringLiteral("empty-") + appearance);
+
+        // The sidebar and the browser stand on their own backgrounds.
+        QCOMPARE_NE(Theme::color(Theme::Role::controlBackground, look), Theme::color(Theme::Role::windowBackground, look));
+        QVERIFY(near(pixelAt(image, window.sidebar(), QPoint(4, window.sidebar()->height() / 2), &window),
+                     Theme::color(Theme::Role::controlBackground, look)));
+        QVERIFY(near(pixelAt(image, window.browser(), QPoint(6, 6), &window),
+                     Theme::color(Theme::Role::windowBackground, look)));
+        // Nothing queued: Convert is disabled, so its fill is not the accent colour.
+        auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
+        QVERIFY(!convert->isEnabled());
+        QVERIFY(!near(pixelAt(image, convert, QPoint(6, convert->height() / 2), &window),
+                      Theme::color(Theme::Role::accent, look), 20));
+    }
+
+    void batchAfterRun_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    // Files queued and converted once: done, failed and waiting rows, the
+    // result line, and the requirement rows of a route that needs a missing
+    // engine.
+    void batchAfterRun()
+    {
+        QFETCH(QString, appearance);
+        const Theme::Appearance look = appearanceFrom(appearance);
+        Theme::apply(*qApp, look);
+        Harness harness;
+        *harness.scanResult = statuses({QStringLiteral("pandoc"), QStringLiteral("soffice"), QStringLiteral("unar")},
+                                       {QStringLiteral("magick")});
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        model.addFiles({harness.file(QStringLiteral("holiday-clip.mov")), harness.file(QStringLiteral("fail-interview.mov")),
+                        harness.file(QStringLiteral("<b>clip.mov")),
+                        harness.file(QStringLiteral("a-very-long-recording-name-from-the-conference-room.mov"))});
+        model.setSelectedConversionID(QStringLiteral("mov-to-gif"));
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        model.convert(true);
+        QVERIFY(finished.wait(10000));
+        model.addFiles({harness.file(QStringLiteral("notes.md"))});
+        MainWindow window(&model);
+        showWindow(window);
+        const QImage image = grab(window);
+        save(image, QStringLiteral("batch-") + appearance);
+
+        // Convert is enabled: its fill is the accent colour.
+        auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
+        QVERIFY(convert->isEnabled());
+        QVERIFY(near(pixelAt(image, convert, QPoint(6, convert->height() / 2), &window),
+                     Theme::color(Theme::Role::accent, look), 12));
+    }
+
+    void missingSystemTool()
+    {
+        Theme::apply(*qApp, Theme::Appearance::light);
+        Harness harness;
+        *harness.scanResult = statuses({QStringLiteral("sips"), QStringLiteral("magick"), QStringLiteral("ffmpeg")});
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        model.addFiles({harness.file(QStringLiteral("IMG_2041.heic"))});
+        model.setSelectedConversionID(QStringLiteral("heic-to-png"));
+        MainWindow window(&model);
+        showWindow(window);
+        save(grab(window), QStringLiteral("system-tool-missing-light"));
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("requirement-sips")));
+    }
+
+    void dragOverWindow()
+    {
+        Theme::apply(*qApp, Theme::Appearance::dark);
+        Harness harness;
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        MainWindow window(&model);
+        showWindow(window);
+        QMimeData data;
+        data.setUrls({harness.file(QStringLiteral("a.png"))});
+        QDragEnterEvent enter(QPoint(600, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(window.dropOverlay()->isVisible());
+        const QImage image = grab(window);
+        save(image, QStringLiteral("drag-dark"));
+        // The panel in the middle is drawn on the window background.
+        const QRect panel = window.dropOverlay()->panelRect();
+        QVERIFY(near(pixelAt(image, window.dropOverlay(), panel.topLeft() + QPoint(20, panel.height() - 6), &window),
+                     Theme::color(Theme::Role::windowBackground, Theme::Appearance::dark)));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&window, &leave);
+        QVERIFY(!window.dropOverlay()->isVisible());
+    }
+
+    void searchFindsNothing()
+    {
+        Theme::apply(*qApp, Theme::Appearance::light);
+        Harness harness;
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        model.setSelectedCategory(ConversionCategory::audio);
+        model.setSearchText(QStringLiteral("zzz"));
+        MainWindow window(&model);
+        showWindow(window);
+        save(grab(window), QStringLiteral("no-results-light"));
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("noConversionsPlaceholder"))->isVisible());
+    }
+};
+
+QTEST_MAIN(WindowLook)
+#include "tst_windowlook.moc"
