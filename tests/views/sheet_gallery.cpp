@@ -1,6 +1,9 @@
 // Renders every sheet in its typical states, light and dark, to PNG files.
 #include "support/ModelFixture.h"
 #include "views/kit/Theme.h"
+#include "shell/EnginePromptSheet.h"
+#include "shell/InstallingSheet.h"
+#include "shell/WelcomeSheet.h"
 #include "views/sheets/CoverageReportSheet.h"
 #include "views/sheets/EngineSetupSheet.h"
 #include "views/sheets/LegalNoticesSheet.h"
@@ -55,6 +58,22 @@ int main(int argc, char **argv)
         {"coverage", [](ConverterViewModel *m) { return new CoverageReportSheet(m); }},
         {"legal", [](ConverterViewModel *m) { return new LegalNoticesSheet(m->legalNoticeText()); }},
         {"settings", [](ConverterViewModel *m) { return new PreferencesSheet(m); }},
+        {"welcome", [](ConverterViewModel *m) { return new WelcomeSheet(m); }},
+        {"prompt",
+         [](ConverterViewModel *m) {
+             EnginePrompt prompt;
+             prompt.id = QUuid::createUuid();
+             for (const ToolStatus &status : m->toolStatuses())
+                 if (!status.tool.isSystemTool && (!status.resolvedPath || status.problem))
+                     prompt.toolIDs.append(status.tool.id);
+             if (prompt.toolIDs.isEmpty())
+                 prompt.toolIDs = {QStringLiteral("ffmpeg")};
+             prompt.purpose = QStringLiteral("to convert these 3 files to GIF");
+             prompt.readyCount = 1;
+             prompt.totalCount = 3;
+             return new EnginePromptSheet(m, prompt);
+         }},
+        {"installing", [](ConverterViewModel *m) { return new InstallingSheet(m); }},
     };
 
     for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
