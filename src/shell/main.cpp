@@ -1,11 +1,17 @@
-// Velmora's entry: a launch while Velmora already runs hands its files to the
-// running instance and ends; otherwise the application starts.
+// Velmora's entry. A launch while Velmora already runs hands its files to the
+// running instance and ends; otherwise the application starts with its
+// window, or, with "--render-screenshots FOLDER", renders its screenshots
+// and quits. Without a display it says so in one line.
 #include "shell/LaunchRequest.h"
+#include "shell/PlatformStartGuard.h"
 #include "shell/SingleInstance.h"
+#include "shell/VelmoraShell.h"
+#include "views/kit/IconCache.h"
+#include "views/kit/Theme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -22,11 +28,38 @@ QStringList argumentList(int argc, char **argv)
 int main(int argc, char *argv[])
 {
     const LaunchRequest request = LaunchRequest::parse(argumentList(argc, argv), QDir::currentPath());
+    // The screenshot mode runs on its own, beside any running instance.
     if (!request.screenshotFolder) {
         QCoreApplication probe(argc, argv);
         if (SingleInstance().handOver(request.files))
             return 0;
+    } else if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
+        // Its pictures are at twice the density of points.
+        qputenv("QT_SCALE_FACTOR", "2");
     }
-    std::fputs("Velmora: the conversion core is built; the main window is not part of this build yet.\n", stdout);
-    return 0;
+
+    std::optional<QApplication> application;
+    {
+        const PlatformStartGuard guard(QString::fromLocal8Bit(argv[0]));
+        application.emplace(argc, argv);
+    }
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    std::optional<Theme::Appearance> appearance;
+    if (request.screenshotFolder)
+        appearance = request.lightAppearance ? Theme::Appearance::light : Theme::Appearance::dark;
+    Theme::apply(*application, appearance);
+    QApplication::setWindowIcon(IconCache::applicationIcon());
+
+    SingleInstance instance;
+    VelmoraShell shell(request);
+    if (!request.screenshotFolder && instance.listen())
+        shell.acceptHandOvers(&instance);
+    QObject::connect(&shell, &VelmoraShell::screenshotsFinished, &*application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    shell.show();
+    return application->exec();
 }
