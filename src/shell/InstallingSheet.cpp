@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 InstallingSheet::InstallingSheet(ConverterViewModel *model, QWidget *parent)
@@ -70,6 +71,7 @@ InstallingSheet::InstallingSheet(ConverterViewModel *model, QWidget *parent)
     m_log->setFrameShape(QFrame::NoFrame);
     m_log->setFont(Theme::monospaceFont(Theme::TextStyle::caption2));
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log->setMaximumBlockCount(shownLines);
     m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_log->document()->setDocumentMargin(8);
     m_log->viewport()->setAutoFillBackground(false);
@@ -128,15 +130,22 @@ void InstallingSheet::refresh()
     const QStringList &log = model->installLog();
     const QStringList shown = log.mid(qMax<qsizetype>(0, log.size() - shownLines));
     if (shown != m_shown) {
+        // New lines at the end are appended (the box drops what falls off its
+        // top); anything else is shown afresh.
+        qsizetype kept = m_shown.size();
+        while (kept > 0 && m_shown.mid(m_shown.size() - kept) != shown.mid(0, kept))
+            --kept;
+        if (kept > 0 && kept < shown.size()) {
+            for (const QString &line : shown.mid(kept))
+                m_log->appendPlainText(line);
+        } else {
+            m_log->setPlainText(shown.join(u'\n'));
+        }
         m_shown = shown;
-        m_log->setPlainText(shown.join(u'\n'));
     }
     // Every append moves to the newest line, also once the log is at its
     // cap and its length no longer grows.
-    if (m_logAppended && !shown.isEmpty()) {
-        m_log->moveCursor(QTextCursor::End);
-        m_log->moveCursor(QTextCursor::StartOfLine);
-        m_log->ensureCursorVisible();
-    }
+    if (m_logAppended && !shown.isEmpty())
+        m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
     m_logAppended = false;
 }

@@ -61,7 +61,7 @@ PlatformStartGuard::~PlatformStartGuard()
 
 QString PlatformStartGuard::noDisplayLine(const QString &program)
 {
-    return QStringLiteral("velmora: no display to open the window on; to render its screenshots instead, run: "
-                          "QT_QPA_PLATFORM=offscreen %1 --render-screenshots FOLDER")
+    return QStringLiteral("velmora: no display to open the window on; to render its screenshots instead (samples "
+                          "in FOLDER/input), run: QT_QPA_PLATFORM=offscreen %1 --render-screenshots FOLDER")
         .arg(program);
 }

@@ -29,7 +29,10 @@ public:
         int alertAnswer = 0;                  // the button every alert ends with
         QList<QUrl> openPanelAnswer;
         QStringList installCommands;          // background install scripts run
-        std::function<void()> onInstall;      // what an install does to the world
+        // What a background install does: it may print lines through the
+        // callback, block, or change the statuses.
+        std::function<void(const std::function<void(const QString &)> &print)> onInstall;
+        QList<QStringList> terminalLaunches;  // Terminal installers opened
         int installExitCode = 0;
     };
 
@@ -87,7 +90,7 @@ public:
                                               ModelDependencies::LineCallback err, std::stop_token stop) {
             // Background installs run "<login shell> -lc <script>": answer them here.
             if (executable == shell && arguments.size() == 2 && arguments.first() == QLatin1String("-lc")) {
-                std::function<void()> onInstall;
+                std::function<void(const std::function<void(const QString &)> &)> onInstall;
                 int exitCode = 0;
                 {
                     QMutexLocker lock(&w->lock);
@@ -95,10 +98,13 @@ public:
                     onInstall = w->onInstall;
                     exitCode = w->installExitCode;
                 }
-                if (out)
-                    out(QStringLiteral("==> Pouring bottle"));
+                const std::function<void(const QString &)> print = [out](const QString &line) {
+                    if (out)
+                        out(line);
+                };
+                print(QStringLiteral("==> Pouring bottle"));
                 if (onInstall)
-                    onInstall();
+                    onInstall(print);
                 return CommandResult{exitCode, QString(), QString(), false};
             }
             return realRun(executable, arguments, timeout, std::move(out), std::move(err), stop);
@@ -115,6 +121,10 @@ public:
         deps.interaction.runOpenPanel = [w](const OpenPanelRequest &) { return w->openPanelAnswer; };
         deps.interaction.revealInFileManager = [](const QList<QUrl> &) {};
         deps.hasMailHandler = [] { return false; };
+        deps.launchTerminal = [w](const QStringList &command) {
+            QMutexLocker lock(&w->lock);
+            w->terminalLaunches.append(command);
+        };
         return deps;
     }
 

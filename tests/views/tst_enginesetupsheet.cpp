@@ -163,7 +163,7 @@ private slots:
         ModelFixture fixture(settingsFile());
         fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg", "pandoc"});
         QSemaphore release;
-        fixture.world->onInstall = [&release] { release.acquire(); };
+        fixture.world->onInstall = [&release](const auto &) { release.acquire(); };
         auto model = fixture.scannedModel();
         model->setActiveSheet(ActiveSheet::engineSetup());
         EngineSetupSheet sheet(model.get());
