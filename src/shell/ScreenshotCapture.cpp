@@ -61,7 +61,9 @@ void ScreenshotCapture::write(const QImage &image, const QString &path)
 {
     if (image.isNull())
         return;
-    image.save(path, "PNG");
+    // Light compression: a 2560 by 1656 picture encodes in a fraction of the
+    // time for a somewhat larger file.
+    image.save(path, "PNG", 80);
     std::printf("screenshot: %s %dx%d\n", qPrintable(QFileInfo(path).fileName()), image.width(), image.height());
     std::fflush(stdout);
 }

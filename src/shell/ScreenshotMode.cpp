@@ -39,6 +39,12 @@ ScreenshotMode::ScreenshotMode(ConverterViewModel *model, MainWindow *window, co
     : QObject(parent), m_model(model), m_window(window), m_folder(QDir(folder).absolutePath()),
       m_input(m_folder.filePath(QStringLiteral("input")))
 {
+    m_writer.setMaxThreadCount(1);
+}
+
+void ScreenshotMode::writeInBackground(std::function<void()> work)
+{
+    m_writer.start(std::move(work));
 }
 
 std::chrono::milliseconds ScreenshotMode::fixedWaits()
@@ -146,21 +152,26 @@ QString ScreenshotMode::output(const char *name) const
 void ScreenshotMode::writeFrame(const char *name)
 {
     m_window->flushRefresh();
-    ScreenshotCapture::write(ScreenshotCapture::frame(m_window), output(name));
+    writeInBackground([image = ScreenshotCapture::frame(m_window), path = output(name)] {
+        ScreenshotCapture::write(image, path);
+    });
 }
 
 void ScreenshotMode::writeSheet(const char *name)
 {
     SheetDialog *sheet = m_window->router()->currentDialog();
     if (!sheet || !sheet->isVisible()) {
-        std::printf("screenshot: no sheet for %s\n", name);
-        std::fflush(stdout);
+        writeInBackground([name] {
+            std::printf("screenshot: no sheet for %s\n", name);
+            std::fflush(stdout);
+        });
         return;
     }
     if (auto *modelSheet = qobject_cast<ModelSheet *>(sheet))
         modelSheet->refreshNow();
-    ScreenshotCapture::write(
-        ScreenshotCapture::sheet(sheet, Theme::color(Theme::Role::windowBackground, sheet->palette())), output(name));
+    const QImage image =
+        ScreenshotCapture::sheet(sheet, Theme::color(Theme::Role::windowBackground, sheet->palette()));
+    writeInBackground([image, path = output(name)] { ScreenshotCapture::write(image, path); });
 }
 
 void ScreenshotMode::run(QList<Step> steps)
@@ -279,6 +290,7 @@ void ScreenshotMode::start()
             model->setSettings(settings);
         }),
         act([this] {
+            m_writer.waitForDone();
             say("screenshot: done");
             emit finished();
         }),

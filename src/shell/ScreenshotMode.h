@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -53,10 +54,14 @@ private:
     QString output(const char *name) const;
     void writeFrame(const char *name);
     void writeSheet(const char *name);
+    // Encodes and writes on the writer thread, one picture after another, so
+    // the script goes on meanwhile and the lines keep their order.
+    void writeInBackground(std::function<void()> work);
 
     QPointer<ConverterViewModel> m_model;
     QPointer<MainWindow> m_window;
     QDir m_folder;
     QString m_input;
     bool m_started = false;
+    QThreadPool m_writer;
 };
