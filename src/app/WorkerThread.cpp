@@ -24,5 +24,7 @@ void WorkerThread::join()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_thread.join();
+    // An event handled above (the work's last delivery) may have reaped it.
+    if (m_thread.joinable())
+        m_thread.join();
 }

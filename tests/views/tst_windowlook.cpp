@@ -14,8 +14,11 @@
 #include "views/sidebar/CategorySidebar.h"
 #include "views/window/DropOverlay.h"
 #include "views/window/FileDropTarget.h"
+#include "views/window/SheetRouter.h"
+#include "views/sheets/SheetDialog.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -159,6 +162,41 @@ private slots:
         QDragLeaveEvent leave;
         QApplication::sendEvent(&window, &leave);
         QVERIFY(!window.dropOverlay()->isVisible());
+    }
+
+    // A run in progress: the bar and Stop in place of Convert, a spinner in
+    // the row being converted, the activity log open.
+    void runInProgress()
+    {
+        Theme::apply(*qApp, Theme::Appearance::dark);
+        Harness harness;
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        model.addFiles({harness.file(QStringLiteral("first.mp4")), harness.file(QStringLiteral("hold-second.mp4")),
+                        harness.file(QStringLiteral("third.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        MainWindow window(&model);
+        showWindow(window);
+        window.findChild<QAbstractButton *>(QStringLiteral("activityLogToggle"))->click();
+        model.convert(true);
+        QTRY_VERIFY(model.queue().at(1).state.kind() == QueueItemState::Kind::converting);
+        QTRY_VERIFY(model.overallProgress() > 0.4);
+        save(grab(window), QStringLiteral("running-dark"));
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("stopButton"))->isVisible());
+    }
+
+    void sheetOverWindow()
+    {
+        Theme::apply(*qApp, Theme::Appearance::light);
+        Harness harness;
+        ConverterViewModel &model = harness.start(CatalogStore::load());
+        MainWindow window(&model);
+        showWindow(window);
+        model.setActiveSheet(ActiveSheet::legal());
+        window.flushRefresh();
+        QWidget *sheet = window.router()->currentDialog();
+        QVERIFY(sheet);
+        QApplication::processEvents();
+        save(sheet->grab().toImage(), QStringLiteral("sheet-legal-light"));
     }
 
     void searchFindsNothing()

@@ -130,7 +130,9 @@ void ConversionBrowser::refresh()
             selection->clear();
     } else if (selection->currentIndex() != wanted || !selection->isSelected(wanted)) {
         selection->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollTo(wanted);
+        // The model chose it: bring it to the middle when it is out of sight.
+        if (!m_list->viewport()->rect().contains(m_list->visualRect(wanted)))
+            m_list->scrollTo(wanted, QAbstractItemView::PositionAtCenter);
     }
     m_updatingSelection = false;
 
@@ -156,5 +158,9 @@ bool ConversionBrowser::eventFilter(QObject *watched, QEvent *event)
         m_placeholder->setGeometry(m_listBox->rect());
     if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_list->viewport()->update();
+    // Shown for the first time, the list centres the selection it was given
+    // while it had no size yet.
+    if (watched == m_list && event->type() == QEvent::Show && m_list->currentIndex().isValid())
+        m_list->scrollTo(m_list->currentIndex(), QAbstractItemView::PositionAtCenter);
     return QWidget::eventFilter(watched, event);
 }

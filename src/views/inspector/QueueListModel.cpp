@@ -4,6 +4,13 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// A queued file keeps its id and URL for life: only its state can change.
+bool sameRow(const QueueItem &a, const QueueItem &b) { return a.id == b.id && a.state == b.state; }
+
+} // namespace
+
 QueueListModel::QueueListModel(ConverterViewModel *model, QObject *parent) : QAbstractListModel(parent), m_model(model)
 {
 }
@@ -33,7 +40,7 @@ void QueueListModel::sync()
             emit dataChanged(index(0), index(int(oldCount) - 1));
         } else {
             for (qsizetype row = 0; row < oldCount; ++row)
-                if (!(previous.at(row) == queue.at(row)))
+                if (!sameRow(previous.at(row), queue.at(row)))
                     emit dataChanged(index(int(row)), index(int(row)));
         }
         return;
@@ -67,12 +74,12 @@ void QueueListModel::sync()
     }
     qsizetype row = 0;
     while (row < newCount) {
-        if (m_items.at(row) == queue.at(row)) {
+        if (sameRow(m_items.at(row), queue.at(row))) {
             ++row;
             continue;
         }
         const qsizetype first = row;
-        while (row < newCount && !(m_items.at(row) == queue.at(row))) {
+        while (row < newCount && !sameRow(m_items.at(row), queue.at(row))) {
             m_items[row] = queue.at(row);
             ++row;
         }

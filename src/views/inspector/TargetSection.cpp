@@ -58,11 +58,16 @@ TargetSection::TargetSection(ConverterViewModel *model, QWidget *parent)
 
 std::optional<QString> TargetSection::otherFormatsNote(const ConverterViewModel &model)
 {
-    const std::optional<Conversion> selected = model.selectedConversion();
+    return otherFormatsNote(model.selectedConversion(), model.queueFormats());
+}
+
+std::optional<QString> TargetSection::otherFormatsNote(const std::optional<Conversion> &selected,
+                                                       const QStringList &queueFormats)
+{
     if (!selected)
         return std::nullopt;
     QStringList others;
-    for (const QString &format : model.queueFormats())
+    for (const QString &format : queueFormats)
         if (!ConversionEngine::sameFormat(format, selected->source))
             others.append(QStringLiteral(".") + format);
     if (others.isEmpty())
@@ -87,7 +92,18 @@ void TargetSection::refresh()
     m_route->setVisible(selected->steps >= 2);
     m_route->setText(QStringLiteral("Route: ") + selected->routeLabel());
     m_requirements->refresh();
-    const std::optional<QString> note = otherFormatsNote(*m_model);
+    const QList<QueueItem> &queue = m_model->queue();
+    bool sameFiles = queue.size() == m_queuedIDs.size();
+    for (qsizetype i = 0; sameFiles && i < queue.size(); ++i)
+        sameFiles = queue.at(i).id == m_queuedIDs.at(i);
+    if (!sameFiles) {
+        m_queuedIDs.clear();
+        m_queuedIDs.reserve(queue.size());
+        for (const QueueItem &item : queue)
+            m_queuedIDs.append(item.id);
+        m_queueFormats = m_model->queueFormats();
+    }
+    const std::optional<QString> note = otherFormatsNote(selected, m_queueFormats);
     m_note->setVisible(note.has_value());
     m_note->setText(note.value_or(QString()));
 }

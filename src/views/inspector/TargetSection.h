@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/catalog/Conversion.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUuid>
 #include <QWidget>
 #include <optional>
 
@@ -20,6 +25,8 @@ public:
 
     // "Other files in the list go to .pdf on their own route: .odt, .txt.", or none.
     static std::optional<QString> otherFormatsNote(const ConverterViewModel &model);
+    static std::optional<QString> otherFormatsNote(const std::optional<Conversion> &selected,
+                                                   const QStringList &queueFormats);
 
 private:
     ConverterViewModel *m_model;
@@ -31,4 +38,8 @@ private:
     RouteRequirementsView *m_requirements;
     TextLabel *m_note;
     TextLabel *m_empty;
+    // The queue's formats change only when files come or go: read them again
+    // only when the queued ids differ.
+    QList<QUuid> m_queuedIDs;
+    QStringList m_queueFormats;
 };

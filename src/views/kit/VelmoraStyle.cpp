@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 
 namespace {
@@ -113,6 +114,22 @@ void VelmoraStyle::drawComplexControl(ComplexControl control, const QStyleOption
     painter->restore();
 }
 
+void VelmoraStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    // A dialog's default button: white text on the accent fill.
+    if (element == CE_PushButtonLabel) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            button && (button->features & QStyleOptionButton::DefaultButton) && (button->state & State_Enabled)) {
+            QStyleOptionButton copy = *button;
+            copy.palette.setColor(QPalette::ButtonText, Theme::color(Theme::Role::onAccent, button->palette));
+            QProxyStyle::drawControl(element, &copy, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const
 {
@@ -122,14 +139,16 @@ void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         const bool enabled = option->state & State_Enabled;
         const bool pressed = option->state & (State_Sunken | State_On);
         const bool hovered = enabled && (option->state & State_MouseOver);
-        QColor fill = palette.color(QPalette::Button);
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        const bool isDefault = enabled && button && (button->features & QStyleOptionButton::DefaultButton);
+        QColor fill = isDefault ? Theme::color(Theme::Role::accent, palette) : palette.color(QPalette::Button);
         if (pressed)
             fill = dark ? fill.lighter(125) : fill.darker(112);
         else if (hovered)
             fill = dark ? fill.lighter(112) : fill.darker(104);
         if (!enabled)
             fill.setAlphaF(0.6f);
-        QColor border = dark ? QColor(255, 255, 255, 34) : QColor(0, 0, 0, 46);
+        QColor border = isDefault ? fill.darker(115) : dark ? QColor(255, 255, 255, 34) : QColor(0, 0, 0, 46);
         const QRectF shape = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #include "views/sheets/SheetFactory.h"
 
+#include "app/ConverterViewModel.h"
 #include "views/sheets/PendingSheet.h"
 
 SheetFactory::SheetFactory() = default;
@@ -14,7 +15,11 @@ SheetDialog *SheetFactory::make(ConverterViewModel *model, const ActiveSheet &sh
     const auto it = m_builders.constFind(int(sheet.kind()));
     if (it != m_builders.constEnd() && *it)
         return (*it)(model, sheet, parent);
-    return new PendingSheet(title(sheet.kind()), width(sheet.kind()), height(sheet.kind()), parent);
+    std::optional<QString> text;
+    if (sheet.kind() == ActiveSheet::Kind::legal && model)
+        text = model->legalNoticeText();
+    return new PendingSheet(title(sheet.kind()), symbol(sheet.kind()), text, width(sheet.kind()), height(sheet.kind()),
+                            parent);
 }
 
 int SheetFactory::width(ActiveSheet::Kind kind)
@@ -57,4 +62,18 @@ QString SheetFactory::title(ActiveSheet::Kind kind)
     case ActiveSheet::Kind::installing: return QStringLiteral("Installing");
     }
     return {};
+}
+
+QString SheetFactory::symbol(ActiveSheet::Kind kind)
+{
+    switch (kind) {
+    case ActiveSheet::Kind::welcome: return QStringLiteral("tray.and.arrow.down");
+    case ActiveSheet::Kind::engineSetup: return QStringLiteral("wrench.adjustable");
+    case ActiveSheet::Kind::coverage: return QStringLiteral("chart.bar.doc.horizontal");
+    case ActiveSheet::Kind::preferences: return QStringLiteral("gearshape");
+    case ActiveSheet::Kind::legal: return QStringLiteral("info.circle");
+    case ActiveSheet::Kind::enginePrompt: return QStringLiteral("shippingbox");
+    case ActiveSheet::Kind::installing: return QStringLiteral("arrow.down.circle");
+    }
+    return QStringLiteral("info.circle");
 }

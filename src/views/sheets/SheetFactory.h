@@ -26,6 +26,7 @@ public:
     static int width(ActiveSheet::Kind kind);
     static std::optional<int> height(ActiveSheet::Kind kind);
     static QString title(ActiveSheet::Kind kind);
+    static QString symbol(ActiveSheet::Kind kind);
 
 private:
     QHash<int, Builder> m_builders;

@@ -1,0 +1,391 @@
+// The inspector over the real model: the queue's rows through a run (progress,
+// done, failed with its message, Stop), the queue list's changes, the route
+// requirements of ready, missing, broken, system-tool-missing and
+// unsupported routes, and the texts of Convert and its progress.
+#include "ViewTestModel.h"
+#include "ViewTestWindow.h"
+
+#include "views/inspector/ConvertControls.h"
+#include "views/inspector/QueueListModel.h"
+#include "views/inspector/QueueRowDelegate.h"
+#include "views/inspector/TargetSection.h"
+#include "views/kit/DisclosureHeader.h"
+#include "views/kit/Theme.h"
+#include "views/shared/MessageBox.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace ViewTest;
+
+namespace {
+
+QAbstractItemModel *queueRows(MainWindow &window)
+{
+    return window.findChild<QListView *>(QStringLiteral("queueList"))->model();
+}
+
+QString subtitle(MainWindow &window, int row)
+{
+    return queueRows(window)->index(row, 0).data(QueueListModel::SubtitleRole).toString();
+}
+
+QueueItemState::Kind stateOf(MainWindow &window, int row)
+{
+    return QueueItemState::Kind(queueRows(window)->index(row, 0).data(QueueListModel::StateRole).toInt());
+}
+
+QueueListModel::TrailingButton buttonOf(MainWindow &window, int row)
+{
+    return QueueListModel::TrailingButton(
+        queueRows(window)->index(row, 0).data(QueueListModel::TrailingButtonRole).toInt());
+}
+
+QString labelText(MainWindow &window, const QString &name)
+{
+    auto *label = window.findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("(no %1)").arg(name);
+}
+
+} // namespace
+
+class InspectorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Theme::apply(*qApp, Theme::Appearance::light);
+    }
+
+    void queueRowsThroughARun()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        QAbstractItemModelTester tester(queueRows(window), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addFiles({harness.file(QStringLiteral("a.mp4")), harness.file(QStringLiteral("fail.mp4")),
+                        harness.file(QStringLiteral("hold.mp4")), harness.file(QStringLiteral("d.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QCOMPARE(subtitle(window, 3), QStringLiteral("MP4 → GIF"));
+        QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("convertButton"))->text(),
+                 QStringLiteral("Convert 4 Files to GIF"));
+
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        // The third file waits in the converter, half way.
+        QTRY_COMPARE((window.flushRefresh(), labelText(window, QStringLiteral("progressText"))),
+                     QStringLiteral("3 of 4, 63%"));
+        QCOMPARE(stateOf(window, 0), QueueItemState::Kind::done);
+        QCOMPARE(subtitle(window, 0), QStringLiteral("a-converted.gif"));
+        QCOMPARE(stateOf(window, 1), QueueItemState::Kind::failed);
+        QCOMPARE(subtitle(window, 1), QStringLiteral("ffmpeg failed: Invalid data found"));
+        QCOMPARE(stateOf(window, 2), QueueItemState::Kind::converting);
+        QCOMPARE(subtitle(window, 2), QStringLiteral("Converting…"));
+        QCOMPARE(stateOf(window, 3), QueueItemState::Kind::waiting);
+        // During a run: reveal stays on done rows, removing is gone, Add Files and Convert are off.
+        QCOMPARE(buttonOf(window, 0), QueueListModel::TrailingButton::reveal);
+        QCOMPARE(buttonOf(window, 1), QueueListModel::TrailingButton::none);
+        QCOMPARE(buttonOf(window, 3), QueueListModel::TrailingButton::none);
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("addFilesButton"))->isEnabled());
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("convertButton"))->isVisible());
+        QVERIFY(window.findChild<QPushButton *>(QStringLiteral("stopButton"))->isVisible());
+
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("stopButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        QCOMPARE(stateOf(window, 2), QueueItemState::Kind::cancelled);
+        QCOMPARE(subtitle(window, 2), QStringLiteral("Stopped"));
+        QCOMPARE(stateOf(window, 3), QueueItemState::Kind::waiting);
+        QCOMPARE(buttonOf(window, 1), QueueListModel::TrailingButton::remove);
+        QCOMPARE(labelText(window, QStringLiteral("resultMessage")), QStringLiteral("1 converted, 1 failed, stopped"));
+        auto *reveal = window.findChild<QPushButton *>(QStringLiteral("showOutputsButton"));
+        QVERIFY(reveal->isVisible());
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QCOMPARE(harness.revealed->size(), 1);
+        QCOMPARE(harness.revealed->first().first().fileName(), QStringLiteral("a-converted.gif"));
+    }
+
+    void escapeStopsARun()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        model.addFiles({harness.file(QStringLiteral("hold.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        model.convert(true);
+        QTRY_COMPARE((window.flushRefresh(), stateOf(window, 0)), QueueItemState::Kind::converting);
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(model.resultMessage(), std::optional<QString>(QStringLiteral("Stopped")));
+    }
+
+    // Rows are inserted, removed and changed in place, never reset, for the
+    // changes a user makes one at a time; the row's buttons act on their file.
+    void queueListChanges()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        QAbstractItemModel *rows = queueRows(window);
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+
+        model.addFiles({harness.file(QStringLiteral("one.png")), harness.file(QStringLiteral("two.png"))});
+        window.flushRefresh();
+        model.addFiles({harness.file(QStringLiteral("three.png"))});
+        window.flushRefresh();
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("filesHeader"))
+                     ->findChild<QLabel *>(QStringLiteral("trailing"))->text(),
+                 QStringLiteral("3 files"));
+
+        // The remove button of the middle row.
+        auto *list = window.findChild<QListView *>(QStringLiteral("queueList"));
+        const QRect middle = list->visualRect(rows->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QueueRowDelegate::buttonRect(middle).center());
+        window.flushRefresh();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(rows->index(1, 0).data().toString(), QStringLiteral("three.png"));
+
+        // Delete removes the current row from the keyboard.
+        list->setFocus();
+        list->setCurrentIndex(rows->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Delete);
+        window.flushRefresh();
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(model.queue().size(), 1);
+        QCOMPARE(resets.count(), 0);
+
+        // A list of one file is 54 high; the cap is 230.
+        QCOMPARE(list->height(), 54);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("clearButton")), Qt::LeftButton);
+        window.flushRefresh();
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("emptyDropZone"))->isVisible());
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("clearButton"))->isVisible());
+    }
+
+    void routeRequirements_data()
+    {
+        QTest::addColumn<QString>("conversion");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("broken");
+        QTest::addColumn<QStringList>("rows");        // requirement rows shown, by tool id
+        QTest::addColumn<QString>("label");           // the label shown instead of rows, if any
+        QTest::addColumn<QString>("installTitle");    // empty: no install row
+        QTest::addColumn<QString>("badge");
+
+        QTest::newRow("ready") << "mp4-to-gif" << QStringList{} << QStringList{} << QStringList{"ffmpeg"} << QString()
+                               << QString() << "Ready";
+        QTest::newRow("engine missing") << "mp4-to-gif" << QStringList{"ffmpeg"} << QStringList{}
+                                        << QStringList{"ffmpeg"} << QString() << "Install FFmpeg" << "Needs 1 engine";
+        QTest::newRow("engine broken") << "mp4-to-gif" << QStringList{} << QStringList{"ffmpeg"}
+                                       << QStringList{"ffmpeg"} << QString() << "Repair Engine" << "Needs 1 engine";
+        QTest::newRow("system tool alone") << "heic-to-png" << QStringList{"magick"} << QStringList{} << QStringList{}
+                                           << "systemAloneLabel" << QString() << "Built-in";
+        // The route needs only a system tool, and it is missing: the row says
+        // so instead of "nothing to install"; nothing can install it.
+        QTest::newRow("system tool missing") << "heic-to-png" << QStringList{"magick", "sips"} << QStringList{}
+                                             << QStringList{"sips"} << QString() << QString() << "Needs 1 engine";
+        QTest::newRow("system tool and engine") << "mov-to-gif-via" << QStringList{"ffmpeg"} << QStringList{}
+                                                << QStringList{"avconvert", "ffmpeg"} << QString() << "Install FFmpeg"
+                                                << "Needs 1 engine";
+        QTest::newRow("unsupported hop") << "png-to-xyz" << QStringList{"ffmpeg"} << QStringList{} << QStringList{}
+                                         << "cannotRunLabel" << QString() << "Unsupported";
+    }
+
+    void routeRequirements()
+    {
+        QFETCH(QString, conversion);
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, broken);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, label);
+        QFETCH(QString, installTitle);
+        QFETCH(QString, badge);
+
+        Harness harness;
+        *harness.scanResult = statuses(QSet<QString>(missing.begin(), missing.end()),
+                                       QSet<QString>(broken.begin(), broken.end()));
+        ConverterViewModel &model = harness.start();
+        model.setSelectedConversionID(conversion);
+        MainWindow window(&model);
+        showWindow(window);
+
+        QWidget *requirements = window.findChild<QWidget *>(QStringLiteral("routeRequirements"));
+        QStringList shown;
+        for (QWidget *row : requirements->findChildren<QWidget *>())
+            if (row->objectName().startsWith(QStringLiteral("requirement-")) && row->isVisible())
+                shown.append(row->objectName().mid(12));
+        QCOMPARE(shown, rows);
+        for (const QString &name : {QStringLiteral("systemAloneLabel"), QStringLiteral("cannotRunLabel")}) {
+            QWidget *widget = requirements->findChild<QWidget *>(name);
+            QCOMPARE(widget != nullptr && widget->isVisible(), name == label);
+        }
+        auto *install = window.findChild<QPushButton *>(QStringLiteral("installMissingButton"));
+        QCOMPARE(install->isVisible(), !installTitle.isEmpty());
+        if (!installTitle.isEmpty())
+            QCOMPARE(install->accessibleName(), installTitle);
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("targetBadge"))->accessibleName(), badge);
+        if (label == QStringLiteral("cannotRunLabel")) {
+            auto *step = requirements->findChild<QLabel *>(QStringLiteral("unsupportedStep"));
+            QCOMPARE(step->text(), QStringLiteral("No converter for PNG -> XYZ"));
+        }
+        for (const QString &id : rows) {
+            if (!missing.contains(id))
+                continue;
+            auto *detail = requirements->findChild<QWidget *>(QStringLiteral("requirement-") + id)
+                               ->findChild<QLabel *>(QStringLiteral("requirementDetail"));
+            QVERIFY(detail->text().startsWith(QStringLiteral("Not installed. ")));
+        }
+    }
+
+    void targetTexts()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        // A route of two hops shows its route line.
+        model.setSelectedConversionID(QStringLiteral("mov-to-gif-via"));
+        window.flushRefresh();
+        QCOMPARE(labelText(window, QStringLiteral("targetFormat")), QStringLiteral("GIF"));
+        QCOMPARE(labelText(window, QStringLiteral("targetSource")), QStringLiteral("from MOV"));
+        QCOMPARE(labelText(window, QStringLiteral("targetRoute")), QStringLiteral("Route: MOV → MP4 → GIF"));
+        // Queued files of other formats are named in the note; an alias of
+        // the source is not another format.
+        model.addFiles({harness.file(QStringLiteral("a.heic")), harness.file(QStringLiteral("b.HEIC")),
+                        harness.file(QStringLiteral("c.md")), harness.file(QStringLiteral("d.jpeg"))});
+        model.setSelectedConversionID(QStringLiteral("heic-to-png"));
+        window.flushRefresh();
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("targetRoute"))->isVisible());
+        QCOMPARE(labelText(window, QStringLiteral("otherFormatsNote")),
+                 QStringLiteral("Other files in the list go to .png on their own route: .md, .jpeg."));
+        // A waiting file without a conversion to the target says so.
+        QCOMPARE(subtitle(window, 2), QStringLiteral("No conversion from .md to .png"));
+        QCOMPARE(Theme::Role(queueRows(window)->index(2, 0).data(QueueListModel::SubtitleColorRole).toInt()),
+                 Theme::Role::orange);
+        QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("convertButton"))->text(),
+                 QStringLiteral("Convert 4 Files to PNG"));
+    }
+
+    void convertTitle_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("empty queue") << 0 << true << "Convert" << false;
+        QTest::newRow("nothing selected") << 2 << false << "Convert" << false;
+        QTest::newRow("one file") << 1 << true << "Convert to GIF" << true;
+        QTest::newRow("three files") << 3 << true << "Convert 3 Files to GIF" << true;
+    }
+
+    void convertTitle()
+    {
+        QFETCH(int, files);
+        QFETCH(bool, selected);
+        QFETCH(QString, title);
+        QFETCH(bool, enabled);
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        for (int i = 0; i < files; ++i)
+            model.addFiles({harness.file(QStringLiteral("clip%1.mp4").arg(i))});
+        model.setSelectedConversionID(selected ? std::optional<QString>(QStringLiteral("mp4-to-gif")) : std::nullopt);
+        MainWindow window(&model);
+        showWindow(window);
+        auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
+        QCOMPARE(convert->text(), title);
+        QCOMPARE(convert->isEnabled(), enabled);
+        if (!selected)
+            QVERIFY(window.findChild<QLabel *>(QStringLiteral("pickConversionNote"))->isVisible());
+    }
+
+    void errorBoxAndActivityLog()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        auto *log = window.findChild<DisclosureHeader *>(QStringLiteral("activityLogToggle"));
+        QTest::mouseClick(log, Qt::LeftButton);
+        auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("activityLogText"));
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->toPlainText(), QStringLiteral("Nothing yet."));
+
+        model.convert(false);  // nothing queued
+        window.flushRefresh();
+        auto *error = window.findChild<MessageBox *>(QStringLiteral("errorBox"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Add files first."));
+
+        model.addFiles({harness.file(QStringLiteral("a.png")), harness.file(QStringLiteral("b.png"))});
+        window.flushRefresh();
+        QVERIFY(!error->isVisible());
+        QCOMPARE(text->toPlainText(), QStringLiteral("Added 2 files"));
+    }
+
+    void outputFolderReset()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        auto *reset = window.findChild<QToolButton *>(QStringLiteral("resetOutputButton"));
+        QVERIFY(!reset->isVisible());
+        model.setOutputDirectory(QUrl::fromLocalFile(harness.folder.path()));
+        window.flushRefresh();
+        QVERIFY(reset->isVisible());
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QVERIFY(!model.outputDirectory().has_value());
+        window.flushRefresh();
+        QVERIFY(!reset->isVisible());
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first of five") << QStringList{"hold", "b", "c", "d", "e"} << "1 of 5, 10%";
+        QTest::newRow("third of five") << QStringList{"a", "b", "hold", "d", "e"} << "3 of 5, 50%";
+        QTest::newRow("a half rounds away from zero") << QStringList{"a", "hold", "c", "d"} << "2 of 4, 38%";
+        QTest::newRow("failed files count as finished") << QStringList{"fail", "hold", "c"} << "2 of 3, 50%";
+        QTest::newRow("first of eight") << QStringList{"hold", "b", "c", "d", "e", "f", "g", "h"} << "1 of 8, 6%";
+    }
+
+    // The progress line during a real run, with the file named "hold" waiting
+    // in the converter half way.
+    void progressText()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, text);
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        QList<QUrl> urls;
+        for (const QString &name : files)
+            urls.append(harness.file(name + QStringLiteral(".mp4")));
+        model.addFiles(urls);
+        MainWindow window(&model);
+        showWindow(window);
+        model.convert(true);
+        QTRY_COMPARE((window.flushRefresh(), labelText(window, QStringLiteral("progressText"))), text);
+    }
+};
+
+QTEST_MAIN(InspectorTest)
+#include "tst_inspector.moc"
