@@ -72,7 +72,7 @@ InstallingSheet::InstallingSheet(ConverterViewModel *model, QWidget *parent)
     m_log->setFont(Theme::monospaceFont(Theme::TextStyle::caption2));
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_log->setMaximumBlockCount(shownLines);
-    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_log->document()->setDocumentMargin(8);
     m_log->viewport()->setAutoFillBackground(false);
     QPalette logPalette = m_log->palette();

@@ -10,6 +10,7 @@
 #include "views/sheets/PreferencesSheet.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QDir>
@@ -103,6 +104,42 @@ int main(int argc, char **argv)
                 }
                 delete sheet;
             }
+        }
+    }
+    // An install: running (background, with output), then its outcome.
+    for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Theme::apply(app, appearance);
+        const char *look = appearance == Theme::Appearance::light ? "light" : "dark";
+        for (int exitCode : {0, 1}) {
+            ModelFixture fixture(settings.filePath(QStringLiteral("install.ini")));
+            fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg", "pandoc"});
+            fixture.world->installExitCode = exitCode;
+            QSemaphore release;
+            fixture.world->onInstall = [&release](const std::function<void(const QString &)> &print) {
+                for (int i = 1; i <= 40; ++i)
+                    print(QStringLiteral("==> Downloading https://ghcr.io/v2/homebrew/core/ffmpeg/blobs/sha256:%1")
+                              .arg(i, 4, 10, QLatin1Char('0')));
+                release.acquire();
+            };
+            auto model = fixture.scannedModel();
+            model->installEngines(model->actionableToolStatuses());
+            const auto grabBoth = [&](const char *state) {
+                QTest::qWait(300);
+                for (const auto &[name, sheet] : {std::pair<const char *, ModelSheet *>{"installing", new InstallingSheet(model.get())},
+                                                  {"engines-installing", new EngineSetupSheet(model.get())}}) {
+                    sheet->show();
+                    QCoreApplication::processEvents();
+                    sheet->refreshNow();
+                    QCoreApplication::processEvents();
+                    sheet->grab().save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(name, state, look)));
+                    delete sheet;
+                }
+            };
+            grabBoth("running");
+            QSignalSpy finished(model.get(), &ConverterViewModel::installFinished);
+            release.release(2);  // one install command per engine
+            finished.wait(20000);
+            grabBoth(exitCode == 0 ? "succeeded" : "failed");
         }
     }
     return 0;
