@@ -12,7 +12,7 @@ packages=(
   # codecs and document libraries
   libheif-dev libjpeg-dev libpng-dev libtiff-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libzip-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
+  libzip-dev libarchive-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
   # tests and benchmarks (clang builds the libFuzzer targets)
   libbenchmark-dev clang libclang-rt-14-dev
   # headless browser that opens converted e-mail pages in the tests
@@ -23,6 +23,8 @@ packages=(
   unar libemail-outlook-message-perl libemail-address-perl
   zip unzip libarchive-tools poppler-utils libheif-examples qpdf
   locales
+  # the sandbox that document engines run in (no network, no view of the user's files)
+  bubblewrap
 )
 
 missing=()

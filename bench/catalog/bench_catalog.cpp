@@ -65,7 +65,7 @@ ConversionReadiness readiness(const Conversion &conversion)
     const auto system = ConversionEngine::supportAssessment(conversion, EngineTool::systemToolIDs());
     bool builtIn = system.unsupportedSteps.isEmpty();
     for (const ConversionToolRequirement &requirement : system.requirements)
-        builtIn = builtIn && EngineTool::systemToolIDs().contains(requirement.tool.id);
+        builtIn = builtIn && requirement.tool.isSystemTool;
     const qint64 unsupported = assessment.unsupportedSteps.size();
     return ConversionReadiness{missing == 0 && unsupported == 0, missing, unsupported, builtIn};
 }

@@ -3,6 +3,7 @@
 // the peak memory of the converting process.
 
 #include "platform/documents/DocumentWriters.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +138,7 @@ BENCHMARK(BM_Docx300PagesToTxt_Soffice)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;

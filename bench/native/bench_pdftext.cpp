@@ -1,4 +1,6 @@
-// PDF text of a 100-page text PDF: the in-process converter against pdftotext.
+// PDF text of a 100-page text PDF: the converter (its helper processes reading
+// runs of pages at once), the same read in this process alone, and pdftotext.
+// Wall-clock time: most of the work happens in child processes.
 #include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
@@ -49,6 +51,23 @@ void BM_convertPDFToText(benchmark::State &state)
         ConversionEngine::convertPDFToText(pdf, out, false, StepContext{});
 }
 
+void BM_convertPDFToText_oneProcess(benchmark::State &state)
+{
+    // Without helpers (an empty helper folder) every page is read here.
+    const QString pdf = textPdf();
+    const QString out = benchFolder().filePath(QStringLiteral("alone.txt"));
+    const QString noHelpers = benchFolder().filePath(QStringLiteral("no-helpers"));
+    QDir().mkpath(noHelpers);
+    const QByteArray saved = qgetenv("VELMORA_HELPER_DIR");
+    qputenv("VELMORA_HELPER_DIR", noHelpers.toUtf8());
+    for (auto _ : state)
+        ConversionEngine::convertPDFToText(pdf, out, false, StepContext{});
+    if (saved.isEmpty())
+        qunsetenv("VELMORA_HELPER_DIR");
+    else
+        qputenv("VELMORA_HELPER_DIR", saved);
+}
+
 void BM_pdftotext(benchmark::State &state)
 {
     const QString pdf = textPdf();
@@ -64,8 +83,9 @@ void BM_pdftotext(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_convertPDFToText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pdftotext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_convertPDFToText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_convertPDFToText_oneProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/HopProgress.h"
 #include "core/MainThread.h"
+#include "core/OutputFiles.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
 
@@ -46,17 +47,28 @@ void runChain(const QStringList &extensions, const QString &input, const QString
         context.checkCancellation();
         const QString &from = extensions[i];
         const QString &to = extensions[i + 1];
-        QString target = output;
-        if (i != count - 1) {
-            target = temporaryFileURL(to);
-            temporaries.add(target);
-        }
+        const QString target = i != count - 1 ? temporaries.newFile(to) : output;
         context.logLine(QStringLiteral("  via ") + from.toUpper() + QStringLiteral(" -> ") + to.toUpper());
         runPlannedStep(from, to, current, target, context);
         if (!itemExists(target))
             throw ConversionFailure::missingOutput(target);
         current = target;
     }
+}
+
+// Moves the finished output from `staged` to `chosen`, or to the next free
+// name when something has appeared there since the name was chosen.
+QString moveIntoPlace(const QString &staged, const QString &chosen, const QString &input, const QString &target,
+                      const QString &folder)
+{
+    QString candidate = chosen;
+    while (!OutputFiles::moveWithoutReplacing(staged, candidate)) {
+        const QString next = outputURL(input, target, folder);
+        if (next == candidate)
+            throw PlatformError(QStringLiteral("“%1” could not be moved into place.").arg(QFileInfo(candidate).fileName()));
+        candidate = next;
+    }
+    return candidate;
 }
 
 } // namespace
@@ -116,32 +128,38 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
             MainThread::runBlocking([&] { progress(value); });
     };
 
+    // The last hop writes under a hidden name beside the output, which is then
+    // moved to the chosen name without replacing anything: another conversion
+    // may have picked the same name meanwhile, and then the next free one is
+    // taken. Intermediate files live in a private folder of their own.
+    const QString staged = OutputFiles::stagingPath(folder, conversion.target);
     QString current = input;
-    QStringList temporaries;
+    TemporaryItems temporaries;
+    QString placed;
     try {
         for (qsizetype i = 0; i < count; ++i) {
             base.checkCancellation();
             const QString from = conversion.route[i].toLower();
             const QString to = conversion.route[i + 1].toLower();
-            QString target = output;
-            if (i != count - 1) {
-                target = temporaryFileURL(to);
-                temporaries.append(target);
-            }
+            const bool last = i == count - 1;
+            const QString target = last ? staged : temporaries.newFile(to);
             base.logLine(QStringLiteral("Step %1/%2: ").arg(i + 1).arg(count) + from.toUpper() + QStringLiteral(" -> ")
                          + to.toUpper());
             StepContext context = base;
             context.progress = HopProgress::make(progress, i, count);
             runPlannedStep(from, to, current, target, context);
             if (!itemExists(target))
-                throw ConversionFailure::missingOutput(target);
+                throw ConversionFailure::missingOutput(last ? output : target);
+            if (last)
+                placed = moveIntoPlace(staged, output, input, conversion.target, folder);
             report(double(i + 1) / double(count));
             current = target;
         }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        cleanupTemporary({output});
-        cleanupTemporary(temporaries);
+        // Only what this conversion wrote: the name it chose may belong to
+        // another conversion by now.
+        cleanupTemporary({placed.isEmpty() ? staged : placed});
         bool cancelledError = false;
         try {
             std::rethrow_exception(error);
@@ -153,9 +171,8 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
             throw ConversionFailure::cancelled();
         std::rethrow_exception(error);
     }
-    base.logLine(QStringLiteral("Done: ") + output);
-    cleanupTemporary(temporaries);
-    return output;
+    base.logLine(QStringLiteral("Done: ") + placed);
+    return placed;
 }
 
 } // namespace ConversionEngine

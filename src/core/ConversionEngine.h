@@ -39,7 +39,7 @@ std::optional<QString> resolvedToolPath(const QString &toolID, const ToolPaths &
 // Test start of a found tool; the problem text, or none when it starts.
 std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,
                                      std::stop_token stopToken = {});
-// One status per registry entry, in registry order; the checks run at once.
+// The status of every known tool, in list order; the tools are checked in parallel.
 QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopToken = {});
 // The ids of the tools found without a problem.
 QSet<QString> workingToolIDs(const ToolPaths &toolPaths, std::stop_token stopToken = {});
@@ -85,6 +85,10 @@ QString temporaryDirectoryURL();
 QString makeTemporaryDirectory();
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
+// Removes this user's "Velmora-" items in the temporary folder that nothing
+// has changed for a day: what a run that crashed left behind. The application
+// calls it when it starts.
+void removeStaleTemporaryItems();
 // Copies `source` to `destination`, removing what is there first.
 void copyFile(const QString &source, const QString &destination);
 // Moves `source` to `destination` (copy then remove across file systems),

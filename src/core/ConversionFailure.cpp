@@ -33,6 +33,8 @@ ConversionFailure ConversionFailure::noText(const QString &file) { return {Case:
 ConversionFailure ConversionFailure::noAudio(const QString &file) { return {Case::noAudio, file}; }
 ConversionFailure ConversionFailure::renderFailed(const QString &detail) { return {Case::renderFailed, detail}; }
 ConversionFailure ConversionFailure::invalidEmail() { return {Case::invalidEmail}; }
+ConversionFailure ConversionFailure::unsafeArchive(const QString &file, const QString &entry) { return {Case::unsafeArchive, file, entry}; }
+ConversionFailure ConversionFailure::archiveTooLarge(const QString &file, const QString &detail) { return {Case::archiveTooLarge, file, detail}; }
 ConversionFailure ConversionFailure::cancelled() { return {Case::cancelled}; }
 
 QString ConversionFailure::errorDescription() const
@@ -65,6 +67,11 @@ QString ConversionFailure::errorDescription() const
         return QStringLiteral("The document could not be laid out as a PDF: ") + m_first;
     case Case::invalidEmail:
         return QStringLiteral("The email file could not be read.");
+    case Case::unsafeArchive:
+        return lastPathComponent(m_first) + QStringLiteral(" was not unpacked: its entry “") + m_second
+            + QStringLiteral("” points outside the folder it is unpacked into.");
+    case Case::archiveTooLarge:
+        return lastPathComponent(m_first) + QStringLiteral(" was not unpacked: ") + m_second + QLatin1Char('.');
     case Case::cancelled:
         return QStringLiteral("Conversion cancelled.");
     }

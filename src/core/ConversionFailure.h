@@ -21,6 +21,8 @@ public:
         noAudio,
         renderFailed,
         invalidEmail,
+        unsafeArchive,
+        archiveTooLarge,
         cancelled,
     };
 
@@ -36,6 +38,10 @@ public:
     static ConversionFailure noAudio(const QString &file);
     static ConversionFailure renderFailed(const QString &detail);
     static ConversionFailure invalidEmail();
+    // An archive refused before unpacking: an entry that points outside its folder...
+    static ConversionFailure unsafeArchive(const QString &file, const QString &entry);
+    // ... or content too large to unpack.
+    static ConversionFailure archiveTooLarge(const QString &file, const QString &detail);
     static ConversionFailure cancelled();
 
     Case kind() const { return m_case; }

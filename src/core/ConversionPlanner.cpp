@@ -1,11 +1,11 @@
 #include "core/ConversionEngine.h"
 #include "core/FormatSets.h"
 
-// Route planner: decides, for one hop (source and target extension), which kind
-// of step performs it and which tools it needs, given the tools that work now.
-// A step whose tool is missing is still planned with that tool as a
-// requirement; the callers compare requirements with the working tools.
-// Everything here is a pure function of its arguments and the format tables.
+#include <algorithm>
+
+// Picks the converter for one hop and the tools it needs. A hop whose best tool
+// is missing is still planned, naming that tool, so that the caller can tell
+// the user what to install. Pure: only the arguments and the format tables count.
 
 namespace ConversionEngine {
 
@@ -43,6 +43,15 @@ const QString kTar = QStringLiteral("tar");
 const QString kZip = QStringLiteral("zip");
 const QString kIconutil = QStringLiteral("iconutil");
 const QString kMsgconvert = QStringLiteral("msgconvert");
+
+// Whether a tool counts as working. The sets hold a dozen short ids: walking
+// them costs less than Qt's seeded string hash, which is slow on some machines.
+bool has(const Tools &tools, const QString &id)
+{
+    if (tools.size() > 16)
+        return tools.contains(id);
+    return std::any_of(tools.cbegin(), tools.cend(), [&](const QString &tool) { return tool == id; });
+}
 
 // Appends the extension upper-cased. Extensions are nearly always ASCII,
 // which needs no case tables; anything else takes the full Unicode mapping.
@@ -129,7 +138,7 @@ bool textutilPair(const QString &source, const QString &target)
 
 bool pandocPair(const QString &source, const QString &target)
 {
-    return FormatSets::pandocReaders().contains(source) && FormatSets::pandocWriters().contains(target);
+    return FormatSets::pandocReadable().contains(source) && FormatSets::pandocWritable().contains(target);
 }
 
 bool afconvertPair(const QString &source, const QString &target)
@@ -159,7 +168,7 @@ Plan planImage(const QString &source, const QString &target, const Tools &tools)
     const bool sipsCan = FormatSets::sipsReadable().contains(source) && FormatSets::sipsWritable().contains(target);
     const bool magickReads = !FormatSets::magickUnreadable().contains(source);
     const bool magickCan = magickReads && !FormatSets::magickUnwritable().contains(target);
-    const bool haveMagick = tools.contains(kMagick);
+    const bool haveMagick = has(tools, kMagick);
 
     // Camera RAW that sips cannot write directly goes through PNG first.
     if (FormatSets::cameraRaw().contains(source) && !sipsCan && !FormatSets::magickUnwritable().contains(target))
@@ -193,7 +202,7 @@ Plan planMedia(const QString &source, const QString &target, const Tools &tools)
     const bool audioOnlyTarget = FormatSets::audio().contains(target) && !FormatSets::video().contains(target);
     const bool stillTarget = FormatSets::stillImages().contains(target);
     const bool sourceIsImage = FormatSets::image().contains(source);
-    const bool haveFfmpeg = tools.contains(kFfmpeg);
+    const bool haveFfmpeg = has(tools, kFfmpeg);
     const QString sd2 = QStringLiteral("sd2");
     const QString wav = QStringLiteral("wav");
 
@@ -263,16 +272,15 @@ Plan planEmail(const QString &source, const QString &target, const Tools &tools)
 
 Plan planFromPDF(const QString &target, const Tools &tools)
 {
-    static const QSet<QString> textTargets = {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown")};
-    static const QSet<QString> wordTargets = {QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("odt"),
-                                              QStringLiteral("rtf"), QStringLiteral("html")};
-    static const QSet<QString> slideTargets = {QStringLiteral("pptx"), QStringLiteral("ppt"), QStringLiteral("odp")};
+    static const ExtensionSet textTargets = {"txt", "md", "markdown"};
+    static const ExtensionSet wordTargets = {"docx", "doc", "odt", "rtf", "html"};
+    static const ExtensionSet slideTargets = {"pptx", "ppt", "odp"};
     const QString pdf = QStringLiteral("pdf");
 
     if (textTargets.contains(target))
         return simplePlan(Kind::pdfToText);
     if (wordTargets.contains(target)) {
-        if (!tools.contains(kSoffice) && FormatSets::textutilWritable().contains(target))
+        if (!has(tools, kSoffice) && FormatSets::textutilWritable().contains(target))
             return planChain({pdf, QStringLiteral("txt"), target}, tools);
         return pdfImportPlan(target);
     }
@@ -280,7 +288,7 @@ Plan planFromPDF(const QString &target, const Tools &tools)
         return pdfImportPlan(target);
     if (FormatSets::image().contains(target))
         return planImage(pdf, target, tools);
-    if (FormatSets::pandocWriters().contains(target))
+    if (FormatSets::pandocWritable().contains(target))
         return planChain({pdf, QStringLiteral("md"), target}, tools);
     return std::nullopt;
 }
@@ -288,14 +296,14 @@ Plan planFromPDF(const QString &target, const Tools &tools)
 Plan planDocumentToPDF(const QString &source, const Tools &tools)
 {
     if (FormatSets::officeInputs().contains(source)) {
-        if (!tools.contains(kSoffice) && FormatSets::renderPDFReadable().contains(source))
+        if (!has(tools, kSoffice) && FormatSets::renderPDFReadable().contains(source))
             return simplePlan(Kind::renderPDF);
         return simplePlan(Kind::libreOffice,
                           {{kSoffice, extReason({}, source, QLatin1StringView(" to PDF with the original layout"))}});
     }
     if (FormatSets::renderPDFReadable().contains(source))
         return simplePlan(Kind::renderPDF);
-    if (FormatSets::pandocReaders().contains(source))
+    if (FormatSets::pandocReadable().contains(source))
         return planChain({source, QStringLiteral("html"), QStringLiteral("pdf")}, tools);
     return std::nullopt;
 }
@@ -307,7 +315,7 @@ Plan planComic(const QString &source, const QString &target, const Tools &tools)
     };
 
     if (FormatSets::comic().contains(source)) {
-        const QString extractor = (source == QLatin1String("cbr") || tools.contains(kUnar)) ? kUnar : kTar;
+        const QString extractor = (source == QLatin1String("cbr") || has(tools, kUnar)) ? kUnar : kTar;
         const StepToolRequirement extraction{extractor, extReason({}, source, QLatin1StringView(" extraction"))};
 
         if (target == QLatin1String("pdf"))
@@ -319,7 +327,7 @@ Plan planComic(const QString &source, const QString &target, const Tools &tools)
         if (FormatSets::image().contains(target)) {
             const bool magickWrites = !FormatSets::magickUnwritable().contains(target);
             QString cover;
-            if (tools.contains(kMagick) && magickWrites)
+            if (has(tools, kMagick) && magickWrites)
                 cover = kMagick;
             else if (FormatSets::sipsWritable().contains(target))
                 cover = kSips;
@@ -447,17 +455,17 @@ std::optional<StepPlan> plan(const QString &from, const QString &to, const QSet<
         return planDocumentToPDF(source, tools);
 
     if (isLibreOfficePair(source, target)) {
-        if (tools.contains(kSoffice))
+        if (has(tools, kSoffice))
             return libreOfficePlan(source, target);
         if (textutilPair(source, target))
             return textutilPlan(source, target);
-        if (tools.contains(kPandoc) && pandocPair(source, target))
+        if (has(tools, kPandoc) && pandocPair(source, target))
             return pandocPlan(source, target);
         return libreOfficePlan(source, target);
     }
 
     if (pandocPair(source, target)) {
-        if (tools.contains(kPandoc))
+        if (has(tools, kPandoc))
             return pandocPlan(source, target);
         if (textutilPair(source, target))
             return textutilPlan(source, target);

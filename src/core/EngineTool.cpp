@@ -84,10 +84,10 @@ const QSet<QString> &EngineTool::systemToolIDs()
 
 EngineTool EngineTool::lookup(const QString &id)
 {
-    const auto &map = byID();
-    auto it = map.constFind(id);
-    if (it != map.constEnd())
-        return *it;
+    // A dozen short ids: comparing them costs less than hashing one string.
+    for (const EngineTool &tool : definitions())
+        if (tool.id == id)
+            return tool;
     return EngineTool{id, id, QStringLiteral("External conversion helper"), std::nullopt, std::nullopt, QString(),
                       QStringLiteral("Unknown"), QStringLiteral("Review before bundling."), false, std::nullopt};
 }

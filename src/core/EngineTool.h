@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <optional>
 
-// One known command-line tool: an engine installed separately, or a system tool.
+// What Velmora knows about a command-line tool it can run: how to name,
+// install, repair and test it. System tools come with the machine (or are our
+// own stand-ins); the others are engines the user installs.
 struct EngineTool {
     QString id;
     QString name;
@@ -22,7 +24,7 @@ struct EngineTool {
 
     bool operator==(const EngineTool &) const = default;
 
-    // The 13 known tools, in registry order (ffmpeg first, tar last).
+    // Every known tool, in the order the tool list shows them.
     static const QList<EngineTool> &definitions();
     static const QHash<QString, EngineTool> &byID();
     static const QSet<QString> &systemToolIDs();
@@ -30,7 +32,7 @@ struct EngineTool {
     static EngineTool lookup(const QString &id);
 };
 
-// What the tool checks found for one tool.
+// The outcome of checking one tool: where it was found and what is wrong.
 struct ToolStatus {
     EngineTool tool;
     std::optional<QString> resolvedPath;
@@ -40,7 +42,7 @@ struct ToolStatus {
     bool operator==(const ToolStatus &) const = default;
 };
 
-// One tool a conversion's route needs, as shown to the user.
+// A tool a conversion needs, with its record for the setup screens.
 struct ConversionToolRequirement {
     EngineTool tool;
     QString reason;
@@ -49,7 +51,7 @@ struct ConversionToolRequirement {
     bool operator==(const ConversionToolRequirement &) const = default;
 };
 
-// One hop of a route that nothing can perform.
+// A hop that no tool here can perform.
 struct UnsupportedConversionStep {
     QString source;
     QString target;

@@ -4,187 +4,201 @@ namespace FormatSets {
 
 namespace {
 
-QSet<QString> setOf(std::initializer_list<const char *> items)
+ExtensionSet setOf(std::initializer_list<const char *> items)
 {
-    QSet<QString> s;
-    for (const char *item : items)
-        s.insert(QString::fromLatin1(item));
-    return s;
+    return ExtensionSet(items);
 }
 
 } // namespace
 
-const QSet<QString> &audio()
+const ExtensionSet &audio()
 {
-    static const QSet<QString> s = setOf({"aac", "aiff", "au", "caf", "flac", "m4a", "mka", "mp3", "ogg", "opus", "paf", "ra", "rm", "sd2", "tta", "wav", "wma", "wv"});
+    static const ExtensionSet s = setOf({"aac", "aiff", "au", "caf", "flac", "m4a", "mka", "mp3", "ogg", "opus", "paf", "ra", "rm", "sd2", "tta", "wav", "wma", "wv"});
     return s;
 }
 
-const QSet<QString> &video()
+const ExtensionSet &video()
 {
-    static const QSet<QString> s = setOf({"asf", "avi", "f4v", "flv", "gif", "m2ts", "m4v", "mkv", "mov", "mp4", "mpeg", "mpg", "mts", "ogv", "rm", "ts", "vob", "webm", "wmv"});
+    static const ExtensionSet s = setOf({"asf", "avi", "f4v", "flv", "gif", "m2ts", "m4v", "mkv", "mov", "mp4", "mpeg", "mpg", "mts", "ogv", "rm", "ts", "vob", "webm", "wmv"});
     return s;
 }
 
-const QSet<QString> &image()
+const ExtensionSet &image()
 {
-    static const QSet<QString> s = setOf({"arw", "avif", "bmp", "cr2", "cr3", "dng", "eps", "gif", "heic", "icns", "ico", "jpeg", "jpg", "nef", "orf", "pcx", "png", "psd", "raf", "raw", "rw2", "sr2", "tga", "tif", "tiff", "webp"});
+    static const ExtensionSet s = setOf({"arw", "avif", "bmp", "cr2", "cr3", "dng", "eps", "gif", "heic", "icns", "ico", "jpeg", "jpg", "nef", "orf", "pcx", "png", "psd", "raf", "raw", "rw2", "sr2", "tga", "tif", "tiff", "webp"});
     return s;
 }
 
-const QSet<QString> &email()
+const ExtensionSet &email()
 {
-    static const QSet<QString> s = setOf({"eml", "msg"});
+    static const ExtensionSet s = setOf({"eml", "msg"});
     return s;
 }
 
-const QSet<QString> &comic()
+const ExtensionSet &comic()
 {
-    static const QSet<QString> s = setOf({"cbr", "cbt", "cbz"});
+    static const ExtensionSet s = setOf({"cbr", "cbt", "cbz"});
     return s;
 }
 
-const QSet<QString> &stillImages()
+const ExtensionSet &stillImages()
 {
-    static const QSet<QString> s = setOf({"bmp", "jpeg", "jpg", "png", "tif", "tiff", "webp", "heic"});
+    static const ExtensionSet s = setOf({"bmp", "jpeg", "jpg", "png", "tif", "tiff", "webp", "heic"});
     return s;
 }
 
-const QSet<QString> &comicPageImages()
+const ExtensionSet &comicPageImages()
 {
-    static const QSet<QString> s = setOf({"bmp", "gif", "heic", "jpeg", "jpg", "png", "tif", "tiff", "webp", "avif"});
+    static const ExtensionSet s = setOf({"bmp", "gif", "heic", "jpeg", "jpg", "png", "tif", "tiff", "webp", "avif"});
     return s;
 }
 
-const QSet<QString> &sipsReadable()
+const ExtensionSet &sipsReadable()
 {
-    static const QSet<QString> s = setOf({"arw", "avif", "bmp", "cr2", "cr3", "dng", "gif", "heic", "icns", "ico", "jpeg", "jpg", "nef", "orf", "pdf", "png", "psd", "raf", "raw", "rw2", "sr2", "tga", "tif", "tiff", "webp"});
+    static const ExtensionSet s = setOf({"arw", "avif", "bmp", "cr2", "cr3", "dng", "gif", "heic", "icns", "ico", "jpeg", "jpg", "nef", "orf", "pdf", "png", "psd", "raf", "raw", "rw2", "sr2", "tga", "tif", "tiff", "webp"});
     return s;
 }
 
-const QSet<QString> &sipsWritable()
+const ExtensionSet &sipsWritable()
 {
-    static const QSet<QString> s = setOf({"avif", "bmp", "gif", "heic", "ico", "jpeg", "jpg", "pdf", "png", "psd", "tga", "tif", "tiff"});
+    static const ExtensionSet s = setOf({"avif", "bmp", "gif", "heic", "ico", "jpeg", "jpg", "pdf", "png", "psd", "tga", "tif", "tiff"});
     return s;
 }
 
-const QSet<QString> &cameraRaw()
+const ExtensionSet &cameraRaw()
 {
-    static const QSet<QString> s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2"});
+    static const ExtensionSet s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2"});
     return s;
 }
 
-const QSet<QString> &magickUnreadable()
+// Formats the distribution's ImageMagick 6 cannot convert properly, so that
+// magick neither reads nor writes them and sips takes these hops. "pdf" and
+// "eps": its policy.xml refuses the PDF, PS, EPS and XPS coders (and no
+// Ghostscript stands behind them). "heic" and "avif": its HEIC coder reads
+// and writes pictures without their alpha channel, so transparent areas turn
+// black.
+const ExtensionSet &magickRefusedHere()
 {
-    static const QSet<QString> s = cameraRaw();
+#if defined(Q_OS_LINUX)
+    static const ExtensionSet s = setOf({"avif", "eps", "heic", "pdf"});
+#else
+    static const ExtensionSet s;
+#endif
     return s;
 }
 
-const QSet<QString> &magickUnwritable()
+const ExtensionSet &magickUnreadable()
 {
-    static const QSet<QString> s = setOf({"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"});
+    static const ExtensionSet s(QSet<QString>(cameraRaw()) | QSet<QString>(magickRefusedHere()));
     return s;
 }
 
-const QSet<QString> &webEmbeddableImages()
+const ExtensionSet &magickUnwritable()
 {
-    static const QSet<QString> s = setOf({"avif", "bmp", "gif", "jpeg", "jpg", "png", "webp"});
+    static const ExtensionSet s(QSet<QString>{"arw", "cr2", "cr3", "dng", "nef", "orf", "raf", "raw", "rw2", "sr2", "icns"}
+                                | QSet<QString>(magickRefusedHere()));
     return s;
 }
 
-const QSet<QString> &afconvertReadable()
+const ExtensionSet &webEmbeddableImages()
 {
-    static const QSet<QString> s = setOf({"aac", "aif", "aiff", "au", "caf", "flac", "m4a", "m4v", "mov", "mp3", "mp4", "ogg", "opus", "sd2", "wav"});
+    static const ExtensionSet s = setOf({"avif", "bmp", "gif", "jpeg", "jpg", "png", "webp"});
     return s;
 }
 
-const QSet<QString> &avconvertReadable()
+const ExtensionSet &afconvertReadable()
 {
-    static const QSet<QString> s = setOf({"m4v", "mov", "mp4"});
+    static const ExtensionSet s = setOf({"aac", "aif", "aiff", "au", "caf", "flac", "m4a", "m4v", "mov", "mp3", "mp4", "ogg", "opus", "sd2", "wav"});
     return s;
 }
 
-const QSet<QString> &avconvertWritable()
+const ExtensionSet &avconvertReadable()
 {
-    static const QSet<QString> s = setOf({"m4a", "m4v", "mov", "mp4"});
+    static const ExtensionSet s = setOf({"m4v", "mov", "mp4"});
     return s;
 }
 
-const QSet<QString> &videoFrameReadable()
+const ExtensionSet &avconvertWritable()
 {
-    static const QSet<QString> s = setOf({"m4v", "mov", "mp4"});
+    static const ExtensionSet s = setOf({"m4a", "m4v", "mov", "mp4"});
     return s;
 }
 
-const QSet<QString> &videoFrameWritable()
+const ExtensionSet &videoFrameReadable()
 {
-    static const QSet<QString> s = setOf({"bmp", "heic", "jpeg", "jpg", "png", "tif", "tiff"});
+    static const ExtensionSet s = setOf({"m4v", "mov", "mp4"});
     return s;
 }
 
-const QSet<QString> &textutilReadable()
+const ExtensionSet &videoFrameWritable()
 {
-    static const QSet<QString> s = setOf({"doc", "docx", "htm", "html", "odt", "rtf", "rtfd", "txt", "webarchive", "wordml"});
+    static const ExtensionSet s = setOf({"bmp", "heic", "jpeg", "jpg", "png", "tif", "tiff"});
     return s;
 }
 
-const QSet<QString> &textutilWritable()
+const ExtensionSet &textutilReadable()
 {
-    static const QSet<QString> s = setOf({"doc", "docx", "html", "odt", "rtf", "txt"});
+    static const ExtensionSet s = setOf({"doc", "docx", "htm", "html", "odt", "rtf", "rtfd", "txt", "webarchive", "wordml"});
     return s;
 }
 
-const QSet<QString> &renderPDFReadable()
+const ExtensionSet &textutilWritable()
 {
-    static const QSet<QString> s = textutilReadable();
+    static const ExtensionSet s = setOf({"doc", "docx", "html", "odt", "rtf", "txt"});
     return s;
 }
 
-const QSet<QString> &wordInputs()
+const ExtensionSet &renderPDFReadable()
 {
-    static const QSet<QString> s = setOf({"doc", "docm", "docx", "dot", "dotx", "fodt", "odt", "ott", "rtf"});
+    static const ExtensionSet s = textutilReadable();
     return s;
 }
 
-const QSet<QString> &wordOutputs()
+const ExtensionSet &wordInputs()
 {
-    static const QSet<QString> s = setOf({"doc", "docx", "fodt", "html", "odt", "ott", "rtf", "txt"});
+    static const ExtensionSet s = setOf({"doc", "docm", "docx", "dot", "dotx", "fodt", "odt", "ott", "rtf"});
     return s;
 }
 
-const QSet<QString> &sheetFormats()
+const ExtensionSet &wordOutputs()
 {
-    static const QSet<QString> s = setOf({"csv", "fods", "ods", "ots", "tsv", "xls", "xlsm", "xlsx"});
+    static const ExtensionSet s = setOf({"doc", "docx", "fodt", "html", "odt", "ott", "rtf", "txt"});
     return s;
 }
 
-const QSet<QString> &sheetOutputs()
+const ExtensionSet &sheetFormats()
 {
-    static const QSet<QString> s = setOf({"csv", "fods", "html", "ods", "ots", "tsv", "xls", "xlsm", "xlsx"});
+    static const ExtensionSet s = setOf({"csv", "fods", "ods", "ots", "tsv", "xls", "xlsm", "xlsx"});
     return s;
 }
 
-const QSet<QString> &slideFormats()
+const ExtensionSet &sheetOutputs()
 {
-    static const QSet<QString> s = setOf({"fodp", "odp", "otp", "pps", "ppsx", "ppt", "pptm", "pptx"});
+    static const ExtensionSet s = setOf({"csv", "fods", "html", "ods", "ots", "tsv", "xls", "xlsm", "xlsx"});
     return s;
 }
 
-const QSet<QString> &slideOutputs()
+const ExtensionSet &slideFormats()
 {
-    static const QSet<QString> s = setOf({"fodp", "html", "odp", "otp", "pps", "ppsx", "ppt", "pptm", "pptx"});
+    static const ExtensionSet s = setOf({"fodp", "odp", "otp", "pps", "ppsx", "ppt", "pptm", "pptx"});
     return s;
 }
 
-const QSet<QString> &officeInputs()
+const ExtensionSet &slideOutputs()
 {
-    static const QSet<QString> s = wordInputs() | sheetFormats() | slideFormats();
+    static const ExtensionSet s = setOf({"fodp", "html", "odp", "otp", "pps", "ppsx", "ppt", "pptm", "pptx"});
     return s;
 }
 
-const QSet<QString> &pandocEmbedTargets()
+const ExtensionSet &officeInputs()
 {
-    static const QSet<QString> s = setOf({"htm", "html"});
+    static const ExtensionSet s(QSet<QString>(wordInputs()) | sheetFormats() | slideFormats());
+    return s;
+}
+
+const ExtensionSet &pandocEmbedTargets()
+{
+    static const ExtensionSet s = setOf({"htm", "html"});
     return s;
 }
 
@@ -259,6 +273,18 @@ const QHash<QString, QString> &knownFailingPairs()
         return h;
     }();
     return m;
+}
+
+const ExtensionSet &pandocReadable()
+{
+    static const ExtensionSet s(QSet<QString>(pandocReaders().keyBegin(), pandocReaders().keyEnd()));
+    return s;
+}
+
+const ExtensionSet &pandocWritable()
+{
+    static const ExtensionSet s(QSet<QString>(pandocWriters().keyBegin(), pandocWriters().keyEnd()));
+    return s;
 }
 
 } // namespace FormatSets

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExtensionSet.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -13,39 +15,45 @@ struct AfconvertFormat {
     QString dataFormat;
 };
 
-const QSet<QString> &audio();
-const QSet<QString> &video();
-const QSet<QString> &image();
-const QSet<QString> &email();
-const QSet<QString> &comic();
-const QSet<QString> &stillImages();
-const QSet<QString> &comicPageImages();
-const QSet<QString> &sipsReadable();
-const QSet<QString> &sipsWritable();
-const QSet<QString> &cameraRaw();
-const QSet<QString> &magickUnreadable();
-const QSet<QString> &magickUnwritable();
-const QSet<QString> &webEmbeddableImages();
-const QSet<QString> &afconvertReadable();
-const QSet<QString> &avconvertReadable();
-const QSet<QString> &avconvertWritable();
-const QSet<QString> &videoFrameReadable();
-const QSet<QString> &videoFrameWritable();
-const QSet<QString> &textutilReadable();
-const QSet<QString> &textutilWritable();
-const QSet<QString> &renderPDFReadable();
-const QSet<QString> &wordInputs();
-const QSet<QString> &wordOutputs();
-const QSet<QString> &sheetFormats();
-const QSet<QString> &sheetOutputs();
-const QSet<QString> &slideFormats();
-const QSet<QString> &slideOutputs();
-const QSet<QString> &officeInputs();
-const QSet<QString> &pandocEmbedTargets();
+const ExtensionSet &audio();
+const ExtensionSet &video();
+const ExtensionSet &image();
+const ExtensionSet &email();
+const ExtensionSet &comic();
+const ExtensionSet &stillImages();
+const ExtensionSet &comicPageImages();
+const ExtensionSet &sipsReadable();
+const ExtensionSet &sipsWritable();
+const ExtensionSet &cameraRaw();
+// Linux: formats the distribution's ImageMagick cannot convert properly; part
+// of both magick tables below.
+const ExtensionSet &magickRefusedHere();
+const ExtensionSet &magickUnreadable();
+const ExtensionSet &magickUnwritable();
+const ExtensionSet &webEmbeddableImages();
+const ExtensionSet &afconvertReadable();
+const ExtensionSet &avconvertReadable();
+const ExtensionSet &avconvertWritable();
+const ExtensionSet &videoFrameReadable();
+const ExtensionSet &videoFrameWritable();
+const ExtensionSet &textutilReadable();
+const ExtensionSet &textutilWritable();
+const ExtensionSet &renderPDFReadable();
+const ExtensionSet &wordInputs();
+const ExtensionSet &wordOutputs();
+const ExtensionSet &sheetFormats();
+const ExtensionSet &sheetOutputs();
+const ExtensionSet &slideFormats();
+const ExtensionSet &slideOutputs();
+const ExtensionSet &officeInputs();
+const ExtensionSet &pandocEmbedTargets();
 
 const QHash<QString, AfconvertFormat> &afconvertWritable();
 const QHash<QString, QString> &pandocReaders();
 const QHash<QString, QString> &pandocWriters();
+// The keys of the two tables above, for membership tests.
+const ExtensionSet &pandocReadable();
+const ExtensionSet &pandocWritable();
 const QHash<QString, QString> &knownFailingPairs();
 
 } // namespace FormatSets

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-// The 23 kinds of step that can perform one hop of a route. Some carry the id
-// of the tool that transcodes, extracts or packs; `chain` carries a sub-route.
+// How the driver carries out one hop: which converter runs, plus the tool
+// choices the planner made for the kinds that need them.
 struct StepRunner {
     enum class Kind {
         copy,
@@ -35,10 +35,10 @@ struct StepRunner {
     };
 
     Kind kind = Kind::copy;
-    std::optional<QString> transcoder;  // icns, imageToHTML: "sips", "magick" or none
-    QString extractor;                  // comicToPDF, comicRepack, comicCover: "unar" or "tar"
-    QString packer;                     // comicRepack, pdfToComic: "zip" or "tar"
-    QStringList extensions;             // chain
+    std::optional<QString> transcoder;  // icns, imageToHTML: makes a PNG of the picture first (none: read directly)
+    QString extractor;                  // comic kinds: unpacks the archive
+    QString packer;                     // comicRepack, pdfToComic: writes the archive
+    QStringList extensions;             // chain: every format on the way, both ends included
 
     static StepRunner simple(Kind kind) { return StepRunner{kind, std::nullopt, {}, {}, {}}; }
     static StepRunner icns(std::optional<QString> transcoder) { return {Kind::icns, std::move(transcoder), {}, {}, {}}; }
@@ -52,7 +52,7 @@ struct StepRunner {
     bool operator==(const StepRunner &) const = default;
 };
 
-// One tool that a hop needs, with the reason shown to the user.
+// A tool a hop needs and the reason the user is shown for it.
 struct StepToolRequirement {
     QString toolID;
     QString reason;
@@ -62,8 +62,8 @@ struct StepToolRequirement {
 
 size_t qHash(const StepToolRequirement &requirement, size_t seed = 0);
 
-// The planner's answer for one hop: a step kind and the tools it needs, at
-// most one requirement per tool id (the first given wins).
+// A planned hop: how it runs and what it needs, each tool once (the first
+// reason given is kept).
 class StepPlan {
 public:
     StepPlan(StepRunner runner, const QList<StepToolRequirement> &requirements);

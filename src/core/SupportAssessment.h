@@ -7,8 +7,8 @@
 #include <QSet>
 #include <QString>
 
-// For one conversion: the tools its route needs (one per tool id, in the
-// order the hops first name them) and the hops nothing can perform.
+// Whether a conversion can run here: the tools its route needs (each once, in
+// route order) and the hops that nothing can perform.
 struct ConversionSupportAssessment {
     QList<ConversionToolRequirement> requirements;
     QList<UnsupportedConversionStep> unsupportedSteps;
@@ -18,9 +18,9 @@ struct ConversionSupportAssessment {
 
 namespace ConversionEngine {
 
-// Plans every hop of the conversion's route (lower-cased) against the tools
-// that count as working. Lists every tool the route needs, working or not.
-// Pure: touches no file and starts no process.
+// Plans each hop against the tools that work now. A missing tool still appears
+// among the requirements: comparing them with the working tools is the
+// caller's readiness. Starts nothing and reads no file.
 ConversionSupportAssessment supportAssessment(const Conversion &conversion, const QSet<QString> &installedTools);
 
 } // namespace ConversionEngine

@@ -1,6 +1,7 @@
 #include "core/ConversionEngine.h"
 
 #include "core/Errors.h"
+#include "core/FolderTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,16 +32,12 @@ bool itemExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Names are handled as bytes and folders at any depth, so that whatever an
+// engine or an archive left inside can be removed.
 void removeItem(const QString &path)
 {
-    const QFileInfo info(path);
-    bool removed = false;
-    if (info.isDir() && !info.isSymLink())
-        removed = QDir(path).removeRecursively();
-    else
-        removed = QFile::remove(path) || ::unlink(QFile::encodeName(path).constData()) == 0;
-    if (!removed && itemExists(path))
-        throw PlatformError(QStringLiteral("“%1” could not be removed.").arg(info.fileName()));
+    if (!FolderTree::remove(QFile::encodeName(path)) && itemExists(path))
+        throw PlatformError(QStringLiteral("“%1” could not be removed.").arg(QFileInfo(path).fileName()));
 }
 
 // A symbolic link inside a copied folder is copied as a link, never followed:
@@ -112,6 +112,40 @@ void cleanupTemporary(const QStringList &paths)
         } catch (...) {
         }
     }
+}
+
+void removeStaleTemporaryItems()
+{
+    // Older than any conversion runs: what a crashed run left behind.
+    constexpr time_t staleAfterSeconds = 24 * 60 * 60;
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> stale;
+    const uid_t user = ::geteuid();
+    const time_t limit = ::time(nullptr) - staleAfterSeconds;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat st;
+        if (!name.startsWith("Velmora-") || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || st.st_uid != user)
+            continue;
+        const QByteArray path = folder + '/' + name;
+        // A folder counts by its newest content: a long conversion writes into
+        // a file inside without touching the folder itself.
+        const std::optional<timespec> changed = FolderTree::latestModification(path);
+        if (changed && changed->tv_sec < limit)
+            stale.append(path);
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : stale)
+        FolderTree::remove(path);
 }
 
 void copyFile(const QString &source, const QString &destination)

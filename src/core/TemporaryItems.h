@@ -2,6 +2,7 @@
 
 #include "core/ConversionEngine.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,18 @@ public:
         return m_paths.last();
     }
 
+    // A new "Velmora-<UUID>.<extension>" name inside a folder of mode 0700
+    // that this owner makes on first use, so that no other user can read what
+    // a step writes there (an e-mail's page, a document's PDF). Creates only
+    // the folder. Throws PlatformError when it cannot be made.
+    QString newFile(const QString &extension)
+    {
+        if (m_folder.isEmpty())
+            m_folder = add(ConversionEngine::makeTemporaryDirectory());
+        return m_folder + QLatin1Char('/') + QFileInfo(ConversionEngine::temporaryFileURL(extension)).fileName();
+    }
+
 private:
     QStringList m_paths;
+    QString m_folder;
 };

@@ -151,6 +151,12 @@ private slots:
         // ImageMagick reads no Apple icons: the picture goes through PNG first.
         QTest::newRow("icns webp") << "icns" << "webp" << QStringList{"icns", "png", "webp"} << "image";
         QTest::newRow("icns pcx") << "icns" << "pcx" << QStringList{"icns", "png", "pcx"} << "image";
+        // The distribution's ImageMagick refuses PDF and drops HEIC/AVIF
+        // transparency: sips does those hops, magick only what is left.
+        QTest::newRow("pdf png") << "pdf" << "png" << QStringList{"pdf", "png"} << "document";
+        QTest::newRow("pdf webp") << "pdf" << "webp" << QStringList{"pdf", "png", "webp"} << "document";
+        QTest::newRow("avif webp") << "avif" << "webp" << QStringList{"avif", "png", "webp"} << "image";
+        QTest::newRow("png heic") << "png" << "heic" << QStringList{"png", "heic"} << "image";
     }
     void spotChecks()
     {
@@ -175,9 +181,13 @@ private slots:
         QVERIFY(find(m_catalog, "png", "png"));     // an image re-encode does
         QVERIFY(!find(m_catalog, "csv", "opml"));   // an outline of a table is empty
         QVERIFY(find(m_catalog, "md", "opml"));
-        // FFmpeg neither writes nor reads PAF sound files, and nothing else does.
-        for (const Conversion &c : m_catalog.conversions)
+        // FFmpeg neither writes nor reads PAF sound files, and nothing else
+        // does; nothing here reads or writes EPS (ImageMagick's policy refuses
+        // it and there is no Ghostscript).
+        for (const Conversion &c : m_catalog.conversions) {
             QVERIFY2(!c.route.contains(QStringLiteral("paf")), qPrintable(c.id));
+            QVERIFY2(!c.route.contains(QStringLiteral("eps")), qPrintable(c.id));
+        }
     }
 };
 

@@ -52,7 +52,10 @@ private slots:
         QCOMPARE(FormatSets::image().size(), 26);
         QCOMPARE(FormatSets::sipsReadable().size(), 25);
         QCOMPARE(FormatSets::officeInputs().size(), 25);
-        QCOMPARE(FormatSets::magickUnreadable(), FormatSets::cameraRaw());
+        QCOMPARE(QSet<QString>(FormatSets::magickRefusedHere()), (QSet<QString>{"avif", "eps", "heic", "pdf"}));
+        QCOMPARE(QSet<QString>(FormatSets::magickUnreadable()),
+                 QSet<QString>(FormatSets::cameraRaw()) | QSet<QString>(FormatSets::magickRefusedHere()));
+        QVERIFY(QSet<QString>(FormatSets::magickUnwritable()).contains(QSet<QString>(FormatSets::magickRefusedHere())));
         QCOMPARE(FormatSets::renderPDFReadable(), FormatSets::textutilReadable());
         QCOMPARE(FormatSets::pandocReaders().size(), 44);
         QCOMPARE(FormatSets::pandocWriters().size(), 53);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,8 @@ private slots:
     void rtfdAttachmentStaysInsideItsFolder();
     void deepNestingIsRefusedOrRead_data();
     void deepNestingIsRefusedOrRead();
+    void deepWebArchiveIsRefused_data();
+    void deepWebArchiveIsRefused();
     void declaredZipSizeIsCheckedBeforeReading();
     void writersRoundTripThroughReaders_data();
     void writersRoundTripThroughReaders();
@@ -67,15 +70,22 @@ void DocumentReadersTest::plainTextEncoding_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("failure");  // the read error; empty when the read succeeds
     const QString text = QStringLiteral("Caf\u00e9 \u2013 na\u00efve");
-    QTest::addRow("utf-8 when told") << text.toUtf8() << "UTF-8" << text;
-    QTest::addRow("utf-8 detected") << text.toUtf8() << "" << text;
-    QTest::addRow("latin-1 fallback") << QByteArray("Caf\xe9 ok") << "" << QStringLiteral("Caf\u00e9 ok");
+    QTest::addRow("utf-8 when told") << text.toUtf8() << "UTF-8" << text << "";
+    QTest::addRow("utf-8 detected") << text.toUtf8() << "" << text << "";
+    QTest::addRow("latin-1 fallback") << QByteArray("Caf\xe9 ok") << "" << QStringLiteral("Caf\u00e9 ok") << "";
     QByteArray utf16("\xff\xfe", 2);
     for (QChar c : text)
         utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
-    QTest::addRow("utf-16 byte-order mark") << utf16 << "" << text;
-    QTest::addRow("utf-8 byte-order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8() << "UTF-8" << text;
+    QTest::addRow("utf-16 byte-order mark") << utf16 << "" << text << "";
+    QTest::addRow("utf-8 byte-order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8() << "UTF-8" << text << "";
+    QTest::addRow("windows-1252 when told") << QByteArray("\x80 5") << "windows-1252" << QStringLiteral("\u20ac 5") << "";
+    // Told UTF-8, Latin-1 bytes are an error, never replacement characters.
+    QTest::addRow("latin-1 told utf-8") << QByteArray("Caf\xe9 ok") << "UTF-8" << ""
+                                        << "the text is not valid UTF-8";
+    QTest::addRow("unknown encoding") << QByteArray("ok") << "x-no-such-encoding" << ""
+                                      << "unknown text encoding \"x-no-such-encoding\"";
 }
 
 void DocumentReadersTest::plainTextEncoding()
@@ -83,8 +93,14 @@ void DocumentReadersTest::plainTextEncoding()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, encoding);
     QFETCH(QString, expected);
+    QFETCH(QString, failure);
     QString error;
     const auto doc = DocumentReaders::read(write("t.txt", bytes), "txt", &error, encoding);
+    if (!failure.isEmpty()) {
+        QVERIFY(!doc);
+        QCOMPARE(error, failure);
+        return;
+    }
     QVERIFY2(doc, qPrintable(error));
     QCOMPARE(doc->toPlainText(), expected);
 }
@@ -211,6 +227,93 @@ void DocumentReadersTest::deepNestingIsRefusedOrRead()
     // Either outcome is fine as long as it is reached without exhausting the stack.
     if (!doc)
         QVERIFY(!error.isEmpty());
+}
+
+namespace {
+
+// A binary property list of `depth` containers, each holding the next (and
+// in a dictionary a key before it); the innermost one is empty. With `cycle`
+// the innermost one holds the outermost instead.
+QByteArray nestedBinaryPlist(int depth, bool dictionaries, bool cycle = false)
+{
+    QByteArray objects;
+    QList<quint32> offsets;
+    auto bigEndian = [](quint64 value, int size) {
+        QByteArray bytes(size, '\0');
+        for (int i = size - 1; i >= 0; --i, value >>= 8)
+            bytes[i] = char(value & 0xFF);
+        return bytes;
+    };
+    const quint32 key = quint32(depth); // one shared key string after the containers
+    for (int i = 0; i < depth; ++i) {
+        offsets.append(quint32(8 + objects.size()));
+        const bool last = i == depth - 1;
+        if (last && !cycle) {
+            objects += char(dictionaries ? 0xD0 : 0xA0);
+            continue;
+        }
+        const quint32 next = last ? 0 : quint32(i + 1);
+        objects += char((dictionaries ? 0xD0 : 0xA0) | 1);
+        if (dictionaries)
+            objects += bigEndian(key, 4);
+        objects += bigEndian(next, 4);
+    }
+    offsets.append(quint32(8 + objects.size()));
+    objects += QByteArray("\x51k", 2);
+    QByteArray data = "bplist00" + objects;
+    const quint64 table = quint64(data.size());
+    for (quint32 offset : offsets)
+        data += bigEndian(offset, 4);
+    data += QByteArray(6, '\0') + char(4) + char(4) + bigEndian(quint64(offsets.size()), 8) + bigEndian(0, 8)
+        + bigEndian(table, 8);
+    return data;
+}
+
+} // namespace
+
+// Property lists nested far deeper than any web archive are refused before
+// libplist reads them (its recursion would overflow the stack), in both forms,
+// by the reader and by the textutil stand-in; ordinary archives still read.
+void DocumentReadersTest::deepWebArchiveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // the error, empty when the archive reads
+    const int depth = 200000;
+    const QByteArray xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    const QString tooDeep = QStringLiteral("the web archive nests more than 256 levels deep");
+    QTest::addRow("xml arrays") << xmlHead + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth)
+            + "</plist>" << tooDeep;
+    QTest::addRow("xml dictionaries, comments between") << xmlHead + QByteArray("<dict><!-- > --><key>k</key>").repeated(depth)
+            + "<dict/>" + QByteArray("</dict>").repeated(depth) + "</plist>" << tooDeep;
+    QTest::addRow("binary arrays") << nestedBinaryPlist(depth, false) << tooDeep;
+    QTest::addRow("binary dictionaries") << nestedBinaryPlist(depth, true) << tooDeep;
+    QTest::addRow("binary cycle") << nestedBinaryPlist(3, false, true) << tooDeep;
+    QTest::addRow("binary, at the limit") << nestedBinaryPlist(256, true) << "the web archive has no main resource";
+    QTest::addRow("binary, one too deep") << nestedBinaryPlist(257, true) << tooDeep;
+    QTest::addRow("ordinary archive") << sampleWebarchive() << QString();
+}
+
+void DocumentReadersTest::deepWebArchiveIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    const QString path = write("deep.webarchive", content);
+    QString error;
+    const auto doc = DocumentReaders::read(path, "webarchive", &error);
+    QCOMPARE(doc == nullptr, !expected.isEmpty());
+    QVERIFY2(error.contains(expected), qPrintable(error));
+
+    QProcess textutil;
+    textutil.start(textutilPath(), {"-convert", "txt", "-output", m_dir.filePath("deep.txt"), path});
+    QVERIFY(textutil.waitForFinished(60000));
+    QCOMPARE(textutil.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(textutil.exitCode() != 0, !expected.isEmpty());
+    if (!expected.isEmpty()) {
+        const QString complaint = QString::fromUtf8(textutil.readAllStandardError()).trimmed();
+        QVERIFY2(complaint.contains(expected) && !complaint.contains('\n'), qPrintable(complaint));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("deep.txt")));
+    }
+    QFile::remove(m_dir.filePath("deep.txt"));
 }
 
 void DocumentReadersTest::declaredZipSizeIsCheckedBeforeReading()

@@ -2,10 +2,12 @@
 // stand-in, checked by reading the results back with LibreOffice.
 
 #include "DocumentFixtures.h"
+#include "platform/documents/CompoundFile.h"
 #include "platform/documents/DocumentReaders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QImage>
 #include <QTextCursor>
 #include <QTextTable>
@@ -56,6 +58,7 @@ private slots:
     void tableSurvives_data();
     void tableSurvives();
     void wordDocumentIsRecognisedByLibreOffice();
+    void largeWordDocument();
     void readersCarryStructure_data();
     void readersCarryStructure();
     void corruptInputFailsCleanly_data();
@@ -281,6 +284,44 @@ void DocumentsEndToEnd::wordDocumentIsRecognisedByLibreOffice()
     QVERIFY(html.contains(QLatin1String("<table")));
     QVERIFY(wrappedIn(html, "b", "boldface words"));
     QVERIFY(QRegularExpression(QStringLiteral("<h1[^>]*>.*Quarterly Report"), QRegularExpression::DotMatchesEverythingOption).match(html).hasMatch());
+}
+
+void DocumentsEndToEnd::largeWordDocument()
+{
+    // Text for a .doc of over 20 MB: its FAT outgrows the header's 109 slots
+    // and continues in DIFAT sectors.
+    QString text;
+    for (int i = 1; i <= 60000; ++i)
+        text += QStringLiteral("Paragraph %1: the quick brown fox jumps over the lazy dog; %2\n")
+                    .arg(i)
+                    .arg(QString::fromUtf8("Grüße aus Köln — ").repeated(7));
+    {
+        QFile f(path(QStringLiteral("large.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(text.toUtf8()) > 0);
+    }
+    const QString doc = path(QStringLiteral("large.doc"));
+    const RunResult run = textutil({"-inputencoding", "UTF-8", "-convert", "doc", "-output", doc, path("large.txt")});
+    QVERIFY2(run.exitCode == 0, run.stderrText.constData());
+
+    QFile f(doc);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.size() >= 20 * 1024 * 1024);
+    QVERIFY(qFromLittleEndian<quint32>(bytes.constData() + 0x48) > 0);  // DIFAT sectors in use
+    CompoundFile container;
+    QString error;
+    QVERIFY2(container.open(bytes, &error), qPrintable(error));
+    QVERIFY(container.stream(QStringLiteral("WordDocument")).value_or(QByteArray()).size() > 2 * text.size());
+
+    // Our reader and LibreOffice both read every paragraph back.
+    const auto ours = DocumentReaders::read(doc, QStringLiteral("doc"), &error);
+    QVERIFY2(ours, qPrintable(error));
+    QCOMPARE(ours->toPlainText().trimmed(), text.trimmed());
+    QVERIFY(soffice({"--convert-to", "txt:Text (encoded):UTF8", "--outdir", path("back"), doc}));
+    QString theirs = readText(path(QStringLiteral("back/large.txt")));
+    theirs.remove(QChar(0xFEFF)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QCOMPARE(theirs.trimmed(), text.trimmed());
 }
 
 void DocumentsEndToEnd::readersCarryStructure_data()

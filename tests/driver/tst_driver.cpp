@@ -18,6 +18,7 @@
 #include <QtConcurrent>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <limits>
 
 namespace {
@@ -269,6 +270,91 @@ private slots:
         QCOMPARE(QImage(output).pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files, QDir::Name),
                  (QStringList{"scan%d-converted.png", "scan%d.tif", "scan0.tif"}));
+    }
+
+    // Two conversions may choose the same output name at the same moment (a
+    // book.cbz and a book.cbt to PDF, in two windows or two processes). The
+    // other one's result lands while this one works: it is kept, and this
+    // result takes the next free name.
+    void outputNameTakenMeanwhile_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QString>("lastStep");
+        QTest::newRow("one hop") << QStringList{"bin", "bin"} << "Step 1/1: BIN -> BIN";
+        QTest::newRow("three hops") << QStringList{"bin", "bin", "bin", "bin"} << "Step 3/3: BIN -> BIN";
+    }
+    void outputNameTakenMeanwhile()
+    {
+        QFETCH(QStringList, route);
+        QFETCH(QString, lastStep);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("book.bin");
+        writeFile(input, "OURS");
+        const QString chosen = tmp.filePath("book-converted.bin");
+        QStringList lines;
+        LogCallback log = [&](const QString &line) {
+            lines << line;
+            if (line == lastStep)
+                writeFile(chosen, "THEIRS");
+        };
+        const QString output = ConversionEngine::convert(input, makeConversion(route), std::nullopt, QSet<QString>{},
+                                                         {}, log, {});
+        QCOMPARE(output, tmp.filePath("book-converted-2.bin"));
+        QCOMPARE(readFile(chosen), QByteArray("THEIRS"));
+        QCOMPARE(readFile(output), QByteArray("OURS"));
+        QCOMPARE(lines.last(), "Done: " + output);
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"book-converted-2.bin", "book-converted.bin", "book.bin"}));
+    }
+
+    // A failing conversion removes only what it wrote, never a file that
+    // another conversion put at the name it had chosen.
+    void failureLeavesTheOtherResult()
+    {
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("book.bin");
+        writeFile(input, "OURS");
+        const QString chosen = tmp.filePath("book-converted.qqq");
+        LogCallback log = [&](const QString &line) {
+            if (line.startsWith("Step 2/2"))
+                writeFile(chosen, "THEIRS");
+        };
+        QVERIFY_THROWS_EXCEPTION(ConversionFailure,
+                                 ConversionEngine::convert(input, makeConversion({"bin", "bin", "qqq"}), std::nullopt,
+                                                           QSet<QString>{}, {}, log, {}));
+        QCOMPARE(readFile(chosen), QByteArray("THEIRS"));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"book-converted.qqq", "book.bin"}));
+    }
+
+    // Intermediate files (an e-mail's page, a document's PDF) are private:
+    // while a route runs, each of our items in the shared temporary folder is
+    // a folder only its owner can enter, and nothing else of ours lies there.
+    void intermediatesArePrivate()
+    {
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath("letter.bin");
+        writeFile(input, "PRIVATE");
+        const QStringList before = temporaryItems();
+        QStringList seen;
+        LogCallback log = [&](const QString &line) {
+            if (!line.startsWith("Step 3/3"))
+                return;
+            for (const QString &name : temporaryItems()) {
+                if (before.contains(name))
+                    continue;
+                struct stat st;
+                QCOMPARE(::lstat(QFile::encodeName(QDir::temp().filePath(name)).constData(), &st), 0);
+                QVERIFY2(S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700, qPrintable(name));
+                QDirIterator files(QDir::temp().filePath(name), QDir::Files | QDir::Hidden);
+                while (files.hasNext())
+                    seen << QFileInfo(files.next()).fileName();
+            }
+        };
+        ConversionEngine::convert(input, makeConversion({"bin", "bin", "bin", "bin"}), std::nullopt, QSet<QString>{},
+                                  {}, log, {});
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(temporaryItems(), before);
     }
 
     void outputFolderThatCannotBeCreated()

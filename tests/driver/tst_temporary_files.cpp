@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,93 @@ private slots:
         writeFile(dir + "/a/b/file.txt", "x");
         ConversionEngine::cleanupTemporary({dir + "/does-not-exist", dir});
         QVERIFY(!QFileInfo::exists(dir));
+    }
+
+    // Trees that a path-based walk cannot take apart: names that are not
+    // UTF-8, a depth beyond PATH_MAX, read-only folders, links to the
+    // outside (removed, never followed).
+    void cleanupRemovesAwkwardTrees()
+    {
+        QTemporaryDir outside;
+        writeFile(outside.filePath("keep.txt"), "KEEP");
+        const QString dir = ConversionEngine::makeTemporaryDirectory();
+        const QByteArray root = QFile::encodeName(dir);
+        QVERIFY(::mkdir((root + "/caf\xe9").constData(), 0700) == 0);
+        writeFile(QFile::decodeName(root) + "/plain.txt", "x");
+        QVERIFY(::symlink(QFile::encodeName(outside.path()).constData(), (root + "/caf\xe9/door").constData()) == 0);
+        // Deeper than PATH_MAX, created one folder at a time.
+        int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        const QByteArray part(200, 'd');
+        for (int depth = 0; depth * (part.size() + 1) <= 2 * PATH_MAX; ++depth) {
+            QCOMPARE(::mkdirat(fd, part.constData(), 0700), 0);
+            const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        const int file = ::openat(fd, "deep\xff.txt", O_WRONLY | O_CREAT, 0600);
+        QVERIFY(file >= 0);
+        ::close(file);
+        QCOMPARE(::symlinkat("/", fd, "root"), 0);
+        ::close(fd);
+        QCOMPARE(::chmod((root + "/caf\xe9").constData(), 0500), 0);
+
+        ConversionEngine::cleanupTemporary({dir});
+        struct stat st;
+        QCOMPARE(::lstat(root.constData(), &st), -1);
+        QCOMPARE(readFile(outside.filePath("keep.txt")), QByteArray("KEEP"));
+    }
+
+    // What a crashed run left in the temporary folder goes at the next start:
+    // this user's "Velmora-" items that nothing has changed for a day. Fresh
+    // ones, those still being written into and everything else stay, and a
+    // link is removed without touching what it points to.
+    void staleItemsAreRemoved()
+    {
+        QTemporaryDir own;
+        QTemporaryDir outside;
+        struct TemporaryFolderOverride {
+            QByteArray previous = qgetenv("TMPDIR");
+            ~TemporaryFolderOverride() { qputenv("TMPDIR", previous); }
+        } restore;
+        qputenv("TMPDIR", QFile::encodeName(own.path()));
+        writeFile(outside.filePath("target.txt"), "KEEP");
+        const QString temp = own.path();
+        const auto age = [](const QString &path, int days) {
+            const timespec when{::time(nullptr) - days * 86400 - 60, 0};
+            const timespec times[2] = {when, when};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        };
+        writeFile(temp + "/Velmora-OLD/page/001.png", "x");
+        age(temp + "/Velmora-OLD/page/001.png", 2);
+        age(temp + "/Velmora-OLD/page", 2);
+        age(temp + "/Velmora-OLD", 2);
+        writeFile(temp + "/Velmora-OLD.png", "x");
+        age(temp + "/Velmora-OLD.png", 3);
+        QCOMPARE(::symlink(QFile::encodeName(outside.filePath("target.txt")).constData(),
+                           QFile::encodeName(temp + "/Velmora-LINK.png").constData()), 0);
+        age(temp + "/Velmora-LINK.png", 2);
+        writeFile(temp + "/Velmora-BUSY/out.mp4", "still written");
+        age(temp + "/Velmora-BUSY", 2);
+        writeFile(temp + "/Velmora-NEW.pdf", "x");
+        writeFile(temp + "/Other-OLD.txt", "x");
+        age(temp + "/Other-OLD.txt", 5);
+        QStringList expected = {"Other-OLD.txt", "Velmora-BUSY", "Velmora-NEW.pdf"};
+        if (::geteuid() == 0) {
+            // Someone else's item, as only an administrator can make it here.
+            writeFile(temp + "/Velmora-THEIRS.png", "x");
+            QCOMPARE(::chown(QFile::encodeName(temp + "/Velmora-THEIRS.png").constData(), 65534, 65534), 0);
+            age(temp + "/Velmora-THEIRS.png", 4);
+            expected << "Velmora-THEIRS.png";
+        }
+
+        ConversionEngine::removeStaleTemporaryItems();
+        expected.sort();
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                     .join(", "),
+                 expected.join(", "));
+        QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("KEEP"));
     }
 
     void copyAndReplaceOverwriteDestination()

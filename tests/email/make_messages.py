@@ -61,6 +61,13 @@ def hostile():
             "<img src=\"http://tracker.example/pixel.gif\">"
             "<a href=\"javascript:document.title='pwned-link'\">click</a>"
             f"<p style=\"background: url(http://127.0.0.1:{port}/bg.png)\">styled text</p>"
+            f"<p style=\"background: u&#114;l(http://127.0.0.1:{port}/decimal.png)\">decimal reference</p>"
+            f"<p style=\"background: &#x75;rl(http://127.0.0.1:{port}/hex.png)\">hex reference</p>"
+            f"<p style=\"background: \\75 rl(http://127.0.0.1:{port}/escape.png)\">CSS escape</p>"
+            f"<p style=\"background: url('http://127.0.0.1:{port}/comment.png'/* c */)\">comment in url</p>"
+            f"<p style=\"background: url(http://127.0.0.1:{port}/open.png\">unclosed url</p>"
+            f"<svg><style>p.s {{ background: u&#114;l(http://127.0.0.1:{port}/svg.png) }}</style></svg>"
+            "<p class=\"s\">style inside SVG</p>"
             f"<iframe src=\"http://127.0.0.1:{port}/frame\"></iframe>"
             f"<link rel=\"stylesheet\" href=\"http://127.0.0.1:{port}/style.css\">"
             "</body></html>")

@@ -4,8 +4,10 @@
 #include "EmailTestSupport.h"
 
 #include "converters/email/EmailConverter.h"
+#include "converters/email/HtmlSanitizer.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -110,18 +112,26 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!generateMessages(dir, server.serverPort()).isEmpty());
 
-        // Control: the same tricks without our page around them do work.
+        // Control: the same tricks without our page around them do work,
+        // the disguised style addresses included.
         const QString control = writeFile(
             dir, QStringLiteral("control.html"),
             QStringLiteral("<!doctype html><html><head><title>t</title></head><body><h1 id=\"greet\">x</h1>"
                            "<script>document.title='pwned-head'</script>"
-                           "<img src=\"http://127.0.0.1:%1/track.png\"></body></html>")
+                           "<img src=\"http://127.0.0.1:%1/track.png\">"
+                           "<p style=\"background: u&#114;l(http://127.0.0.1:%1/decimal.png)\">a</p>"
+                           "<p style=\"background: \\75 rl(http://127.0.0.1:%1/escape.png)\">b</p>"
+                           "<p style=\"background: url(http://127.0.0.1:%1/open.png\">c</p>"
+                           "<svg><style>p.s { background: u&#114;l(http://127.0.0.1:%1/svg.png) }</style></svg>"
+                           "<p class=\"s\">d</p></body></html>")
                 .arg(server.serverPort())
                 .toUtf8());
         const BrowserRun controlRun = openInChromium(control, dir, QStringLiteral("control"));
         QVERIFY(controlRun.finished);
         QVERIFY(controlRun.dom.contains(QStringLiteral("<title>pwned-head</title>")));
-        QVERIFY(!server.requests.isEmpty());
+        for (const char *path : {"/track.png", "/decimal.png", "/escape.png", "/open.png", "/svg.png"})
+            QVERIFY2(server.requests.contains(QStringLiteral("GET %1 HTTP/1.1").arg(QLatin1String(path))),
+                     qPrintable(server.requests.join(QLatin1Char('\n'))));
         QVERIFY(!requestsTo(controlRun.netLog, hosts).isEmpty());
         server.requests.clear();
 
@@ -129,15 +139,24 @@ private slots:
         const QString page = dir.filePath(QStringLiteral("hostile.html"));
         ConversionEngine::convertEMLToHTML(dir.filePath(QStringLiteral("hostile.eml")), page,
                                            recordingContext(&log));
-        const BrowserRun run = openInChromium(page, dir, QStringLiteral("hostile"));
-        QVERIFY(run.finished);
-        QVERIFY2(run.dom.contains(QStringLiteral("<h1 id=\"greet\">Hello reader</h1>")), qPrintable(run.dom));
-        QVERIFY2(!run.dom.contains(QStringLiteral("pwned")), qPrintable(run.dom));
-        QVERIFY(run.dom.contains(QStringLiteral("<title>Hostile &lt;page&gt;</title>")));
-        QVERIFY2(server.requests.isEmpty(), qPrintable(server.requests.join(QLatin1Char('\n'))));
-        QVERIFY(!run.netLog.isEmpty());
-        const QStringList hits = requestsTo(run.netLog, hosts);
-        QVERIFY2(hits.isEmpty(), qPrintable(hits.join(QLatin1Char('\n'))));
+        // The page as written, and as a viewer that ignores its policy line
+        // reads it: the sanitized markup alone must load nothing either.
+        QString withoutPolicy = QString::fromUtf8(readFile(page));
+        QVERIFY(withoutPolicy.contains(HtmlSanitizer::contentSecurityPolicyMeta()));
+        withoutPolicy.remove(HtmlSanitizer::contentSecurityPolicyMeta());
+        const QString unguarded = writeFile(dir, QStringLiteral("unguarded.html"), withoutPolicy.toUtf8());
+        for (const QString &viewed : {page, unguarded}) {
+            const BrowserRun run = openInChromium(viewed, dir, QFileInfo(viewed).baseName());
+            QVERIFY(run.finished);
+            QVERIFY2(run.dom.contains(QStringLiteral("<h1 id=\"greet\">Hello reader</h1>")), qPrintable(run.dom));
+            QVERIFY2(!run.dom.contains(QStringLiteral("pwned")), qPrintable(run.dom));
+            QVERIFY(run.dom.contains(QStringLiteral("<title>Hostile &lt;page&gt;</title>")));
+            QVERIFY2(server.requests.isEmpty(),
+                     qPrintable(viewed + QLatin1Char('\n') + server.requests.join(QLatin1Char('\n'))));
+            QVERIFY(!run.netLog.isEmpty());
+            const QStringList hits = requestsTo(run.netLog, hosts);
+            QVERIFY2(hits.isEmpty(), qPrintable(hits.join(QLatin1Char('\n'))));
+        }
     }
 };
 

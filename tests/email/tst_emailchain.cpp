@@ -5,7 +5,16 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 
+#include "core/Errors.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTransform>
+
+#include <atomic>
+#include <thread>
 
 using namespace EmailTestSupport;
 
@@ -20,12 +29,102 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The box of the first word `text` on page 1 of `pdf`, in points.
+QRectF wordBox(const QString &pdf, const QString &text)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput())); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(5) == text)
+            return QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                          QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+    }
+    return {};
+}
+
 } // namespace
 
 class TestEmailChain : public QObject {
     Q_OBJECT
 
 private slots:
+    // A message whose body is one 25 MB line: Stop asked for as the PDF
+    // layout begins ends the conversion as cancelled, with no PDF left.
+    void stopReachesThePdfLayout()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("long-line.eml"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: a@example.com\r\nSubject: One long line\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n");
+        const QByteArray words = QByteArray("lorem ipsum dolor sit amet ").repeated(1024);
+        for (int i = 0; i < 25 * 1024 * 1024 / words.size(); ++i)
+            file.write(words);
+        file.write("\r\n");
+        file.close();
+        const QString output = dir.filePath(QStringLiteral("long-line.pdf"));
+
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        context.log = [&stop](const QString &line) {
+            if (line.startsWith(QLatin1String("Laying out")))
+                stop.request_stop();
+        };
+        enum Outcome { running, succeeded, cancelled, failed };
+        std::atomic<int> outcome{running};
+        std::thread worker([&] {
+            try {
+                ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, output, context);
+                outcome = succeeded;
+            } catch (const CancellationError &) {
+                outcome = cancelled;
+            } catch (...) {
+                outcome = failed;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.load() != running, 300000);
+        worker.join();
+        QCOMPARE(outcome.load(), int(cancelled));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A 30 MB Subject: the page shows its first 64 KiB and an ellipsis, and
+    // the message becomes a PDF that holds that much of it.
+    void hugeHeaderIsShortened()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("subject.eml"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: a@example.com\r\nSubject: ");
+        const QByteArray words = QByteArray("subject words ").repeated(4096);
+        for (int i = 0; i < 30 * 1024 * 1024 / words.size(); ++i)
+            file.write(words);
+        file.write("\r\nContent-Type: text/plain\r\n\r\nThe body.\r\n");
+        file.close();
+
+        const QString html = dir.filePath(QStringLiteral("subject.html"));
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("html"), input, html, StepContext{});
+        QFile page(html);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY2(text.size() < 2 * 65536 + 8192, qPrintable(QString::number(text.size())));
+        QVERIFY(text.contains(QStringLiteral("subject words su\u2026</td>")));
+        QVERIFY(text.contains(QStringLiteral("The body.")));
+
+        const QString pdf = dir.filePath(QStringLiteral("subject.pdf"));
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, pdf, StepContext{});
+        const QString flat = pdfText(pdf).simplified();
+        QVERIFY(flat.startsWith(QStringLiteral("From a@example.com")));
+        QVERIFY(flat.count(QStringLiteral("subject words")) >= 3000);
+    }
+
     void emlToPdfCarriesHeadersAndBody()
     {
         QTemporaryDir dir;
@@ -46,6 +145,57 @@ private slots:
         QVERIFY(flat.contains(QString::fromUtf8("Prix : 5 € – «très» ‘bien’ … naïve café")));
         QVERIFY(flat.contains(QStringLiteral("Zweite Zeile.")));
         QVERIFY(log.contains(QStringLiteral("Reading cp1252.eml")));
+    }
+
+    // The page's style sets its text in CSS pixels: on the PDF the body reads
+    // at 15px = 11.25pt, and the rendered page shows letters of that size.
+    void emlToPdfBodyIsOfReadableSize_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("plain text") << QByteArray("text/plain; charset=utf-8")
+                                    << QByteArray("Hello Velmora reader,\r\nthe body of this message.\r\n");
+        QTest::newRow("html") << QByteArray("text/html; charset=utf-8")
+                              << QByteArray("<html><body><p>Hello Velmora reader,</p><p>the body of this message.</p>"
+                                            "</body></html>\r\n");
+    }
+    void emlToPdfBodyIsOfReadableSize()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QTemporaryDir dir;
+        const QString eml = writeFile(dir, QStringLiteral("note.eml"),
+                                      "From: Sender <sender@velmora.example>\r\nTo: reader@velmora.example\r\n"
+                                      "Subject: Readable\r\nDate: Mon, 2 Mar 2026 10:00:00 +0000\r\n"
+                                      "MIME-Version: 1.0\r\nContent-Type: " + contentType + "\r\n\r\n" + body);
+        const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+        QStringList log;
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), eml, pdf, recordingContext(&log));
+
+        const auto box = wordBox(pdf, QStringLiteral("Velmora"));
+        QVERIFY2(box.isValid(), "the body's words are not on page 1");
+        // The words' boxes run from the font's ascent to its descent, a
+        // little more than the font size.
+        QVERIFY2(box.height() > 11.25 && box.height() < 11.25 * 1.4, qPrintable(QString::number(box.height())));
+
+        // Rendered at 96 dpi, a CSS pixel is a pixel: the capital V of the
+        // word stands about 11 pixels tall.
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                                  QStringLiteral("96"), QStringLiteral("-singlefile"), pdf,
+                                                  dir.filePath(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(60000));
+        const QImage page(dir.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        const QRect word = QTransform::fromScale(96.0 / 72, 96.0 / 72).mapRect(box).toAlignedRect();
+        int top = page.height(), bottom = -1;
+        for (int y = qMax(0, word.top()); y <= qMin(page.height() - 1, word.bottom()); ++y)
+            for (int x = qMax(0, word.left()); x <= qMin(page.width() - 1, word.right()); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        QVERIFY2(bottom - top + 1 >= 9, qPrintable(QStringLiteral("ink %1 px tall").arg(bottom - top + 1)));
     }
 
     void msgToHtmlThroughMsgconvert()

@@ -79,6 +79,18 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x.txt"))));
     }
 
+    void bodyOfAnImperfectMessageIsConverted()
+    {
+        // An extended boundary, padded delimiters and a part without header
+        // lines: the text is the body, not an empty page.
+        const QByteArray message = "From: a@example.org\nSubject: s\n"
+                                   "Content-Type: multipart/mixed; boundary*=''outer\n\n"
+                                   "--outer \n\nHello <you>\n--outer\t\n"
+                                   "Content-Type: image/png; name=p.png\n\nxx\n--outer--\n";
+        QCOMPARE(convert(message, false), QStringLiteral("From: a@example.org\nSubject: s\nAttachments: p.png\n\nHello <you>\n"));
+        QVERIFY(convert(message, true).contains(QStringLiteral("<hr>\n<pre>Hello &lt;you&gt;</pre>")));
+    }
+
     void onlyAttachments()
     {
         const QByteArray message = "From: f\nContent-Type: multipart/mixed; boundary=b\n\n"
@@ -200,6 +212,35 @@ private slots:
                                        "i{background:url( \"http://t/y\" )}</style>"
                                     << "<p style=\"color:red;background:none no-repeat\">x</p>"
                                        "<style>\nb{background:url(data:image/png;base64,A)}i{background:none}</style>";
+        // The style is read as the browser reads it: references and escapes
+        // decoded, comments gone; a value that still loads is dropped.
+        QTest::newRow("CSS decimal reference") << "<p style=\"background:u&#114;l(http://t/a.png)\">x</p>"
+                                               << "<p style=\"background:none\">x</p>";
+        QTest::newRow("CSS hex reference, no semicolon")
+            << "<p style=\"background:&#x75rl(&quot;https://t/b.png&quot;)\">x</p>"
+            << "<p style=\"background:none\">x</p>";
+        QTest::newRow("CSS named references") << "<p style=\"background:url&lpar;http&colon;//t/c.png&rpar;\">x</p>"
+                                              << "<p style=\"background:none\">x</p>";
+        QTest::newRow("CSS escape") << "<p style=\"background:\\75 rl(http://t/d.png);color:\\72 ed\">x</p>"
+                                    << "<p style=\"background:none;color:red\">x</p>";
+        QTest::newRow("CSS escape as a reference") << "<p style=\"background:&#92;000075rl(http://t/e.png)\">x</p>"
+                                                   << "<p style=\"background:none\">x</p>";
+        QTest::newRow("escaped backslash cannot start an escape")
+            << "<p style=\"background:\\\\75 rl(http://t/f.png)\">x</p>" << "<p style=\"background:75 rl(http://t/f.png)\">x</p>";
+        QTest::newRow("comments inside url") << "<p style=\"background:u/**/rl(http://t/g.png)\">a</p>"
+                                                "<p style=\"background:url('http://t/h.png'/* c */)\">b</p>"
+                                                "<p style=\"background:url(/**/data:image/png;base64,A)\">c</p>"
+                                             << "<p style=\"background:none\">a</p><p style=\"background:none\">b</p>"
+                                                "<p style=\"background:url(data:image/png;base64,A)\">c</p>";
+        QTest::newRow("address cut off by the end drops the style")
+            << "<p style=\"color:red;background:url(http://t/i.png\">x</p><p style=\"background:image(&quot;//t/j&quot;)\">y</p>"
+            << "<p>x</p><p>y</p>";
+        QTest::newRow("decoded style written escaped")
+            << "<p style=\"font-family:&quot;A&amp;B&quot;;content:'&amp;#117;&lt;'\">x</p>"
+            << "<p style=\"font-family:&quot;A&amp;B&quot;;content:'&amp;#117;'\">x</p>";
+        QTest::newRow("style element inside SVG decodes references")
+            << "<svg><style>rect{fill:u&#114;l(http://t/k.png)}p{font:12px &quot;A&quot;}</style></svg>"
+            << "<svg><style>rect{fill:none}p{font:12px \"A\"}</style></svg>";
         QTest::newRow("comments and declarations dropped") << "a<!-- <script>x</script> -->b<!doctype x>c<?php x ?>d"
                                                            << "abcd";
         QTest::newRow("quoted markup stays quoted")

@@ -179,7 +179,10 @@ private slots:
         QTest::newRow("two delimiters make an empty piece") << QByteArray("--b\n--b\nA: 1\n\nx\n--b--")
                                                             << QList<QByteArray>{"", "A: 1\n\nx"};
         QTest::newRow("trailing text makes an ordinary line")
-            << QByteArray("--b\nA: 1\n\nx\n--b \n--bb\n--b--\n") << QList<QByteArray>{"A: 1\n\nx\n--b \n--bb"};
+            << QByteArray("--b\nA: 1\n\nx\n--bb\n--b-x\n--b--\n") << QList<QByteArray>{"A: 1\n\nx\n--bb\n--b-x"};
+        QTest::newRow("blanks after a delimiter are transport padding")
+            << QByteArray("--b \t\nA: 1\n\nx\n--b  \r\nB: 2\n\ny\n--b-- \nepilogue\n")
+            << QList<QByteArray>{"A: 1\n\nx", "B: 2\n\ny"};
     }
     void splitMultipart()
     {
@@ -190,14 +193,63 @@ private slots:
 
     void multipartChildren()
     {
-        // Header-less parts and empty parts are dropped without a report.
+        // Empty parts are dropped; a part without header lines is plain text,
+        // whole, and one without a blank line after its headers keeps the
+        // text that follows them.
         const MIMEPart part = MIMEPart::parse("Content-Type: multipart/mixed; boundary=b\n\n"
                                               "--b\n--b\n\nno header: here? no\n--b\nnot a header\n\nbody\n"
-                                              "--b\r\nContent-Type: text/plain\r\n\nkept\r\n--b--\r\n");
-        QCOMPARE(part.children().size(), 1);
-        QCOMPARE(part.children()[0].decodedText(), QStringLiteral("kept"));
+                                              "--b\r\nContent-Type: text/plain\r\n\nkept\r\n"
+                                              "--b\nContent-Type: text/html\n<p>after the header</p>\n--b--\r\n");
+        QStringList texts;
+        for (const MIMEPart &child : part.children())
+            texts.append(QString::fromLatin1(child.contentType()) + QLatin1Char('=') + child.decodedText().value_or("?"));
+        QCOMPARE(texts, (QStringList{"text/plain=no header: here? no", "text/plain=not a header\n\nbody",
+                                     "text/plain=kept", "text/html=<p>after the header</p>"}));
+        QVERIFY(part.children()[0].headers().isEmpty());
         // Without a boundary a multipart has no children.
         QVERIFY(MIMEPart::parse("Content-Type: multipart/mixed\n\n--b\nA: 1\n\nx\n").children().isEmpty());
+    }
+
+    // Messages whose text a strict reading would lose: the body found is
+    // the one a person sees in the message.
+    void bodyRecovery_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("body");
+        const QByteArray mixed = "Content-Type: multipart/mixed; boundary=b\n\n";
+        QTest::newRow("part without header lines") << mixed + "--b\n\nHello there\n--b--\n" << "Hello there";
+        QTest::newRow("part of text only") << mixed + "--b\nHello there\nsecond line\n--b--\n"
+                                           << "Hello there\nsecond line";
+        QTest::newRow("blank part ahead of the text") << mixed + "--b\n\n  \n--b\n\nreal text\n--b--\n"
+                                                      << "real text";
+        QTest::newRow("type without subtype keeps its charset")
+            << QByteArray("Subject: s\nContent-Type: text; charset=iso-8859-1\n\ncaf\xe9") << QString::fromUtf8("café");
+        QTest::newRow("type that does not parse, in a part")
+            << mixed + "--b\nContent-Type: text/\n\nbody text\n--b--\n" << "body text";
+        QTest::newRow("RFC 2231 boundary") << QByteArray("Content-Type: multipart/alternative; boundary*=us-ascii'en'a%20b\n\n"
+                                                         "--a b\nContent-Type: text/plain\n\nfrom 2231\n--a b--\n")
+                                           << "from 2231";
+        QTest::newRow("RFC 2231 boundary in pieces")
+            << QByteArray("Content-Type: multipart/mixed; boundary*0=\"pa\"; boundary*1*=rt%3D1\n\n"
+                          "--part=1\nContent-Type: text/plain\n\npieces\n--part=1--\n")
+            << "pieces";
+        QTest::newRow("delimiters with transport padding")
+            << QByteArray("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b  \r\nContent-Type: text/plain\r\n\r\n"
+                          "padded\r\n--b--\t\r\n")
+            << "padded";
+        QTest::newRow("header block without a blank line")
+            << QByteArray("Subject: s\n folded\nContent-Type: text/plain\nHello\nworld: not a header after text\n")
+            << "Hello\nworld: not a header after text\n";
+        QTest::newRow("well-formed message unchanged")
+            << QByteArray("Subject: s\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
+                          "first\n--b\nContent-Type: text/plain\n\nsecond\n--b--\n")
+            << "first";
+    }
+    void bodyRecovery()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, body);
+        QCOMPARE(MIMEPart::parse(message).firstBody("text/plain"), body);
     }
 
     void quotedPrintable_data()
@@ -357,6 +409,35 @@ private slots:
                                               "filename=a.txt\n\nattached\n--b--\n");
         QVERIFY(!root.firstBody("text/plain"));
         QCOMPARE(root.attachmentNames(), QStringList{"a.txt"});
+    }
+
+    // Names given only in RFC 2231's extended form: one encoded value, or
+    // numbered pieces, encoded or not; the extended form wins over a plain
+    // one; unknown charsets and stray "%" do not lose the name.
+    void extendedAttachmentNames_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("filename*, UTF-8") << QByteArray("Content-Disposition: attachment; filename*=UTF-8''R%C3%A9sum%C3%A9.pdf")
+                                          << QString::fromUtf8("Résumé.pdf");
+        QTest::newRow("filename*, quoted, language") << QByteArray("Content-Disposition: attachment; filename*=\"iso-8859-1'fr'caf%E9.txt\"")
+                                                     << QString::fromUtf8("café.txt");
+        QTest::newRow("pieces, mixed") << QByteArray("Content-Disposition: attachment;\n filename*0*=UTF-8''%C3%BCber;\n filename*1=\" long name\";\n filename*2*=%2Epdf")
+                                       << QString::fromUtf8("über long name.pdf");
+        QTest::newRow("extended wins over plain") << QByteArray("Content-Disposition: attachment; filename=plain.txt; filename*=UTF-8''%E2%82%AC.txt")
+                                                  << QString::fromUtf8("€.txt");
+        QTest::newRow("name* on the type") << QByteArray("Content-Type: application/pdf; name*=UTF-8''na%C3%AFve.pdf")
+                                           << QString::fromUtf8("naïve.pdf");
+        QTest::newRow("stray percent") << QByteArray("Content-Disposition: attachment; filename*=UTF-8''100%.txt") << "100%.txt";
+    }
+    void extendedAttachmentNames()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QString, expected);
+        const MIMEPart root = MIMEPart::parse("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n"
+                                              "--b\n" + (headers.startsWith("Content-Type") ? headers : "Content-Type: application/octet-stream\n" + headers)
+                                              + "\n\ndata\n--b--\n");
+        QCOMPARE(root.attachmentNames(), QStringList{expected});
     }
 
     void brokenBodyFallsToNextSibling()

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <atomic>
@@ -62,22 +61,6 @@ QString toolPath(const QString &toolID)
     return ConversionEngine::resolvedToolPath(toolID, {}).value_or(QString());
 }
 
-// Whether ImageMagick here writes a PDF and reads it back.
-bool magickHandlesPdf()
-{
-    static const bool handles = [] {
-        const QString magick = toolPath(QStringLiteral("magick"));
-        QTemporaryDir dir;
-        if (magick.isEmpty() || !dir.isValid())
-            return false;
-        const QString pdf = dir.filePath(QStringLiteral("probe.pdf"));
-        const QString png = dir.filePath(QStringLiteral("probe.png"));
-        return runProgram(magick, {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:white"), pdf}).exitCode == 0
-            && runProgram(magick, {pdf, png}).exitCode == 0 && QFileInfo(png).size() > 0;
-    }();
-    return handles;
-}
-
 QSet<QString> pandocList(const QString &option)
 {
     QSet<QString> names;
@@ -104,14 +87,13 @@ QString hopLimit(const QString &from, const QString &to)
         }
         return {};
     }
-    const QSet<QString> postScript = {QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("ps")};
-    const bool magickReads = runner.kind == StepRunner::Kind::magick || runner.transcoder == QLatin1String("magick");
-    if (magickReads && (postScript.contains(from) || postScript.contains(to)) && !magickHandlesPdf())
-        return QStringLiteral("ImageMagick here neither reads nor writes PDF and PostScript (security policy, no Ghostscript)");
     if (runner.kind == StepRunner::Kind::pandoc) {
         static const QSet<QString> readers = pandocList(QStringLiteral("--list-input-formats"));
         static const QSet<QString> writers = pandocList(QStringLiteral("--list-output-formats"));
-        const QString reader = FormatSets::pandocReaders().value(from);
+        // Tab-separated values reach pandoc as CSV.
+        QString reader = FormatSets::pandocReaders().value(from);
+        if (reader == QLatin1String("tsv"))
+            reader = QStringLiteral("csv");
         const QString writer = FormatSets::pandocWriters().value(to);
         if (!reader.isEmpty() && !readers.contains(reader))
             return QStringLiteral("pandoc here has no %1 reader").arg(reader);

@@ -22,10 +22,10 @@ bool routeRuns(const Conversion &conversion);
 QStringList routeTools(const Conversion &conversion);
 
 // Why this machine's build of an engine cannot perform a hop of the route,
-// though the engine itself can elsewhere (Debian's ImageMagick refuses PDF
-// and PostScript by its security policy and has no Ghostscript; an older
-// pandoc lacks a reader or writer); empty when nothing stands in the way.
-// Each engine is asked once.
+// though the engine itself can elsewhere (an older pandoc lacks a reader or
+// writer); empty when nothing stands in the way. Each engine is asked once.
+// The planner keeps ImageMagick away from what it refuses here, so a route
+// that hands it a PDF fails rather than being skipped.
 QString engineLimit(const Conversion &conversion);
 
 struct Job {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,34 @@ int pdfPages(const QString &pdf)
 {
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfInfo(pdf));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The height of every word's box on page 1, by word, as pdftotext reads it
+// back (the font's ascent to descent at its size).
+QHash<QString, double> wordHeights(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
+            .output);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QHash<QString, double> heights;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        heights.insert(match.captured(3), match.captured(2).toDouble() - match.captured(1).toDouble());
+    }
+    return heights;
+}
+
+// Page 1 rendered as pdftoppm draws it (grey, `dpi`).
+QImage renderedPage(const QString &pdf, int dpi)
+{
+    const QString base = pdf + QStringLiteral(".page");
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                     QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                                     QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    return QImage(base + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -89,6 +118,29 @@ private slots:
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Velmora layout check")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Second line with ümlauts")), qPrintable(text));
+    }
+
+    void htmlCharset_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::newRow("declared charset wins") << QByteArray("<html><head><meta charset=\"windows-1252\"></head>"
+                                                             "<body><p>caf\xe9 \x80 5</p></body></html>");
+        QTest::newRow("byte-order mark wins") << QByteArray("\xEF\xBB\xBF<html><head><meta charset=\"iso-8859-1\">"
+                                                            "</head><body><p>caf\xC3\xA9 \xE2\x82\xAC 5</p></body></html>");
+        QTest::newRow("undeclared reads as UTF-8") << QByteArray("<p>caf\xC3\xA9 \xE2\x82\xAC 5</p>");
+    }
+    void htmlCharset()
+    {
+        QFETCH(QByteArray, html);
+        const QString input = path(QStringLiteral("charset.html"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(html);
+        file.close();
+        const QString pdf = path(QStringLiteral("charset.pdf"));
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QString::fromUtf8("café € 5")), qPrintable(text));
     }
 
     void longTextWrapsAndFlowsOnto_moreThanOnePage()
@@ -163,6 +215,94 @@ private slots:
         QCOMPARE(errors, (QStringList{QString(), QString()}));
         QVERIFY(pdfText(path(QStringLiteral("thread-1.pdf"))).contains(QStringLiteral("Velmora layout check")));
         QVERIFY(pdfText(path(QStringLiteral("thread-2.pdf"))).contains(QStringLiteral("Velmora layout check")));
+    }
+
+    // A CSS pixel is 1/96 inch whatever the page's resolution: 15px text is
+    // as tall as 11.25pt text, whether the size is the paragraph's own or
+    // comes from the page's style sheet. Each word's height is compared with
+    // that of a 12pt reference word in the same document and font.
+    void cssPixelSizesMeanNinetySixthsOfAnInch_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("probe");  // markup holding the words "Probe words"
+        QTest::addColumn<double>("points");
+        const QString paragraph = QStringLiteral("<p class=\"probe\">Probe words</p>");
+        QTest::newRow("15px paragraph") << "html" << "p.probe { font-size: 15px }" << paragraph << 11.25;
+        QTest::newRow("20px paragraph") << "html" << "p.probe { font-size: 20px }" << paragraph << 15.0;
+        QTest::newRow("15px body shorthand") << "html" << "body { font: 15px/1.5 sans-serif }" << paragraph << 11.25;
+        QTest::newRow("20px html element") << "html" << "html { font-size: 20px }" << paragraph << 15.0;
+        QTest::newRow("9pt paragraph") << "html" << "p.probe { font-size: 9pt }" << paragraph << 9.0;
+        QTest::newRow("15px list item") << "html" << "body { font-size: 15px }"
+                                        << "<ul><li>Probe words</li></ul>" << 11.25;
+        QTest::newRow("15px table cell") << "html" << "body { font-size: 15px }"
+                                         << "<table><tr><td>Probe words</td><td>cell</td></tr></table>" << 11.25;
+        QTest::newRow("20px span in 15px text") << "html" << "body { font-size: 15px } span { font-size: 20px }"
+                                                << "<p>Some <span>Probe words</span> here</p>" << 15.0;
+        QTest::newRow("15px web archive") << "webarchive" << "p.probe { font-size: 15px }" << paragraph << 11.25;
+    }
+    void cssPixelSizesMeanNinetySixthsOfAnInch()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, style);
+        QFETCH(QString, probe);
+        QFETCH(double, points);
+        // The probe comes first, so that the first block is among those read.
+        const QByteArray page = "<html><head><style>" + style.toUtf8()
+            + " * { font-family: 'DejaVu Sans' } p.reference { font-size: 12pt }</style></head><body>" + probe.toUtf8()
+            + "<p class=\"reference\">Reference</p></body></html>";
+        const QString input = path(QStringLiteral("sizes.") + format);
+        if (format == QStringLiteral("html")) {
+            writeFile(input, page);
+        } else {
+            writeFile(input, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>WebMainResource</key><dict><key>WebResourceData</key><data>" + page.toBase64()
+                                 + "</data><key>WebResourceMIMEType</key><string>text/html</string>"
+                                   "<key>WebResourceTextEncodingName</key><string>UTF-8</string>"
+                                   "<key>WebResourceURL</key><string>file:///sizes.html</string></dict></dict></plist>\n");
+        }
+        const QString pdf = path(QStringLiteral("sizes-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')
+                                 + QStringLiteral(".pdf"));
+        DocumentPDFRenderer::render(input, format, pdf);
+        const QHash<QString, double> heights = wordHeights(pdf);
+        QVERIFY2(heights.contains(QStringLiteral("Reference")) && heights.contains(QStringLiteral("Probe")),
+                 qPrintable(QStringList(heights.keys()).join(' ')));
+        const double perPoint = heights.value(QStringLiteral("Reference")) / 12.0;
+        const double measured = heights.value(QStringLiteral("Probe")) / perPoint;
+        QVERIFY2(qAbs(measured - points) < 0.25, qPrintable(QStringLiteral("%1 pt").arg(measured)));
+    }
+
+    // Plain text in any of the encodings a text file comes in lays out the
+    // same page: accented letters, not replacement characters.
+    void plainTextEncodingsGiveTheSamePage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("Caf\u00e9 d\u00e9j\u00e0 vu, na\u00efve \u00fcber \u00c5ngstr\u00f6m\n");
+        QTest::newRow("Latin-1") << text.toLatin1();
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("UTF-16 with BOM") << QByteArray(utf16(text));
+    }
+    void plainTextEncodingsGiveTheSamePage()
+    {
+        QFETCH(QByteArray, bytes);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        const QString reference = path(QStringLiteral("encoding-utf8.txt"));
+        writeFile(reference, QStringLiteral("Caf\u00e9 d\u00e9j\u00e0 vu, na\u00efve \u00fcber \u00c5ngstr\u00f6m\n").toUtf8());
+        const QString input = path(QStringLiteral("encoding-other.txt"));
+        writeFile(input, bytes);
+        const QString expectedPdf = path(QStringLiteral("encoding-utf8.pdf"));
+        const QString pdf = path(QStringLiteral("encoding-other.pdf"));
+        DocumentPDFRenderer::render(reference, QStringLiteral("txt"), expectedPdf);
+        DocumentPDFRenderer::render(input, QStringLiteral("txt"), pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Caf\u00e9 d\u00e9j\u00e0 vu, na\u00efve \u00fcber \u00c5ngstr\u00f6m")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QChar(0xFFFD)));
+        const QImage expected = renderedPage(expectedPdf, 100);
+        const QImage page = renderedPage(pdf, 100);
+        QVERIFY(!expected.isNull());
+        QVERIFY(page == expected);
     }
 
     void unreadableDocumentLeavesTheOutputAlone()

@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace NativeFixtures;
 
@@ -145,6 +148,67 @@ private slots:
         }
         QVERIFY(!QFile::exists(out));
         QVERIFY(recorder->lines.isEmpty());
+    }
+
+    // A long document is read by helper processes, a run of pages each; a
+    // helper that is missing, fails or answers wrongly leaves its pages to
+    // this process. The text is the same either way, page for page.
+    void longDocumentThroughHelpers_data()
+    {
+        QTest::addColumn<QString>("helper");  // the helper folder's pdfpagetext script; empty: none
+        QTest::addColumn<bool>("used");
+        QTest::newRow("helpers") << QStringLiteral("#!/bin/sh\necho \"$2 $3\" >> \"$(dirname \"$0\")/runs\"\n"
+                                                   "exec \"%1\" \"$@\"\n")
+                                        .arg(QStringLiteral(VELMORA_BINARY_DIR "/libexec/velmora/pdfpagetext"))
+                                 << true;
+        QTest::newRow("helper fails") << QStringLiteral("#!/bin/sh\necho broken >&2\nexit 3\n") << false;
+        QTest::newRow("helper answers wrongly") << QStringLiteral("#!/bin/sh\necho '[\"one page\"]'\n") << false;
+        QTest::newRow("no helper") << QString() << false;
+    }
+    void longDocumentThroughHelpers()
+    {
+        QFETCH(QString, helper);
+        QFETCH(bool, used);
+        QStringList pages;
+        for (int i = 1; i <= 40; ++i)
+            pages.append(i == 17 ? QString() : QStringLiteral("Page %1 of forty").arg(i));
+        const QString pdf = path(QStringLiteral("forty.pdf"));
+        if (!QFile::exists(pdf))
+            writeTextPdf(pdf, pages);
+
+        QTemporaryDir helperDir;
+        if (!helper.isEmpty()) {
+            QFile script(helperDir.filePath(QStringLiteral("pdfpagetext")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(helper.toUtf8());
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray saved = qgetenv("VELMORA_HELPER_DIR");
+        qputenv("VELMORA_HELPER_DIR", helperDir.path().toUtf8());
+        const QString out = path(QStringLiteral("forty.txt"));
+        auto recorder = std::make_shared<Recorder>();
+        ConversionEngine::convertPDFToText(pdf, out, false, recordingContext(recorder));
+        qputenv("VELMORA_HELPER_DIR", saved);
+
+        QCOMPARE(readText(out), pages.join(QStringLiteral("\n\n\f\n\n")) + QLatin1Char('\n'));
+        QVERIFY(!recorder->fractions.isEmpty());
+        QCOMPARE(recorder->fractions.last(), 1.0);
+        QVERIFY(std::is_sorted(recorder->fractions.cbegin(), recorder->fractions.cend()));
+        // The helpers' runs cover every page once, in order.
+        if (used && QThread::idealThreadCount() > 1) {
+            QStringList runs = readText(helperDir.filePath(QStringLiteral("runs"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            std::sort(runs.begin(), runs.end(), [](const QString &a, const QString &b) {
+                return a.section(QLatin1Char(' '), 0, 0).toInt() < b.section(QLatin1Char(' '), 0, 0).toInt();
+            });
+            QVERIFY2(runs.size() > 1, qPrintable(runs.join(QLatin1Char(','))));
+            int next = 0;
+            for (const QString &run : runs) {
+                QCOMPARE(run.section(QLatin1Char(' '), 0, 0).toInt(), next);
+                next = run.section(QLatin1Char(' '), 1, 1).toInt();
+            }
+            QCOMPARE(next, 40);
+        }
     }
 
     void cancellationStopsBeforeTheNextPage()

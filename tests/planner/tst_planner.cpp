@@ -89,8 +89,7 @@ private slots:
         QTest::newRow("txt txt copy") << "txt" << "txt" << kAll << "copy" << L{};
         QTest::newRow("unknown same copy") << "zzz" << "ZZZ" << "" << "copy" << L{};
         QTest::newRow("cr2 cr2 absent") << "cr2" << "cr2" << kAll << "absent" << L{};
-        QTest::newRow("eps eps magick missing") << "eps" << "eps" << "" << "magick"
-                                                << L{"magick: EPS to EPS image conversion"};
+        QTest::newRow("eps eps absent") << "eps" << "eps" << kAll << "absent" << L{};
         QTest::newRow("mp3 mp3 ffmpeg missing") << "mp3" << "mp3" << "" << "ffmpeg"
                                                 << L{"ffmpeg: MP3 to MP3 media conversion"};
         QTest::newRow("eml eml copy before email") << "eml" << "eml" << "" << "copy" << L{};
@@ -142,8 +141,9 @@ private slots:
             << "pdf" << "docx" << "" << "chain(pdf,txt,docx)" << L{"textutil: TXT to DOCX with the macOS text system"};
         QTest::newRow("pdf pptx always soffice") << "pdf" << "pptx" << "" << "libreOffice"
                                                  << L{"soffice: PDF import for PPTX"};
-        QTest::newRow("pdf png magick") << "pdf" << "png" << "magick" << "magick"
-                                        << L{"magick: PDF to PNG image conversion"};
+        QTest::newRow("pdf png sips with magick") << "pdf" << "png" << "magick" << "sips"
+                                                  << L{"sips: PDF to PNG image conversion"};
+        QTest::newRow("pdf webp absent") << "pdf" << "webp" << kAll << "absent" << L{};
         QTest::newRow("pdf epub") << "pdf" << "epub" << "" << "chain(pdf,md,epub)"
                                   << L{"pandoc: MD to EPUB document conversion"};
         QTest::newRow("pdf html no soffice") << "pdf" << "html" << "" << "chain(pdf,txt,html)"
@@ -154,11 +154,13 @@ private slots:
         QTest::newRow("png html") << "png" << "html" << "" << "imageToHTML()" << L{};
         QTest::newRow("tiff html sips") << "tiff" << "html" << "" << "imageToHTML(sips)"
                                         << L{"sips: TIFF to PNG for the web page"};
-        QTest::newRow("eps html magick") << "eps" << "html" << "" << "imageToHTML(magick)"
-                                         << L{"magick: EPS to PNG for the web page"};
+        QTest::newRow("eps html absent") << "eps" << "html" << kAll << "absent" << L{};
+        QTest::newRow("pcx html magick") << "pcx" << "html" << "" << "imageToHTML(magick)"
+                                         << L{"magick: PCX to PNG for the web page"};
         QTest::newRow("png icns") << "png" << "icns" << "" << "icns()" << L{"iconutil: ICNS package"};
-        QTest::newRow("eps icns") << "eps" << "icns" << "" << "icns(magick)"
-                                  << L{"magick: EPS to PNG for the icon", "iconutil: ICNS package"};
+        QTest::newRow("eps icns absent") << "eps" << "icns" << kAll << "absent" << L{};
+        QTest::newRow("pcx icns") << "pcx" << "icns" << "" << "icns(magick)"
+                                  << L{"magick: PCX to PNG for the icon", "iconutil: ICNS package"};
         QTest::newRow("mp4 icns absent") << "mp4" << "icns" << kAll << "absent" << L{};
         QTest::newRow("cr2 webp magick")
             << "cr2" << "webp" << "magick" << "chain(cr2,png,webp)"
@@ -168,8 +170,9 @@ private slots:
         QTest::newRow("png ico magick") << "png" << "ico" << "magick" << "magick"
                                         << L{"magick: PNG to ICO image conversion"};
         QTest::newRow("cr2 ico builtin with magick") << "cr2" << "ico" << "magick" << "ico" << L{};
-        QTest::newRow("eps ico magick missing") << "eps" << "ico" << "" << "magick"
-                                                << L{"magick: EPS to ICO image conversion"};
+        QTest::newRow("eps ico absent") << "eps" << "ico" << kAll << "absent" << L{};
+        QTest::newRow("pcx ico magick missing") << "pcx" << "ico" << "" << "magick"
+                                                << L{"magick: PCX to ICO image conversion"};
         QTest::newRow("ico png sips with magick") << "ico" << "png" << "magick" << "sips"
                                                   << L{"sips: ICO to PNG image conversion"};
         QTest::newRow("icns webp magick missing") << "icns" << "webp" << "" << "magick"
@@ -177,6 +180,20 @@ private slots:
         QTest::newRow("ico icns") << "ico" << "icns" << "" << "icns()" << L{"iconutil: ICNS package"};
         QTest::newRow("png cr2 absent") << "png" << "cr2" << kAll << "absent" << L{};
         QTest::newRow("jpg pdf") << "jpg" << "pdf" << "" << "sips" << L{"sips: JPG to PDF image conversion"};
+        // What this ImageMagick refuses (PDF family) or converts without the
+        // alpha channel (HEIC, AVIF) goes to sips, magick or not.
+        QTest::newRow("jpg pdf sips with magick") << "jpg" << "pdf" << kAll << "sips"
+                                                  << L{"sips: JPG to PDF image conversion"};
+        QTest::newRow("png eps absent") << "png" << "eps" << kAll << "absent" << L{};
+        QTest::newRow("heic gif sips with magick") << "heic" << "gif" << kAll << "sips"
+                                                   << L{"sips: HEIC to GIF image conversion"};
+        QTest::newRow("png avif sips with magick") << "png" << "avif" << kAll << "sips"
+                                                   << L{"sips: PNG to AVIF image conversion"};
+        QTest::newRow("avif webp absent") << "avif" << "webp" << kAll << "absent" << L{};
+        QTest::newRow("cbz heic cover sips with magick") << "cbz" << "heic" << kAll << "comicCover(unar)"
+                                                         << L{"unar: CBZ extraction", "sips: cover page to HEIC"};
+        QTest::newRow("eml png sips with magick") << "eml" << "png" << kAll << "chain(eml,html,pdf,png)"
+                                                  << L{"sips: PDF to PNG image conversion"};
         QTest::newRow("gif mp4 falls to media") << "gif" << "mp4" << "ffmpeg" << "ffmpeg"
                                                 << L{"ffmpeg: GIF to MP4 media conversion"};
         QTest::newRow("png docx absent") << "png" << "docx" << kAll << "absent" << L{};

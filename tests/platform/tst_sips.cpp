@@ -11,6 +11,126 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zlib.h>
+
+namespace {
+
+// A zlib stream of `height` rows of one colour, made a row at a time; PNG
+// rows start with a filter byte, TIFF strips do not.
+QByteArray solidRows(int width, int height, QRgb colour, bool pngFilter)
+{
+    QByteArray row;
+    if (pngFilter)
+        row.append('\0');
+    for (int x = 0; x < width; ++x)
+        row.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    QByteArray out;
+    QByteArray chunk(1 << 16, '\0');
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = reinterpret_cast<Bytef *>(last ? nullptr : row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray littleEndian(quint32 value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(value >> (8 * i)));
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    return bigEndian32(quint32(data.size())) + body
+        + bigEndian32(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+}
+
+QByteArray solidPng(int side, QRgb colour)
+{
+    const QByteArray header = bigEndian32(quint32(side)) + bigEndian32(quint32(side)) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", solidRows(side, side, colour, true))
+        + pngChunk("IEND", {});
+}
+
+// An ICO whose first `copies` entries all point at one red PNG of `side`
+// pixels a side, and whose last entry holds a larger blue one. Each entry's
+// own size bytes say 256, as they do for every large icon.
+QByteArray icoBomb(int copies, int side, int largerSide)
+{
+    const QByteArray red = solidPng(side, qRgb(255, 0, 0));
+    const QByteArray blue = solidPng(largerSide, qRgb(0, 0, 255));
+    const int count = copies + 1;
+    const quint32 data = quint32(6 + 16 * count);
+    QByteArray ico = littleEndian(0, 2) + littleEndian(1, 2) + littleEndian(quint32(count), 2);
+    for (int i = 0; i < count; ++i) {
+        const bool last = i == copies;
+        ico += QByteArray(4, '\0') + littleEndian(1, 2) + littleEndian(32, 2)
+            + littleEndian(quint32((last ? blue : red).size()), 4) + littleEndian(last ? data + quint32(red.size()) : data, 4);
+    }
+    return ico + red + blue;
+}
+
+// The same as an ICNS file: `copies` red PNG blocks, then a larger blue one.
+QByteArray icnsBomb(int copies, int side, int largerSide)
+{
+    const QByteArray red = solidPng(side, qRgb(255, 0, 0));
+    const QByteArray blue = solidPng(largerSide, qRgb(0, 0, 255));
+    QByteArray blocks;
+    for (int i = 0; i <= copies; ++i) {
+        const QByteArray &png = i == copies ? blue : red;
+        blocks += QByteArray(i == copies ? "ic14" : "ic10") + bigEndian32(quint32(8 + png.size())) + png;
+    }
+    return "icns" + bigEndian32(quint32(8 + blocks.size())) + blocks;
+}
+
+// A TIFF of `copies` red RGB pages that all share one deflated strip, then a
+// larger blue page.
+QByteArray tiffBomb(int copies, int side, int largerSide)
+{
+    const QByteArray red = solidRows(side, side, qRgb(255, 0, 0), false);
+    const QByteArray blue = solidRows(largerSide, largerSide, qRgb(0, 0, 255), false);
+    const quint32 bitsAt = 8, redAt = 16, blueAt = redAt + quint32(red.size());
+    const quint32 firstPage = (blueAt + quint32(blue.size()) + 1) & ~1u;
+    const quint32 pageSize = 2 + 10 * 12 + 4;
+    QByteArray tiff = QByteArray("II*\0", 4) + littleEndian(firstPage, 4) + littleEndian(8, 2) + littleEndian(8, 2)
+        + littleEndian(8, 2) + QByteArray(2, '\0') + red + blue;
+    tiff.resize(firstPage, '\0');
+    auto entry = [](quint16 tag, quint16 type, quint32 value) {
+        return littleEndian(tag, 2) + littleEndian(type, 2) + littleEndian(tag == 258 ? 3 : 1, 4)
+            + littleEndian(value, type == 3 && tag != 258 ? 2 : 4) + QByteArray(type == 3 && tag != 258 ? 2 : 0, '\0');
+    };
+    for (int i = 0; i <= copies; ++i) {
+        const bool last = i == copies;
+        const quint32 s = quint32(last ? largerSide : side);
+        tiff += littleEndian(10, 2) + entry(256, 4, s) + entry(257, 4, s) + entry(258, 3, bitsAt) + entry(259, 3, 8)
+            + entry(262, 3, 2) + entry(273, 4, last ? blueAt : redAt) + entry(277, 3, 3) + entry(278, 4, s)
+            + entry(279, 4, quint32((last ? blue : red).size())) + entry(284, 3, 1)
+            + littleEndian(last ? 0 : firstPage + pageSize * quint32(i + 1), 4);
+    }
+    return tiff;
+}
+
+} // namespace
+
 // The sips stand-in run on files made here, each result checked with a
 // reader that is not ours (ImageMagick, heif-info, pdfinfo).
 class TestSips : public QObject {
@@ -26,6 +146,8 @@ private slots:
     void failsCleanly();
     void keepsJpegPhotos_data();
     void keepsJpegPhotos();
+    void pictureBombsStayWithinMemory_data();
+    void pictureBombsStayWithinMemory();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -294,6 +416,41 @@ void TestSips::keepsJpegPhotos()
         }
     const double mean = double(difference) / (3.0 * expected.width() * expected.height());
     QVERIFY2(mean < 6.0, qPrintable(QString::number(mean)));
+}
+
+// Small files holding many copies of one large picture (and a larger one
+// last): the tool reads every picture's declared size, decodes only the
+// largest, and so converts within a 1 GB address space, where decoding them
+// all would need several gigabytes.
+void TestSips::pictureBombsStayWithinMemory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const int copies = 40, side = 4000, larger = 4100;
+    QTest::newRow("ico") << "bomb.ico" << icoBomb(copies, side, larger);
+    QTest::newRow("icns") << "bomb.icns" << icnsBomb(copies, side, larger);
+    QTest::newRow("tiff pages") << "bomb.tiff" << tiffBomb(copies, side, larger);
+}
+
+void TestSips::pictureBombsStayWithinMemory()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QVERIFY(content.size() < 8 * 1024 * 1024);
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    const QString output = path(name + ".png");
+    const ToolRun run = runProgram("prlimit", {"--as=1073741824", "--", helperTool("sips"), "-s", "format", "png",
+                                                file.fileName(), "--out", output});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QImageReader result(output);
+    QCOMPARE(result.size(), QSize(4100, 4100));
+    const QImage corner = result.read().copy(0, 0, 4, 4);
+    QCOMPARE(QColor(corner.pixel(1, 1)), QColor(Qt::blue));
+    QFile::remove(output);
 }
 
 QTEST_MAIN(TestSips)

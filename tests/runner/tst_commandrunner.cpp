@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <latch>
 #include <mutex>
@@ -234,6 +235,49 @@ private slots:
         } catch (const PlatformError &error) {
             QCOMPARE(error.posixCode(), ENOENT);
         }
+    }
+
+    // A file that is executable but no program fails to start with the
+    // system's error, as a spawn would report it, and leaves no child.
+    void programThatCannotStartThrowsItsError()
+    {
+        QTemporaryDir dir;
+        const QString junk = dir.filePath(QStringLiteral("junk"));
+        QFile file(junk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x7f\x45\x4c\x46 not really", 16));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        try {
+            CommandRunner::run(junk, {});
+            QFAIL("no error");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.posixCode(), ENOEXEC);
+        }
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
+        QCOMPARE(errno, ECHILD);
+    }
+
+    // Whatever this program blocks or ignores, the child starts with every
+    // signal at its default and none blocked, and with only the three
+    // standard descriptors.
+    void childStartsClean()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        QCOMPARE(::sigaction(SIGPIPE, &ignore, &previous), 0);
+        sigset_t blocked, before;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &blocked, &before);
+        const CommandResult result = CommandRunner::run(
+            kShell, {QStringLiteral("-c"), QStringLiteral("ls /proc/$$/fd; grep -E '^Sig(Blk|Ign):' /proc/self/status")});
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output.split(QLatin1Char('\n')),
+                 (QStringList{"0", "1", "2", "SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000"}));
     }
 
     void resolveExecutable()

@@ -144,6 +144,27 @@ private slots:
         QCOMPARE(fileDigest(input), before);
     }
 
+    // A table of tab-separated values reaches pandoc whatever its version:
+    // cells with commas, quotes, non-ASCII letters and empty cells keep
+    // their place, and Windows line ends are not part of a cell.
+    void tabSeparatedTable()
+    {
+        const QString folder = m_root.filePath("table");
+        const QString input = folder + "/stock.tsv";
+        writeFile(input, "name\tnote\r\napples\tsay \"hi\", then\r\nGr\xc3\xbc\xc3\x9f" "e\t\r\n");
+        const QByteArray before = fileDigest(input);
+        const QString output = folder + "/stock.html";
+        auto recorder = std::make_shared<StepRecorder>();
+        runPandoc("tsv", "html", input, output, recordingContext(recorder));
+        QFile html(output);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll()).simplified();
+        QVERIFY2(page.contains(QStringLiteral("<th>name</th> <th>note</th>")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("<td>apples</td> <td>say &quot;hi&quot;, then</td>")));
+        QVERIFY(page.contains(QStringLiteral("<td>Gr\u00fc\u00dfe</td> <td></td>")));
+        QCOMPARE(fileDigest(input), before);
+    }
+
     void msgToEml()
     {
         const QString input = m_root.filePath("mail.msg");

@@ -161,7 +161,9 @@ private slots:
                      "ultrafast", "-pix_fmt", "yuv420p"});
         const QString folder = m_root.filePath("cancel");
         QDir().mkpath(folder);
-        const QString output = QDir(folder).filePath("long-converted.webm");
+        // ffmpeg writes under a hidden name in the output folder until the
+        // result is complete.
+        const QString output = folder + QLatin1Char('/');
         std::stop_source stop;
         std::optional<ConversionFailure> failure;
         std::thread worker([&] {

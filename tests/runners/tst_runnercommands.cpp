@@ -5,8 +5,10 @@
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
 #include "core/Errors.h"
+#include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -99,13 +101,15 @@ private slots:
         row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "OUT"});
         row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
         row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "OUT"});
+        // pandoc writes into a private temporary folder (PRIVATE), from which
+        // its file is moved to OUT.
         row("pandoc md docx", "pandoc", pandoc("md", "docx"),
-            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "OUT", "IN"});
+            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "PRIVATE", "IN"});
         row("pandoc md htm", "pandoc", pandoc("md", "htm"),
-            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "OUT", "IN"});
+            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "PRIVATE", "IN"});
         row("pandoc md epub2", "pandoc", pandoc("md", "epub2"),
             {"--from", "markdown", "--to", "epub2", "--standalone", "--resource-path", "DIR", "--metadata", "title=in put",
-             "--output", "OUT", "IN"});
+             "--output", "PRIVATE", "IN"});
         row("textutil txt html", "textutil",
             [](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); },
             {"-inputencoding", "UTF-8", "-convert", "html", "-output", "OUT", "IN"});
@@ -136,15 +140,44 @@ private slots:
         const QString input = QDir(m_work).filePath(QStringLiteral("in put.src"));
         const QString output = QDir(m_work).filePath(QStringLiteral("out 'x'.dst"));
         QFile::remove(fake + QStringLiteral(".args"));
+        // A real archive: extraction lists it before the extractor runs.
+        QFile archive(input);
+        QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        archive.write(tarArchive({{"001.jpg", "x"}}));
+        archive.close();
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 
-        for (QString &argument : expected) {
+        QStringList recorded = recordedArguments(fake);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QString &argument = expected[i];
+            if (argument == QLatin1String("PRIVATE")) {
+                const QString actual = recorded.value(i);
+                const QString folder = QFileInfo(actual).absolutePath();
+                QVERIFY2(QFileInfo(folder).absolutePath() == m_temp && QFileInfo(folder).fileName().startsWith("Velmora-")
+                             && QFileInfo(actual).fileName() == QFileInfo(output).fileName(),
+                         qPrintable(actual));
+                argument = actual;
+                continue;
+            }
             argument.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
             if (argument == QLatin1String("DIR"))
                 argument = m_work;
         }
-        QCOMPARE(recordedArguments(fake), expected);
+        if (tool == QLatin1String("magick")) {
+            // The output's name (with quotes) is one ImageMagick could misread:
+            // it gets plain names in a private folder of the temporary folder,
+            // while the log names the files as they are.
+            const QRegularExpression staged(QRegularExpression::escape(m_temp)
+                                            + QStringLiteral("/Velmora-[0-9A-F-]+/(source|result)\\.[a-z0-9]+"));
+            for (QString &argument : recorded) {
+                const auto match = staged.match(argument);
+                if (match.hasMatch())
+                    argument.replace(match.capturedStart(), match.capturedLength(),
+                                     match.captured(1) == QLatin1String("source") ? input : output);
+            }
+        }
+        QCOMPARE(recorded, expected);
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))
                                     : logLine.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
         QCOMPARE(recorder->lines, QStringList{logLine});
@@ -188,10 +221,10 @@ private slots:
     void pandocRunsOffline()
     {
         const QString fake = writeFakeTool(m_tools, "pandoc", QStringLiteral("echo \"$http_proxy $https_proxy [$no_proxy]\" > '%1'")
-                                                                 .arg(m_root.filePath("proxy.txt")));
+                                                                 .arg(QDir(m_tools).filePath("proxy.txt")));
         auto recorder = std::make_shared<StepRecorder>();
         runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
-        QFile proxy(m_root.filePath("proxy.txt"));
+        QFile proxy(QDir(m_tools).filePath("proxy.txt"));
         QVERIFY(proxy.open(QIODevice::ReadOnly));
         QCOMPARE(proxy.readAll().trimmed(), QByteArray("http://127.0.0.1:9 http://127.0.0.1:9 []"));
     }
@@ -331,17 +364,25 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("failureCase");
+        QTest::addColumn<QString>("detail");
         QTest::newRow("linux loader") << "echo 'soffice.bin: error while loading shared libraries: libuno.so.3: cannot open' >&2; exit 127"
-                                      << int(ConversionFailure::Case::brokenTool);
+                                      << int(ConversionFailure::Case::brokenTool) << "missing library libuno.so.3";
         QTest::newRow("macos loader") << "echo 'dyld[42]: Library not loaded: libuno.dylib' >&2; exit 134"
-                                      << int(ConversionFailure::Case::brokenTool);
-        QTest::newRow("other failure") << "echo 'Error: source file could not be loaded' >&2; exit 1"
-                                       << int(ConversionFailure::Case::commandFailed);
+                                      << int(ConversionFailure::Case::brokenTool) << "missing library dyld[42]: Library not loaded: libuno.dylib";
+        QTest::newRow("other failure") << "echo 'Warning: failed to launch javaldx - java may not function correctly' >&2; "
+                                          "echo 'Error: source file could not be loaded' >&2; echo 'later noise' >&2; exit 1"
+                                       << int(ConversionFailure::Case::commandFailed) << "Error: source file could not be loaded";
+        // A crash prints its signal, then a stack of library addresses.
+        QTest::newRow("crash backtrace")
+            << "printf 'Warning: failed to launch javaldx - java may not function correctly\\nFatal exception: Signal 6\\nStack:\\n' >&2; "
+               "for i in 1 2 3 4 5 6 7 8; do echo \"/usr/lib/libreoffice/program/libuno_sal.so.3(+0x3f4a$i)[0x7f0c8b23f4a$i]\" >&2; done; exit 134"
+            << int(ConversionFailure::Case::commandFailed) << "Fatal exception: Signal 6";
     }
     void libreOfficeFailures()
     {
         QFETCH(QString, body);
         QFETCH(int, failureCase);
+        QFETCH(QString, detail);
         const QString fake = writeFakeTool(m_tools, "soffice", body);
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] {
@@ -352,6 +393,9 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         QCOMPARE(int(failure->kind()), failureCase);
         if (failure->kind() == ConversionFailure::Case::brokenTool)
             QCOMPARE(failure->first(), QStringLiteral("soffice"));
+        else
+            QCOMPARE(failure->first(), QStringLiteral("LibreOffice"));
+        QCOMPARE(failure->second(), detail);
         QCOMPARE(recorder->lines.size(), 1);
     }
 
@@ -389,7 +433,7 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
     // slot on.
     void libreOfficeRunsOneAtATime()
     {
-        const QString journal = m_root.filePath("journal.txt");
+        const QString journal = QDir(m_tools).filePath("journal.txt");
         const QString fake = writeFakeTool(m_tools, "soffice", QStringLiteral(R"(
 for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
 name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $name" >> '%1'

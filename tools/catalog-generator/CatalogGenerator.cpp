@@ -189,7 +189,7 @@ QStringList categoryWords(const QString &ext)
 QStringList CatalogGenerator::extensions()
 {
     QSet<QString> all;
-    for (const QSet<QString> *set :
+    for (const ExtensionSet *set :
          {&FormatSets::audio(), &FormatSets::video(), &FormatSets::image(), &FormatSets::email(), &FormatSets::comic(),
           &FormatSets::afconvertReadable(), &FormatSets::officeInputs(), &FormatSets::wordOutputs(),
           &FormatSets::sheetOutputs(), &FormatSets::slideOutputs(), &FormatSets::textutilReadable(),

@@ -142,10 +142,7 @@ int main(int argc, char **argv)
     }
     // From a file of several pictures (icons) take the largest, the first
     // of equal ones.
-    QImage image;
-    for (const QImage &picture : ImageCodecs::readAllImages(input, &error))
-        if (qint64(picture.width()) * picture.height() > qint64(image.width()) * image.height())
-            image = picture;
+    QImage image = ImageCodecs::readLargestImage(input, &error);
     if (image.isNull())
         return failWith(QStringLiteral("%1: %2").arg(input, error.isEmpty() ? QStringLiteral("no picture") : error));
     if (fit > 0 && (image.width() > fit || image.height() > fit))

@@ -129,17 +129,32 @@ QString removeScriptsAndStyles(const QString &html)
     return out;
 }
 
+// A header line as the page shows it: its first 64 KiB, then an ellipsis.
+// Nobody reads further, and a line of many megabytes would take the page's
+// layout minutes.
+QString shownHeader(const QString &value)
+{
+    constexpr qsizetype limit = 64 * 1024;
+    if (value.size() <= limit)
+        return value;
+    qsizetype cut = limit;
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut;
+    return value.left(cut) + QChar(0x2026);
+}
+
 } // namespace
 
 void convertEMLToHTML(const QString &input, const QString &output, const StepContext &context)
 {
     const ReadMessage read = readMessage(input, context);
 
-    const QString title = escapeHTML(read.message.value("Subject").value_or(fileBaseName(input)));
+    context.checkCancellation();
+    const QString title = escapeHTML(shownHeader(read.message.value("Subject").value_or(fileBaseName(input))));
 
     QString rows;
     for (const auto &[label, value] : read.message.summaryHeaders())
-        rows += QLatin1String("<tr><th>") + label + QLatin1String("</th><td>") + escapeHTML(value)
+        rows += QLatin1String("<tr><th>") + label + QLatin1String("</th><td>") + escapeHTML(shownHeader(value))
             + QLatin1String("</td></tr>\n");
 
     QString body;
@@ -158,6 +173,7 @@ void convertEMLToHTML(const QString &input, const QString &output, const StepCon
         : QLatin1String("<p class=\"attachments\">Attachments: ") + escapedNames.join(QLatin1String(", "))
             + QLatin1String("</p>");
 
+    context.checkCancellation();
     QString page;
     page.reserve(body.size() + rows.size() + 2048);
     page += QLatin1String("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Elements removed together with their content.
@@ -87,29 +89,73 @@ QString HtmlSanitizer::contentSecurityPolicyMeta()
                           "form-action 'none'; base-uri 'none'\">");
 }
 
-QString HtmlSanitizer::decodedForCheck(const QString &value)
+QString HtmlSanitizer::decodeReferences(const QString &text)
 {
-    // Character references and the blanks and controls a browser ignores in
-    // a URL, so that "jav&#x61;script:" or "java\tscript:" are recognised.
-    static const QRegularExpression numeric(QStringLiteral("&#([xX][0-9a-fA-F]+|[0-9]+);?"));
-    QString text;
+    // Named references that spell ASCII punctuation (enough to write any CSS
+    // or URL syntax) and the everyday ones; others stay as written.
+    struct Named {
+        const char *name;
+        char16_t character;
+    };
+    static const Named named[] = {
+        {"amp", u'&'},    {"lt", u'<'},     {"gt", u'>'},      {"quot", u'"'},     {"apos", u'\''},  {"nbsp", 0xA0},
+        {"Tab", u'\t'},   {"NewLine", u'\n'}, {"colon", u':'}, {"semi", u';'},     {"comma", u','},  {"period", u'.'},
+        {"lpar", u'('},   {"rpar", u')'},   {"sol", u'/'},     {"bsol", u'\\'},    {"ast", u'*'},    {"midast", u'*'},
+        {"excl", u'!'},   {"num", u'#'},    {"percnt", u'%'},  {"plus", u'+'},     {"equals", u'='}, {"quest", u'?'},
+        {"commat", u'@'}, {"lsqb", u'['},   {"lbrack", u'['},  {"rsqb", u']'},     {"rbrack", u']'}, {"lcub", u'{'},
+        {"lbrace", u'{'}, {"rcub", u'}'},   {"rbrace", u'}'},  {"lowbar", u'_'},   {"grave", u'`'},  {"verbar", u'|'},
+        {"vert", u'|'},   {"dollar", u'$'}, {"Hat", u'^'},
+    };
+    // Numeric references to C1 controls mean Windows-1252 characters.
+    static const char16_t c1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#([xX][0-9a-fA-F]+|[0-9]+);?|([A-Za-z][A-Za-z0-9]*);)"));
+
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
     qsizetype cursor = 0;
-    QRegularExpressionMatchIterator it = numeric.globalMatch(value);
+    QRegularExpressionMatchIterator it = reference.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        text += QStringView(value).sliced(cursor, m.capturedStart() - cursor);
-        const QString digits = m.captured(1);
-        bool ok = false;
-        const uint code = digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ? digits.mid(1).toUInt(&ok, 16)
+        if (m.capturedLength(1) > 0) {
+            out += QStringView(text).sliced(cursor, m.capturedStart() - cursor);
+            const QString digits = m.captured(1);
+            bool ok = false;
+            uint code = digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ? digits.mid(1).toUInt(&ok, 16)
                                                                                  : digits.toUInt(&ok, 10);
-        if (ok && code < 0x110000)
-            text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            if (!ok || code == 0 || code >= 0x110000 || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            else if (code >= 0x80 && code <= 0x9F)
+                code = c1[code - 0x80];
+            const char32_t character = code;
+            out += QString::fromUcs4(&character, 1);
+            cursor = m.capturedEnd();
+            continue;
+        }
+        const QStringView name = m.capturedView(2);
+        const auto known = std::find_if(std::begin(named), std::end(named), [&](const Named &entry) {
+            return name == QLatin1StringView(entry.name);
+        });
+        if (known == std::end(named))
+            continue;  // stays as written
+        out += QStringView(text).sliced(cursor, m.capturedStart() - cursor);
+        out += QChar(known->character);
         cursor = m.capturedEnd();
     }
-    text += QStringView(value).sliced(cursor);
-    text.replace(QLatin1String("&colon;"), QLatin1String(":"));
-    text.replace(QLatin1String("&Tab;"), QString());
-    text.replace(QLatin1String("&NewLine;"), QString());
+    out += QStringView(text).sliced(cursor);
+    return out;
+}
+
+QString HtmlSanitizer::decodedForCheck(const QString &value)
+{
+    // Without the blanks and controls a browser ignores in a URL, so that
+    // "jav&#x61;script:" or "java\tscript:" are recognised.
+    const QString text = decodeReferences(value);
     QString out;
     for (QChar c : text)
         if (c.unicode() > 0x20 && c.unicode() != 0x7F)
@@ -134,22 +180,85 @@ bool HtmlSanitizer::isEmbeddableSource(const QString &value)
     return url.startsWith(QLatin1String("data:image/")) || url.startsWith(QLatin1String("cid:"));
 }
 
-QString HtmlSanitizer::sanitizeCss(QString css)
+QString HtmlSanitizer::decodeCssEscapes(const QString &css)
 {
-    // Escapes could spell any keyword below; nothing in ordinary mail needs them.
-    css.remove(QLatin1Char('\\'));
-    css.remove(QLatin1Char('<'));
+    if (!css.contains(QLatin1Char('\\')))
+        return css;
+    const auto hexValue = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return int(u - u'0');
+        if (u >= u'a' && u <= u'f')
+            return int(u - u'a' + 10);
+        if (u >= u'A' && u <= u'F')
+            return int(u - u'A' + 10);
+        return -1;
+    };
+    QString out;
+    out.reserve(css.size());
+    const qsizetype n = css.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (css[i] != QLatin1Char('\\')) {
+            out += css[i];
+            continue;
+        }
+        if (i + 1 >= n)
+            break;  // a lone backslash at the end stands for nothing
+        qsizetype j = i + 1;
+        if (hexValue(css[j]) < 0) {
+            // An escaped line break continues a string; any other character
+            // stands for itself.
+            if (css[j] != QLatin1Char('\n') && css[j] != QLatin1Char('\r') && css[j] != QLatin1Char('\f'))
+                out += css[j];
+            i = j;
+            continue;
+        }
+        // Up to six hexadecimal digits and one optional blank after them.
+        uint code = 0;
+        for (; j < n && j < i + 7 && hexValue(css[j]) >= 0; ++j)
+            code = code * 16 + uint(hexValue(css[j]));
+        if (j < n && isSpace(css[j]))
+            ++j;
+        if (code == 0 || code >= 0x110000 || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        const char32_t character = code;
+        out += QString::fromUcs4(&character, 1);
+        i = j - 1;
+    }
+    return out;
+}
+
+std::optional<QString> HtmlSanitizer::sanitizeCss(const QString &css)
+{
+    // The text is checked as the browser will read it: character references
+    // and CSS escapes decoded (either could spell any keyword below), then
+    // comments removed, which could otherwise hide part of an address. No
+    // backslash is left to start an escape the check has not seen.
+    QString text = decodeCssEscapes(decodeReferences(css));
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?(?:\\*/|$)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    text.remove(QLatin1Char('\\'));
+    text.remove(comment);
+    text.remove(QLatin1Char('<'));
     static const QRegularExpression import(QStringLiteral("(?i)@import[^;]*;?"));
     static const QRegularExpression url(QStringLiteral("(?i)url\\s*+\\(\\s*+['\"]?+\\s*+(?!data:image/|cid:)[^)]*\\)"));
     static const QRegularExpression imageSet(QStringLiteral("(?i)(?:-webkit-)?image-set\\s*\\([^)]*\\)"));
     static const QRegularExpression expression(QStringLiteral("(?i)expression\\s*\\("));
     static const QRegularExpression script(QStringLiteral("(?i)(?:java|vb)script\\s*:"));
-    css.replace(import, QString());
-    css.replace(url, QStringLiteral("none"));
-    css.replace(imageSet, QStringLiteral("none"));
-    css.replace(expression, QStringLiteral("("));
-    css.replace(script, QString());
-    return css;
+    text.replace(import, QString());
+    text.replace(url, QStringLiteral("none"));
+    text.replace(imageSet, QStringLiteral("none"));
+    text.replace(expression, QStringLiteral("("));
+    text.replace(script, QString());
+
+    // Whatever still names a source other than an embedded picture (an
+    // address cut off by the end of the text, a function the patterns above
+    // do not know) loads it: such a style is not kept at all.
+    static const QRegularExpression source(
+        QStringLiteral("(?i)(?:@import|(?:url|image|image-set|src)\\s*+\\(\\s*+['\"]?+\\s*+(?!data:image/|cid:))"));
+    if (source.match(text).hasMatch())
+        return std::nullopt;
+    return text;
 }
 
 bool HtmlSanitizer::keepAttribute(const QString &tag, Attribute &attribute)
@@ -159,7 +268,12 @@ bool HtmlSanitizer::keepAttribute(const QString &tag, Attribute &attribute)
     if (!validName.match(name).hasMatch() || name.startsWith(QLatin1String("on")) || droppedAttributes().contains(name))
         return false;
     if (name == QLatin1String("style")) {
-        attribute.value = sanitizeCss(attribute.value);
+        // The value is now the decoded text: escaped again when written.
+        const std::optional<QString> css = sanitizeCss(attribute.value);
+        if (!css)
+            return false;
+        attribute.value = *css;
+        attribute.decoded = true;
         return true;
     }
     // SVG animation (<animate>, <set>) could write any link into an href,
@@ -304,12 +418,19 @@ QString HtmlSanitizer::sanitize(const QString &html)
                 continue;
             out += QLatin1Char(' ') + attribute.name;
             if (attribute.hasValue)
-                out += QLatin1String("=\"") + escapeAttribute(attribute.value) + QLatin1Char('"');
+                out += QLatin1String("=\"")
+                    + escapeAttribute(attribute.decoded ? QString(attribute.value).replace(QLatin1Char('&'),
+                                                                                          QLatin1String("&amp;"))
+                                                        : attribute.value)
+                    + QLatin1Char('"');
         }
         out += selfClosing ? QLatin1String("/>") : QLatin1String(">");
         if (rawText) {
-            if (tag == QLatin1String("style"))
-                out += sanitizeCss(content);
+            if (tag == QLatin1String("style")) {
+                // Inside SVG or MathML the browser decodes references in a
+                // style element; without any "&" both readings are the same.
+                out += sanitizeCss(content).value_or(QString()).remove(QLatin1Char('&'));
+            }
             else
                 out += QString(content).replace(QLatin1Char('<'), QLatin1String("&lt;"));
         }

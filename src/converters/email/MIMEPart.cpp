@@ -1,9 +1,12 @@
 #include "converters/email/MIMEPart.h"
 
+#include "converters/email/ExtendedParameter.h"
 #include "converters/email/MailCharsets.h"
 #include "core/ConversionFailure.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +83,94 @@ void forEachLine(const QByteArray &data, qsizetype begin, qsizetype end, F &&cal
     }
 }
 
+// A line that parseHeaders() keeps: a name without blanks, then a colon.
+bool isHeaderLine(QByteArrayView line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return false;
+    const QByteArrayView name = trimBlanks(line.first(colon));
+    return !name.isEmpty() && !name.contains(' ') && !name.contains('\t');
+}
+
+// Where the header lines at the start of data[begin, end) stop when no blank
+// line ends them: at the first line that is neither a header nor folded onto
+// one. Returns the start of that line, or `end`.
+qsizetype headerRunEnd(const QByteArray &data, qsizetype begin, qsizetype end)
+{
+    qsizetype stop = end;
+    bool inHeader = false;
+    forEachLine(data, begin, end, [&](qsizetype from, qsizetype to) {
+        const QByteArrayView line = stripCarriageReturns(QByteArrayView(data.constData() + from, to - from));
+        const bool folded = inHeader && !line.isEmpty() && isBlank(line[0]);
+        inHeader = folded || isHeaderLine(line);
+        if (!inHeader)
+            stop = from;
+        return inHeader;
+    });
+    return stop;
+}
+
+// "type/subtype", both tokens in the sense of RFC 2045.
+bool isMediaType(QByteArrayView value)
+{
+    const auto isToken = [](QByteArrayView token) {
+        if (token.isEmpty())
+            return false;
+        for (const char c : token)
+            if (uchar(c) <= 0x20 || uchar(c) >= 0x7F || QByteArrayView("()<>@,;:\\\"/[]?=").contains(c))
+                return false;
+        return true;
+    };
+    const qsizetype slash = value.indexOf('/');
+    return slash > 0 && isToken(value.first(slash)) && isToken(value.sliced(slash + 1));
+}
+
+QByteArray percentDecoded(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.append(text[i]);
+        }
+    }
+    return out;
+}
+
+// A parameter given plainly or in the forms of RFC 2231: "name*" with a
+// charset'language' prefix and %-escapes, or split into "name*0", "name*1"...
+// (each with "*" when escaped). The bytes as written, charset not applied.
+std::optional<QByteArray> extendedParameter(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name)
+{
+    if (const auto plain = parameters.constFind(name); plain != parameters.cend())
+        return *plain;
+    const auto withoutPrefix = [](QByteArrayView value) {
+        // charset'language'text: the prefix is only there with both quotes.
+        const qsizetype first = value.indexOf('\'');
+        const qsizetype second = first < 0 ? -1 : value.indexOf('\'', first + 1);
+        return second < 0 ? value : value.sliced(second + 1);
+    };
+    if (const auto extended = parameters.constFind(name + '*'); extended != parameters.cend())
+        return percentDecoded(withoutPrefix(*extended));
+    std::optional<QByteArray> joined;
+    for (int index = 0; index < parameters.size(); ++index) {
+        const QByteArray key = name + '*' + QByteArray::number(index);
+        if (const auto piece = parameters.constFind(key); piece != parameters.cend()) {
+            joined = joined.value_or(QByteArray()) + *piece;
+        } else if (const auto escaped = parameters.constFind(key + '*'); escaped != parameters.cend()) {
+            joined = joined.value_or(QByteArray())
+                + percentDecoded(index == 0 ? withoutPrefix(*escaped) : QByteArrayView(*escaped));
+        } else {
+            break;
+        }
+    }
+    return joined;
+}
+
 } // namespace
 
 // --- parsing -----------------------------------------------------------------
@@ -96,8 +187,12 @@ MIMEPart MIMEPart::parse(const QByteArray &text)
 std::optional<MIMEPart> MIMEPart::parseSpan(const Buffer &buffer, Span span, int depth)
 {
     const QByteArray &data = *buffer;
-    QByteArray headerBlock;
+    const bool bodyPart = depth > 0;
+    // The header block ends at the first blank line. Without one it ends at
+    // the first line that is not a header, where the body begins.
+    Span headerSpan{span.begin, span.end, span.lineNormalized};
     Span body{span.end, span.end, span.lineNormalized};
+    bool blankLineFound = false;
 
     if (!span.lineNormalized) {
         const QByteArrayView view(data.constData() + span.begin, span.end - span.begin);
@@ -108,35 +203,46 @@ std::optional<MIMEPart> MIMEPart::parseSpan(const Buffer &buffer, Span span, int
             skip = 2;
         }
         if (at >= 0) {
-            headerBlock = view.first(at).toByteArray();
+            headerSpan.end = span.begin + at;
             body.begin = span.begin + at + skip;
-        } else {
-            headerBlock = view.toByteArray();
+            blankLineFound = true;
         }
     } else {
-        // Lines hold no carriage returns at their ends here, so the header
-        // block ends at the first empty line after the first line.
-        qsizetype headerEnd = span.end;
-        int index = 0;
+        // Carriage returns at line ends do not count here. A body part that
+        // starts with an empty line has no header lines at all.
         forEachLine(data, span.begin, span.end, [&](qsizetype from, qsizetype to) {
-            if (index++ > 0 && stripCarriageReturns(QByteArrayView(data.constData() + from, to - from)).isEmpty()) {
-                headerEnd = from - 1;
-                body.begin = to < span.end ? to + 1 : span.end;
-                return false;
-            }
-            return true;
+            if (!stripCarriageReturns(QByteArrayView(data.constData() + from, to - from)).isEmpty())
+                return true;
+            headerSpan.end = from == span.begin ? from : from - 1;
+            body.begin = to < span.end ? to + 1 : span.end;
+            blankLineFound = true;
+            return false;
         });
-        headerBlock = materialize(data, Span{span.begin, headerEnd, true});
+    }
+    if (!blankLineFound) {
+        body.begin = headerRunEnd(data, span.begin, span.end);
+        headerSpan.end = body.begin > span.begin && body.begin < span.end ? body.begin - 1 : body.begin;
     }
 
     MIMEPart part;
-    part.m_headers = parseHeaders(headerBlock);
-    if (part.m_headers.isEmpty())
-        return std::nullopt;
+    part.m_headers = parseHeaders(materialize(data, headerSpan));
+    if (part.m_headers.isEmpty()) {
+        // The message itself needs a header; a body part without one is
+        // plain text, all of it, unless it holds nothing but blanks.
+        if (!bodyPart)
+            return std::nullopt;
+        if (headerSpan.end > headerSpan.begin)
+            body.begin = span.begin;
+        const QByteArrayView text(data.constData() + body.begin, body.end - body.begin);
+        if (std::all_of(text.begin(), text.end(), [](char c) { return isBlank(c) || c == '\r' || c == '\n'; }))
+            return std::nullopt;
+    }
 
+    // A type that does not parse reads as plain text; its parameters (the
+    // charset) still apply.
     const std::optional<QByteArray> type = header(part.m_headers, "content-type");
     StructuredValue structured = parseParameters(type ? QByteArrayView(*type) : QByteArrayView("text/plain"));
-    part.m_contentType = std::move(structured.value);
+    part.m_contentType = isMediaType(structured.value) ? std::move(structured.value) : QByteArray("text/plain");
     part.m_parameters = std::move(structured.parameters);
 
     const std::optional<QByteArray> encoding = header(part.m_headers, "content-transfer-encoding");
@@ -146,8 +252,8 @@ std::optional<MIMEPart> MIMEPart::parseSpan(const Buffer &buffer, Span span, int
     part.m_buffer = buffer;
     part.m_body = body;
 
-    const auto boundary = part.m_parameters.constFind("boundary");
-    if (part.m_contentType.startsWith("multipart/") && boundary != part.m_parameters.cend() && depth < maxDepth) {
+    const std::optional<QByteArray> boundary = extendedParameter(part.m_parameters, "boundary");
+    if (part.m_contentType.startsWith("multipart/") && boundary && depth < maxDepth) {
         for (const Span &piece : splitSpan(data, body, *boundary))
             if (std::optional<MIMEPart> child = parseSpan(buffer, piece, depth + 1))
                 part.m_children.append(std::move(*child));
@@ -238,7 +344,10 @@ QList<MIMEPart::Span> MIMEPart::splitSpan(const QByteArray &data, Span body, QBy
     qsizetype partEnd = 0;
     qsizetype lineCount = 0;
     forEachLine(data, body.begin, body.end, [&](qsizetype from, qsizetype to) {
-        const QByteArrayView line = stripCarriageReturns(QByteArrayView(data.constData() + from, to - from));
+        // Blanks after a delimiter are transport padding.
+        QByteArrayView line = stripCarriageReturns(QByteArrayView(data.constData() + from, to - from));
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
         if (line == QByteArrayView(closing))
             return false;
         if (line == QByteArrayView(delimiter)) {
@@ -438,13 +547,23 @@ void MIMEPart::collectAttachmentNames(QStringList &names) const
         || (m_children.isEmpty() && !m_contentType.startsWith("text/") && !m_contentType.startsWith("multipart/"));
     if (named) {
         const StructuredValue disposition = parseParameters(m_disposition ? QByteArrayView(*m_disposition) : "");
-        std::optional<QByteArray> raw;
-        if (auto it = disposition.parameters.constFind("filename"); it != disposition.parameters.cend())
-            raw = *it;
-        else if (auto own = m_parameters.constFind("name"); own != m_parameters.cend())
-            raw = *own;
-        if (raw)
-            names.append(decodeEncodedWords(MailCharsets::headerText(*raw)));
+        // The extended form (RFC 2231) wins over a plain one beside it, as
+        // mail programs write the plain one only for readers without it.
+        auto plain = [](const QHash<QByteArray, QByteArray> &parameters, const QByteArray &key) -> std::optional<QString> {
+            const auto it = parameters.constFind(key);
+            if (it == parameters.cend())
+                return std::nullopt;
+            return decodeEncodedWords(MailCharsets::headerText(*it));
+        };
+        std::optional<QString> name = ExtendedParameter::value(disposition.parameters, "filename");
+        if (!name)
+            name = plain(disposition.parameters, "filename");
+        if (!name)
+            name = ExtendedParameter::value(m_parameters, "name");
+        if (!name)
+            name = plain(m_parameters, "name");
+        if (name)
+            names.append(*name);
     }
     for (const MIMEPart &child : m_children)
         child.collectAttachmentNames(names);

@@ -3,9 +3,13 @@
 // they unpack is reduced to plain files and folders before anything reads it.
 #include "converters/engines/EngineRunners.h"
 
+#include "converters/engines/ArchiveListing.h"
+#include "converters/engines/ArchiveSafety.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
 #include "core/Errors.h"
+#include "core/FolderTree.h"
 #include "core/FormatSets.h"
 #include "core/ToolResultMapping.h"
 
@@ -15,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,42 +26,39 @@ namespace ConversionEngine {
 
 namespace {
 
-// Removes every entry below `folder` that is neither a regular file nor a
-// folder (symbolic links above all, also devices, pipes and sockets), so that
-// no later step can reach a file outside the folder through one. Every folder
-// is made fully accessible to its owner: an archive may store read-only
-// folders, whose entries could then be neither removed nor cleaned up.
-void keepOnlyFilesAndFolders(const QString &folder)
+// The archive's entries as unar reads them: lsar, which comes with unar and
+// shares its reader, lists them.
+QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, const StepContext &context)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat own;
-    if (::lstat(path.constData(), &own) != 0 || !S_ISDIR(own.st_mode))
-        return;
-    if ((own.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(path.constData(), (own.st_mode & 07777) | S_IRWXU);
-    DIR *dir = ::opendir(path.constData());
-    if (dir == nullptr)
-        return;
-    QList<QByteArray> subfolders;
-    QList<QByteArray> strays;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray child = path + '/' + name;
-        struct stat st;
-        if (::lstat(child.constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            subfolders.append(child);
-        else if (!S_ISREG(st.st_mode))
-            strays.append(child);
+    const QString unarName = EngineTool::lookup(QStringLiteral("unar")).name;
+    QString lsar = QFileInfo(unar).absoluteDir().filePath(QStringLiteral("lsar"));
+    if (::access(QFile::encodeName(lsar).constData(), X_OK) != 0) {
+        try {
+            lsar = CommandRunner::resolveExecutable(QStringLiteral("lsar"));
+        } catch (const PlatformError &) {
+            throw ConversionFailure::commandFailed(
+                unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
+        }
     }
-    ::closedir(dir);
-    for (const QByteArray &stray : strays)
-        ::unlink(stray.constData());
-    for (const QByteArray &subfolder : subfolders)
-        keepOnlyFilesAndFolders(QFile::decodeName(subfolder));
+    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken);
+    // lsar reports an archive it cannot read in its JSON, with a failing exit.
+    if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
+        throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
+    ToolResultMapping::check(QStringLiteral("unar"), result);
+    std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
+    if (!members)
+        throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
+    return std::move(*members);
+}
+
+// The archive's entries as bsdtar reads them, through the same library.
+QList<ArchiveMember> libarchiveListing(const QString &archive)
+{
+    try {
+        return ArchiveListing::withLibarchive(archive);
+    } catch (const PlatformError &error) {
+        throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("tar")).name, error.message());
+    }
 }
 
 bool isHidden(const QString &name)
@@ -158,13 +158,25 @@ void removeExisting(const QString &path)
 void extractArchive(const QString &archive, const QString &folder, const QString &extractor,
                     const StepContext &context)
 {
-    if (extractor == QLatin1String("unar"))
-        runTool(QStringLiteral("unar"), {"-quiet", "-force-overwrite", "-output-directory", folder, archive}, context,
-                std::nullopt, {}, {}, QStringLiteral("unar ") + archive);
-    else
-        runTool(QStringLiteral("tar"), {"-xf", archive, "-C", folder}, context, std::nullopt, {}, {},
-                QStringLiteral("tar -xf ") + archive);
-    keepOnlyFilesAndFolders(folder);
+    const bool withUnar = extractor == QLatin1String("unar");
+    const QString toolID = withUnar ? QStringLiteral("unar") : QStringLiteral("tar");
+    context.logLine(withUnar ? QStringLiteral("unar ") + archive : QStringLiteral("tar -xf ") + archive);
+    const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!executable)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+
+    // Nothing is unpacked from an archive whose names lead outside the folder
+    // or whose content would not fit.
+    const QList<ArchiveMember> members =
+        withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
+    ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder));
+
+    const QStringList arguments = withUnar
+        ? QStringList{"-quiet", "-force-overwrite", "-output-directory", folder, archive}
+        : QStringList{"-xf", archive, "-C", folder};
+    ToolResultMapping::check(toolID,
+                             CommandRunner::run(*executable, arguments, std::nullopt, {}, {}, context.stopToken));
+    FolderTree::keepOnlyFilesAndFolders(QFile::encodeName(folder));
 }
 
 QStringList comicPageImages(const QString &folder)

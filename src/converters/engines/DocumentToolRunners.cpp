@@ -3,10 +3,19 @@
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "core/FormatSets.h"
 #include "core/ToolResultMapping.h"
+#include "core/process/CommandRunner.h"
+#include "core/EngineTool.h"
+#include "core/TemporaryItems.h"
+#include "converters/engines/EngineSandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace ConversionEngine {
 
@@ -14,25 +23,57 @@ namespace {
 
 constexpr double pandocTimeout = 600;
 
-// pandoc downloads the remote images a document names when it embeds them
-// (HTML, DOCX, ODT, EPUB). Conversions stay on this machine: every request is
-// sent to a proxy address on the loopback interface where nothing listens, so
-// it fails at once and pandoc keeps the image's description. The shell text is
-// constant; the program and its arguments arrive as positional parameters.
-const QString &offlineLauncher()
-{
-    static const QString script = QStringLiteral(
-        "export http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9 "
-        "HTTP_PROXY=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 all_proxy=http://127.0.0.1:9 "
-        "no_proxy= NO_PROXY=; exec \"$0\" \"$@\"");
-    return script;
-}
-
 QString baseName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? name : name.left(dot);
+}
+
+// Tab-separated values written as comma-separated ones, every field quoted:
+// pandoc reads TSV only from version 3 on, CSV in every version in use. A
+// TSV field holds neither tabs nor line breaks, and quotes stand for
+// themselves.
+void writeTsvAsCsv(const QString &tsv, const QString &csv)
+{
+    QFile in(tsv);
+    if (!in.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    QSaveFile out(csv);
+    if (!out.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        QByteArray row;
+        for (const QByteArray &field : line.split('\t')) {
+            if (!row.isEmpty())
+                row += ',';
+            row += '"' + QByteArray(field).replace('"', "\"\"") + '"';
+        }
+        out.write(row + "\r\n");
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("“%1” could not be read: %2").arg(QFileInfo(tsv).fileName(), in.errorString()));
+    if (!out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+}
+
+// pandoc explains a resource it could not load with a dump of its HTTP
+// client's request, or with the call that failed. Both become one line.
+std::optional<QString> blockedResource(const QString &complaint)
+{
+    static const QRegularExpression fetch(QStringLiteral("^Could not fetch (\\S+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression file(
+        QStringLiteral("^(?:pandoc: (.+): openBinaryFile: does not exist|File (.+) not found in resource path)"),
+        QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch match = fetch.match(complaint); match.hasMatch())
+        return QStringLiteral("the document names “%1”, and conversions do not use the network.").arg(match.captured(1));
+    if (const QRegularExpressionMatch match = file.match(complaint); match.hasMatch())
+        return QStringLiteral("the document names “%1”, which is missing or outside the document’s folder.")
+            .arg(match.hasCaptured(1) ? match.captured(1) : match.captured(2));
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,7 +86,25 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     if (reader == FormatSets::pandocReaders().cend() || writer == FormatSets::pandocWriters().cend())
         throw ConversionFailure::unsupportedStep(from, to);
 
-    QStringList arguments = {"--from", *reader, "--to", *writer, "--standalone", "--resource-path",
+    // pandoc writes into a private folder from which its file is moved out,
+    // so that the sandbox needs no view of the destination folder.
+    const QString work = makeTemporaryDirectory();
+    const TemporaryItems cleanup(work);
+    EngineSandbox sandbox(work);
+    sandbox.addDocument(input);
+    const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
+
+    // pandoc reads TSV only from version 3 on: the table goes to it as CSV,
+    // written into the private folder.
+    QString source = input;
+    QString readerName = *reader;
+    if (readerName == QLatin1String("tsv")) {
+        source = QDir(work).filePath(QStringLiteral("table.csv"));
+        writeTsvAsCsv(input, source);
+        readerName = QStringLiteral("csv");
+    }
+
+    QStringList arguments = {"--from", readerName, "--to", *writer, "--standalone", "--resource-path",
                              QFileInfo(input).absolutePath()};
     // Debian's pandoc 2.17 predates "--embed-resources"; "--self-contained" is
     // the same switch there and is still accepted by pandoc 3.
@@ -53,16 +112,25 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         arguments << "--self-contained";
     if (to == QLatin1String("epub") || to == QLatin1String("epub2") || to == QLatin1String("epub3"))
         arguments << "--metadata" << QStringLiteral("title=") + baseName(input);
-    arguments << "--output" << output << input;
+    // Without a sandbox pandoc's own reads no file but those it is given.
+    if (!EngineSandbox::isAvailable())
+        arguments << "--sandbox";
+    arguments << "--output" << produced << source;
 
     const QString toolID = QStringLiteral("pandoc");
     context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
     const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
     if (!executable)
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
-    const QStringList launch = QStringList{"-c", offlineLauncher(), *executable} + arguments;
-    ToolResultMapping::check(toolID, CommandRunner::run(CommandRunner::resolveExecutable(QStringLiteral("/bin/sh")),
-                                                        launch, pandocTimeout, {}, {}, context.stopToken));
+    const EngineSandbox::Command command = sandbox.command(*executable, arguments);
+    const CommandResult result = CommandRunner::run(command.program, command.arguments, pandocTimeout, {}, {}, context.stopToken);
+    if (result.exitCode != 0 && !result.timedOut) {
+        if (const std::optional<QString> blocked = blockedResource(result.error))
+            throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *blocked);
+    }
+    ToolResultMapping::check(toolID, result);
+    if (QFileInfo::exists(produced))
+        replaceItem(output, produced);
 }
 
 void runTextutil(const QString &from, const QString &to, const QString &input, const QString &output,

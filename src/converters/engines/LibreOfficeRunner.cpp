@@ -8,11 +8,16 @@
 #include "core/Errors.h"
 #include "core/FormatSets.h"
 #include "converters/engines/LibreOfficeQueue.h"
+#include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
+#include "core/process/CommandRunner.h"
+#include "core/EngineTool.h"
+#include "converters/engines/EngineSandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -22,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace ConversionEngine {
@@ -76,19 +82,45 @@ public:
     ProfileLock(const ProfileLock &) = delete;
     ProfileLock &operator=(const ProfileLock &) = delete;
 
+    // True when this process holds the lock: no other Velmora is using the profile.
+    bool held() const { return m_fd >= 0; }
+
 private:
     int m_fd = -1;
 };
 
-// Documents may name images and other resources on remote servers, and
-// soffice loads them while converting. The profile tells it to block links
-// from documents that are not in a trusted location (none are), so nothing is
-// fetched.
-void blockRemoteLinks()
+// Documents may name images, style sheets and other resources on remote
+// servers, and soffice loads them while converting. The profile blocks links
+// from documents outside a trusted location (none are) and sends whatever is
+// still requested to a proxy on a loopback port where nothing listens. The
+// sandbox, where there is one, has no network at all.
+const QList<QByteArray> &offlineSettings()
 {
-    static const QByteArray item =
-        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
-        "oor:op=\"fuse\"><value>true</value></prop></item>\n";
+    static const QList<QByteArray> items = [] {
+        const QByteArray security = "/org.openoffice.Office.Common/Security/Scripting";
+        const QByteArray inet = "/org.openoffice.Inet/Settings";
+        const QList<std::tuple<QByteArray, QByteArray, QByteArray>> values = {
+            {security, "BlockUntrustedRefererLinks", "true"},
+            {inet, "ooInetProxyType", "1"},
+            {inet, "ooInetHTTPProxyName", "127.0.0.1"},
+            {inet, "ooInetHTTPProxyPort", "9"},
+            {inet, "ooInetHTTPSProxyName", "127.0.0.1"},
+            {inet, "ooInetHTTPSProxyPort", "9"},
+            {inet, "ooInetFTPProxyName", "127.0.0.1"},
+            {inet, "ooInetFTPProxyPort", "9"},
+            {inet, "ooInetNoProxy", ""},
+        };
+        QList<QByteArray> list;
+        for (const auto &[path, name, value] : values)
+            list.append("<item oor:path=\"" + path + "\"><prop oor:name=\"" + name + "\" oor:op=\"fuse\"><value>" + value
+                        + "</value></prop></item>\n");
+        return list;
+    }();
+    return items;
+}
+
+void writeOfflineSettings()
+{
     static const QByteArray closing = "</oor:items>";
     const QString path = QDir(profilePath()).filePath(QStringLiteral("user/registrymodifications.xcu"));
     QByteArray content;
@@ -96,19 +128,40 @@ void blockRemoteLinks()
     if (existing.open(QIODevice::ReadOnly))
         content = existing.readAll();
     existing.close();
-    if (content.contains(item))
+    QByteArray missing;
+    for (const QByteArray &item : offlineSettings())
+        if (!content.contains(item))
+            missing += item;
+    if (missing.isEmpty())
         return;
     const qsizetype end = content.lastIndexOf(closing);
     if (end < 0)
         content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                  + item + closing + "\n";
+                  + missing + closing + "\n";
     else
-        content.insert(end, item);
+        content.insert(end, missing);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
         file.commit();
+}
+
+// The line of soffice's complaint that says what went wrong. A crash prints
+// "Fatal exception: Signal 6" followed by a stack of library addresses; the
+// Java launcher's warning precedes every run's output.
+QString sofficeComplaint(const CommandResult &result)
+{
+    static const QRegularExpression frame(QStringLiteral("\\[0x[0-9a-fA-F]+\\]\\s*$"));
+    const QString &text = result.error.trimmed().isEmpty() ? result.output : result.error;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line == QLatin1String("Stack:") || line.contains(frame)
+            || line.startsWith(QLatin1String("Warning: failed to launch javaldx")))
+            continue;
+        return line.left(300);
+    }
+    return CommandRunner::summarize(result, 6);
 }
 
 std::optional<QString> producedFile(const QString &folder, const QString &basename, const QString &target)
@@ -135,15 +188,26 @@ QString baseName(const QString &path)
 
 // Resolve, run and map, as every tool step does; the command line has been
 // logged before the queue was entered.
-void runSoffice(const QStringList &arguments, const StepContext &context)
+void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, const StepContext &context)
 {
     const QString toolID = QStringLiteral("soffice");
     const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
     if (!executable)
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
     const ProfileLock lock(context);
-    blockRemoteLinks();
-    ToolResultMapping::check(toolID, CommandRunner::run(*executable, arguments, sofficeTimeout, {}, {}, context.stopToken));
+    if (lock.held()) {
+        const QByteArray profile = QStringLiteral("-env:UserInstallation=%1").arg(libreOfficeProfileURL()).toUtf8();
+        if (StaleOfficeProcesses::endAll(profile) > 0)
+            context.logLine(QStringLiteral("Ended a LibreOffice left running on Velmora’s profile by an earlier session"));
+    }
+    writeOfflineSettings();
+    const EngineSandbox::Command command = sandbox.command(*executable, arguments);
+    const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken);
+    const bool loaderProblem = result.error.contains(QLatin1String("Library not loaded"))
+        || result.error.contains(QLatin1String("dyld[")) || result.error.contains(QLatin1String("error while loading shared libraries"));
+    if (result.exitCode != 0 && !result.timedOut && !loaderProblem)
+        throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, sofficeComplaint(result));
+    ToolResultMapping::check(toolID, result);
 }
 
 } // namespace
@@ -192,8 +256,13 @@ QString libreOfficeProfileURL()
 void runLibreOffice(const QString &from, const QString &to, const QString &input, const QString &output,
                     const StepContext &context)
 {
+    // soffice writes its result and its own temporary files (its TMPDIR) into
+    // a private folder that goes away on every path.
     const QString folder = makeTemporaryDirectory();
     const TemporaryItems cleanup(folder);
+    EngineSandbox sandbox(folder);
+    sandbox.addDocument(input);
+    sandbox.addWritableFolder(profilePath());
     QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
                              "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
     if (const std::optional<QString> filter = libreOfficeImportFilter(from, to))
@@ -201,7 +270,7 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << input;
 
     context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
-    LibreOfficeQueue::shared().run([&] { runSoffice(arguments, context); });
+    LibreOfficeQueue::shared().run([&] { runSoffice(arguments, sandbox, context); });
 
     const QString basename = baseName(input);
     const std::optional<QString> produced = producedFile(folder, basename, to);

@@ -1,6 +1,7 @@
 // The audio, movie and image tool steps: afconvert, avconvert, magick and sips.
 #include "converters/engines/EngineRunners.h"
 
+#include "converters/engines/PlainFileNames.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/FormatSets.h"
@@ -55,28 +56,31 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
                const StepContext &context)
 {
     const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
-    // File names are taken as they stand: otherwise ImageMagick reads "%d" and
-    // similar in a name as a frame number, reading or writing another file.
-    QStringList arguments = {"-define", "filename:literal=true"};
-    if (vector)
-        arguments << "-density" << "150";
-    if (isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to)
-        arguments << input + QStringLiteral("[0]");
-    else
-        arguments << input;
-    if (vector)
-        arguments << "-background" << "white" << "-alpha" << "remove" << "-alpha" << "off";
-    QString out = output;
-    if (to == QLatin1String("jpg") || to == QLatin1String("jpeg"))
-        arguments << "-quality" << "90";
-    else if (to == QLatin1String("webp"))
-        arguments << "-quality" << "85";
-    else if (to == QLatin1String("ico"))
-        arguments << "-define" << "icon:auto-resize=256,128,64,48,32,16";
-    else if (to == QLatin1String("bmp"))
-        out = QStringLiteral("BMP3:") + output;
-    arguments << out;
-    runTool(QStringLiteral("magick"), arguments, context, magickTimeout);
+    const auto arguments = [&](const QString &source, const QString &result) {
+        // "filename:literal": "%d" and similar in a name are not frame numbers.
+        QStringList list = {"-define", "filename:literal=true"};
+        if (vector)
+            list << "-density" << "150";
+        if (isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to)
+            list << source + QStringLiteral("[0]");
+        else
+            list << source;
+        if (vector)
+            list << "-background" << "white" << "-alpha" << "remove" << "-alpha" << "off";
+        if (to == QLatin1String("jpg") || to == QLatin1String("jpeg"))
+            list << "-quality" << "90";
+        else if (to == QLatin1String("webp"))
+            list << "-quality" << "85";
+        else if (to == QLatin1String("ico"))
+            list << "-define" << "icon:auto-resize=256,128,64,48,32,16";
+        list << (to == QLatin1String("bmp") ? QStringLiteral("BMP3:") + result : result);
+        return list;
+    };
+    // The log names the files as the user knows them.
+    const PlainFileNames names(input, from, output, to);
+    runTool(QStringLiteral("magick"), arguments(names.input(), names.output()), context, magickTimeout, {}, {},
+            QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
+    names.deliver();
 }
 
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context)

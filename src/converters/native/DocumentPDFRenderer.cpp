@@ -7,6 +7,8 @@
 #include "platform/documents/DocumentReaders.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPainter>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
@@ -20,6 +22,7 @@
 #include <QUrl>
 #include <QTextDocument>
 
+#include <functional>
 #include <mutex>
 
 namespace DocumentPDFRenderer {
@@ -102,16 +105,85 @@ void keepShapedGlyphs(QTextDocument &document)
         block.layout()->setCacheEnabled(true);
 }
 
+// Paragraphs longer than this are cut into pieces of about this length.
+constexpr int longestParagraph = 16 * 1024;
+
+// A paragraph of many megabytes (a message of one long line) is laid out as
+// one piece: slowly, beyond what Qt's layout coordinates can hold, and
+// without a point to stop at. Such paragraphs are cut, at a space where
+// there is one near, into paragraphs of the same format.
+void cutLongParagraphs(QTextDocument &document, const std::function<void()> &checkStop)
+{
+    QList<QTextBlock> longBlocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.length() > longestParagraph)
+            longBlocks.append(block);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the document's end backwards, so that earlier positions hold.
+    for (auto it = longBlocks.crbegin(); it != longBlocks.crend(); ++it) {
+        checkStop();
+        const QTextBlock block = *it;
+        const QString text = block.text();
+        QList<int> cuts;
+        for (int from = 0; text.size() - from > longestParagraph;) {
+            int cut = from + longestParagraph;
+            const int space = text.lastIndexOf(QLatin1Char(' '), cut);
+            if (space > cut - 256)
+                cut = space + 1;
+            if (text.at(cut - 1).isHighSurrogate())
+                --cut;
+            cuts.append(cut);
+            from = cut;
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
+            cursor.setPosition(block.position() + *cut);
+            cursor.insertBlock(format, cursor.charFormat());
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// Draws the laid-out document page by page, as QTextDocument::print does,
+// with `checkStop` called before each page.
+void printPages(QTextDocument &document, QPdfWriter &writer, const std::function<void()> &checkStop)
+{
+    const QSizeF page = document.pageSize();
+    const int pages = document.pageCount();
+    QPainter painter(&writer);
+    painter.scale(writer.width() / page.width(), writer.height() / page.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Black text whatever the system palette says.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    for (int index = 0; index < pages; ++index) {
+        checkStop();
+        if (index > 0)
+            writer.newPage();
+        const QRectF view(0, index * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -index * page.height());
+        painter.setClipRect(view);
+        context.clip = view;
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
 {
     const bool plain = !hasOwnReader(format);
     QString error;
-    // Plain text and HTML are read as UTF-8.
-    const bool utf8 = plain || format == QStringLiteral("html") || format == QStringLiteral("htm");
+    // Plain text is read as the textutil stand-in reads it: by its byte-order
+    // mark, else as UTF-8 when it is valid UTF-8, else as Latin-1. HTML that
+    // declares no charset is read as UTF-8; a page's byte-order mark or
+    // declared charset comes first.
+    const bool html = format == QStringLiteral("html") || format == QStringLiteral("htm");
     std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
-                                                                    utf8 ? QStringLiteral("UTF-8") : QString());
+                                                                    html ? QStringLiteral("UTF-8") : QString());
     if (!document)
         throw PlatformError(error.isEmpty() ? QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(input).fileName())
                                             : error);
@@ -120,9 +192,16 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
     return document;
 }
 
-void render(const QString &input, const QString &format, const QString &output)
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken)
 {
+    auto checkStop = [&] {
+        if (stopToken.stop_requested())
+            throw CancellationError();
+    };
+    checkStop();
     std::unique_ptr<QTextDocument> document = load(input, format);
+    checkStop();
+    cutLongParagraphs(*document, checkStop);
     sealImages(*document);
 
     // Text layout shares font caches: one layout at a time.
@@ -130,7 +209,7 @@ void render(const QString &input, const QString &format, const QString &output)
     const std::lock_guard<std::mutex> lock(layoutMutex);
 
     OutputFiles::removeExisting(output);
-    {
+    try {
         QPdfWriter writer(output);
         writer.setCreator(QStringLiteral("Velmora"));
         writer.setPageLayout(QPageLayout(paperForLocale(), QPageLayout::Portrait,
@@ -154,7 +233,11 @@ void render(const QString &input, const QString &format, const QString &output)
             const double scale = body.width() / contentWidth;
             document->setPageSize(QSizeF(contentWidth, body.height() / scale));
         }
-        document->print(&writer);
+        checkStop();
+        printPages(*document, writer, checkStop);
+    } catch (...) {
+        QFile::remove(output);
+        throw;
     }
     QFileInfo result(output);
     if (!result.exists() || result.size() == 0)

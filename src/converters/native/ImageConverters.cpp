@@ -6,6 +6,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/PlainFileNames.h"
 #include "core/Errors.h"
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconPicture.h"
@@ -71,8 +72,10 @@ QImage iconPicture(const QImage &source, int side)
 void magickToPNG(const QString &input, const QString &png, const StepContext &context, const QString &logLine)
 {
     // "filename:literal": "%d" and the like in a name are not frame numbers.
-    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", input + QStringLiteral("[0]"), png}, context,
-            std::nullopt, {}, {}, logLine);
+    const PlainFileNames names(input, QFileInfo(input).suffix().toLower(), png, QStringLiteral("png"));
+    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", names.input() + QStringLiteral("[0]"), names.output()},
+            context, std::nullopt, {}, {}, logLine);
+    names.deliver();
 }
 
 QString escapeHTML(QString text)
@@ -115,22 +118,12 @@ void writeImage(const QImage &image, const QString &output, const QString &forma
 
 std::optional<QImage> loadImage(const QString &input)
 {
-    const QList<QImage> pictures = ImageCodecs::readAllImages(input);
-    std::optional<QImage> choice;
-    qint64 bestArea = 0;
-    for (const QImage &picture : pictures) {
-        if (picture.isNull())
-            continue;
-        const qint64 area = qint64(picture.width()) * picture.height();
-        if (area > bestArea) {
-            choice = picture;
-            bestArea = area;
-        }
-        // Files of many pictures (animations) stand for their first picture.
-        if (pictures.size() > 8)
-            break;
-    }
-    return choice;
+    // The largest picture of an icon file, and only that one is decoded;
+    // files of many pictures (animations) stand for their first picture.
+    const QImage picture = ImageCodecs::readLargestImage(input, nullptr, 8);
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
 }
 
 void grabVideoFrame(const QString &input, const QString &output, const QString &target, const StepContext &context)
@@ -153,8 +146,7 @@ void convertToICNS(const QString &input, const QString &output, const std::optio
     QString source = input;
     TemporaryItems temporaries;
     if (transcoder == QStringLiteral("magick")) {
-        const QString png = temporaryFileURL(QStringLiteral("png"));
-        temporaries.add(png);
+        const QString png = temporaries.newFile(QStringLiteral("png"));
         magickToPNG(input, png, context, QStringLiteral("magick ") + fileName(input) + QStringLiteral(" -> PNG"));
         source = png;
     }
@@ -201,8 +193,7 @@ void convertImageToHTML(const QString &from, const QString &input, const QString
     QString picture = input;
     TemporaryItems temporaries;
     if (transcoder) {
-        const QString png = temporaryFileURL(QStringLiteral("png"));
-        temporaries.add(png);
+        const QString png = temporaries.newFile(QStringLiteral("png"));
         if (*transcoder == QStringLiteral("sips"))
             runSips(QStringLiteral("png"), input, png, context);
         else

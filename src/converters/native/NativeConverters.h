@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QTextDocument;
 
@@ -41,5 +42,7 @@ namespace DocumentPDFRenderer {
 // of its own, styled in the 11-point system font in black). Throws
 // PlatformError with the reader's message.
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
-void render(const QString &input, const QString &format, const QString &output);
+// Throws CancellationError, leaving no output, once `stopToken` fires: it is
+// checked after reading, after layout and between pages.
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {});
 } // namespace DocumentPDFRenderer

@@ -2,19 +2,25 @@
 // for pages that have none.
 #include "converters/native/NativeConverters.h"
 
+#include "core/AppPaths.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/CommandRunner.h"
 #include "converters/native/PdfPageImage.h"
 #include "platform/pdf/PdfAccess.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
+#include <QThread>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 
 namespace ConversionEngine {
@@ -93,6 +99,55 @@ void writeText(const QString &output, const QString &text)
         throw PlatformError(QStringLiteral("“%1” could not be written: %2").arg(QFileInfo(output).fileName(), file.errorString()));
 }
 
+// Qt PDF lets one document of a process work at a time, so a long document's
+// text layer is read by helper processes, each taking a run of pages, while
+// this process waits. Short documents are not worth a process start.
+constexpr int pagesPerHelperAtLeast = 8;
+constexpr int helpersAtMost = 8;
+
+struct PageRun {
+    int first = 0;
+    int end = 0;
+};
+
+QList<PageRun> helperRuns(int pageCount)
+{
+    const int helpers = std::min({QThread::idealThreadCount(), pageCount / pagesPerHelperAtLeast, helpersAtMost});
+    QList<PageRun> runs;
+    if (helpers < 2)
+        return runs;
+    for (int k = 0; k < helpers; ++k)
+        runs.append(PageRun{int(qint64(pageCount) * k / helpers), int(qint64(pageCount) * (k + 1) / helpers)});
+    return runs;
+}
+
+// The text layers of one run of pages from the helper; no value when it
+// could not give them (this process then reads those pages itself).
+std::optional<QStringList> helperPageTexts(const QString &input, PageRun run, std::stop_token stopToken)
+{
+    CommandResult result;
+    try {
+        result = CommandRunner::run(AppPaths::helperDirectory() + QStringLiteral("/pdfpagetext"),
+                                    {input, QString::number(run.first), QString::number(run.end)}, std::nullopt, {},
+                                    {}, stopToken);
+    } catch (const PlatformError &) {
+        return std::nullopt;
+    }
+    if (result.exitCode != 0)
+        return std::nullopt;
+    const QJsonDocument json = QJsonDocument::fromJson(result.output.toUtf8());
+    const QJsonArray pages = json.array();
+    if (!json.isArray() || pages.size() != run.end - run.first)
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &page : pages) {
+        if (!page.isString())
+            return std::nullopt;
+        texts.append(page.toString());
+    }
+    return texts;
+}
+
 } // namespace
 
 QString recognizeText(const QImage &image)
@@ -138,12 +193,22 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
         throw ConversionFailure::unreadablePDF(input);
 
     const int pageCount = document.pageCount();
+    const QList<PageRun> runs = helperRuns(pageCount);
+    std::vector<std::future<std::optional<QStringList>>> fromHelpers;
+    for (const PageRun &run : runs)
+        fromHelpers.push_back(std::async(std::launch::async, helperPageTexts, input, run, context.stopToken));
+    std::optional<QStringList> runTexts;
+    qsizetype runIndex = -1;
+
     QStringList pageTexts;
     int recognizedPages = 0;
     for (int i = 0; i < pageCount; ++i) {
         context.checkCancellation();
+        if (runIndex + 1 < runs.size() && runs[runIndex + 1].first == i)
+            runTexts = fromHelpers[size_t(++runIndex)].get();
+        const QString layer = runTexts ? runTexts->at(i - runs[runIndex].first) : document.pageText(i);
         // The text layer ends its lines with CR LF: one line break each.
-        QString text = document.pageText(i).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        QString text = QString(layer).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
         if (text.isEmpty()) {
             const QSizeF points = document.pageSize(i);
             QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide);

@@ -1,7 +1,8 @@
 #include "core/process/ChildProcess.h"
 
-#include "core/process/ChildEnvironment.h"
 #include "core/Errors.h"
+#include "core/process/ChildEnvironment.h"
+#include "core/process/ChildSpawn.h"
 #include "core/process/PipeBuffer.h"
 #include "core/process/ProcessGroupRegistry.h"
 
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,37 +38,13 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds)
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
 }
 
-// Owns the spawn attribute and file-action objects for one spawn.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    SpawnSetup(int outputWrite, int errorWrite)
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
-        // No other descriptor of this program reaches the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t signalSet;
-        sigemptyset(&signalSet);
-        posix_spawnattr_setsigmask(&attributes, &signalSet);
-        sigfillset(&signalSet);
-        posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-};
+void closePipe(const int ends[2])
+{
+    if (ends[0] >= 0)
+        close(ends[0]);
+    if (ends[1] >= 0)
+        close(ends[1]);
+}
 
 int32_t exitCodeOf(int status)
 {
@@ -120,14 +96,12 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     if (isCancelled())
         throw CancellationError();
 
-    int outputPipe[2];
-    if (pipe2(outputPipe, O_CLOEXEC) != 0)
-        throw posixError(errno);
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
         const int code = errno;
-        close(outputPipe[0]);
-        close(outputPipe[1]);
+        closePipe(outputPipe);
+        closePipe(errorPipe);
         throw posixError(code);
     }
 
@@ -143,19 +117,17 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
-    pid_t child = 0;
-    int spawnResult;
-    {
-        SpawnSetup setup(outputPipe[1], errorPipe[1]);
-        spawnResult = posix_spawn(&child, path.constData(), &setup.actions, &setup.attributes, argv.data(),
-                                  ChildEnvironment::shared().block());
-    }
+    // The child dies with this thread, which waits for it in
+    // CommandRunner::run: in effect, with Velmora.
+    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), ChildEnvironment::shared().block(),
+                                          outputPipe[1], errorPipe[1]);
+    const int spawnError = errno;
     close(outputPipe[1]);
     close(errorPipe[1]);
-    if (spawnResult != 0) {
+    if (child < 0) {
         close(outputPipe[0]);
         close(errorPipe[0]);
-        throw posixError(spawnResult);
+        throw posixError(spawnError);
     }
 
     bool cancelledWhileSpawning;

@@ -9,18 +9,17 @@
 #include <optional>
 #include <stop_token>
 
-// The one way any part of Velmora starts an external program: by absolute
-// path, argv entries (no shell), standard input from /dev/null, a process
-// group of its own and a controlled environment.
+// Every external program Velmora starts goes through here, so that each one
+// gets argv entries (never a shell line), no standard input, a process group
+// that cancellation and quitting can end as a whole, and the same environment.
 namespace CommandRunner {
 
 using LineCallback = std::function<void(const QString &)>;
 
-// Runs the program and returns its result; a non-zero exit is a result, not an
-// error. Throws PlatformError (lookup, pipe or spawn failure) or
-// CancellationError (the stop token fired: the whole process group was
-// terminated, then killed 3 seconds later if still running). Line callbacks
-// run on reader threads.
+// Runs the program to its end. A non-zero exit is a result for the caller to
+// judge; failing to start it throws PlatformError, and a stop request ends its
+// whole process group (TERM, then KILL after 3 s) and throws
+// CancellationError. Line callbacks run on reader threads.
 CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
                   LineCallback onStderrLine = {}, std::stop_token stopToken = {});
@@ -31,7 +30,9 @@ QString resolveExecutable(const QString &name);
 
 // One-line diagnosis of a program that failed to start.
 QString startupProblem(const CommandResult &result);
-// Tail of the program's complaint (every caller passes 6).
+// The last `limit` lines of what the program said on standard error (else
+// standard output), at most 700 characters, or its exit status: the detail of
+// an error message.
 QString summarize(const CommandResult &result, int limit);
 
 // The environment every child gets.

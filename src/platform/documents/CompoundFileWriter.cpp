@@ -11,8 +11,15 @@ constexpr quint32 SectorSize = 512;
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 constexpr quint32 FatSector = 0xFFFFFFFD;
+constexpr quint32 DifatSector = 0xFFFFFFFC;
 constexpr quint32 NoStream = 0xFFFFFFFF;
 constexpr quint32 MiniCutoff = 4096;
+constexpr quint64 EntriesPerSector = SectorSize / 4;
+constexpr quint64 HeaderFatSlots = 109;
+constexpr quint64 DifatEntriesPerSector = EntriesPerSector - 1;
+// Higher sector numbers are markers; version 3 stream sizes are 32-bit.
+constexpr quint64 MaxSectors = 0xFFFFFFFA;
+constexpr quint64 MaxStreamSize = 0x7FFFFFFF;
 
 constexpr auto put32 = ByteFields::putLE32;
 constexpr auto put16 = ByteFields::putLE16;
@@ -45,37 +52,54 @@ QByteArray CompoundFileWriter::finish() const
         return nameLess(m_streams[a].first, m_streams[b].first);
     });
 
-    // Sector allocation: streams, then directory, then FAT.
+    // Sector allocation: streams, then directory, then FAT, then the DIFAT
+    // sectors that list the FAT sectors beyond the header's 109.
     std::vector<quint32> starts;
-    quint32 next = 0;
+    quint64 next = 0;
     for (const auto &s : m_streams) {
-        starts.push_back(next);
-        next += quint32((s.second.size() + SectorSize - 1) / SectorSize);
+        if (quint64(s.second.size()) > MaxStreamSize)
+            return {};
+        starts.push_back(quint32(next));
+        next += (quint64(s.second.size()) + SectorSize - 1) / SectorSize;
     }
     const quint32 entries = quint32(m_streams.size()) + 1;
     const quint32 dirSectors = (entries * 128 + SectorSize - 1) / SectorSize;
-    const quint32 dirStart = next;
+    const quint64 dirStart = next;
     next += dirSectors;
-    quint32 fatSectors = 1;
-    while ((next + fatSectors) > fatSectors * (SectorSize / 4))
-        ++fatSectors;
-    if (fatSectors > 109)
+    // The FAT also covers its own sectors and the DIFAT's: grow both until
+    // they fit.
+    quint64 fatSectors = 1;
+    quint64 difatSectors = 0;
+    while (true) {
+        const quint64 fatNeeded = (next + fatSectors + difatSectors + EntriesPerSector - 1) / EntriesPerSector;
+        const quint64 difatNeeded = fatNeeded > HeaderFatSlots
+            ? (fatNeeded - HeaderFatSlots + DifatEntriesPerSector - 1) / DifatEntriesPerSector
+            : 0;
+        if (fatNeeded <= fatSectors && difatNeeded <= difatSectors)
+            break;
+        fatSectors = std::max(fatSectors, fatNeeded);
+        difatSectors = std::max(difatSectors, difatNeeded);
+    }
+    const quint64 fatStart = next;
+    const quint64 difatStart = fatStart + fatSectors;
+    const quint64 total = difatStart + difatSectors;
+    if (total > MaxSectors)
         return {};
-    const quint32 fatStart = next;
-    const quint32 total = next + fatSectors;
 
-    std::vector<quint32> fat(fatSectors * (SectorSize / 4), FreeSector);
+    std::vector<quint32> fat(size_t(fatSectors * EntriesPerSector), FreeSector);
     for (size_t i = 0; i < m_streams.size(); ++i) {
         const quint32 count = quint32((m_streams[i].second.size() + SectorSize - 1) / SectorSize);
         for (quint32 k = 0; k < count; ++k)
             fat[starts[i] + k] = k + 1 < count ? starts[i] + k + 1 : EndOfChain;
     }
     for (quint32 k = 0; k < dirSectors; ++k)
-        fat[dirStart + k] = k + 1 < dirSectors ? dirStart + k + 1 : EndOfChain;
-    for (quint32 k = 0; k < fatSectors; ++k)
-        fat[fatStart + k] = FatSector;
+        fat[size_t(dirStart + k)] = k + 1 < dirSectors ? quint32(dirStart + k + 1) : EndOfChain;
+    for (quint64 k = 0; k < fatSectors; ++k)
+        fat[size_t(fatStart + k)] = FatSector;
+    for (quint64 k = 0; k < difatSectors; ++k)
+        fat[size_t(difatStart + k)] = DifatSector;
 
-    QByteArray out(qsizetype(SectorSize) * (total + 1), '\0');
+    QByteArray out(qsizetype(SectorSize) * qsizetype(total + 1), '\0');
     // Header.
     out.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
     put16(out, 0x18, 0x003E);
@@ -83,17 +107,28 @@ QByteArray CompoundFileWriter::finish() const
     put16(out, 0x1C, 0xFFFE);
     put16(out, 0x1E, 9);
     put16(out, 0x20, 6);
-    put32(out, 0x2C, fatSectors);
-    put32(out, 0x30, dirStart);
+    put32(out, 0x2C, quint32(fatSectors));
+    put32(out, 0x30, quint32(dirStart));
     put32(out, 0x38, MiniCutoff);
     put32(out, 0x3C, EndOfChain);
     put32(out, 0x40, 0);
-    put32(out, 0x44, EndOfChain);
-    put32(out, 0x48, 0);
-    for (int i = 0; i < 109; ++i)
-        put32(out, 0x4C + i * 4, quint32(i) < fatSectors ? fatStart + quint32(i) : FreeSector);
+    put32(out, 0x44, difatSectors > 0 ? quint32(difatStart) : EndOfChain);
+    put32(out, 0x48, quint32(difatSectors));
+    for (quint64 i = 0; i < HeaderFatSlots; ++i)
+        put32(out, 0x4C + qsizetype(i) * 4, i < fatSectors ? quint32(fatStart + i) : FreeSector);
 
-    auto sectorOffset = [](quint32 s) { return qsizetype(s + 1) * SectorSize; };
+    auto sectorOffset = [](quint64 s) { return qsizetype(s + 1) * SectorSize; };
+
+    // DIFAT sectors: 127 more FAT sector numbers each, then the next one.
+    for (quint64 k = 0; k < difatSectors; ++k) {
+        const qsizetype off = sectorOffset(difatStart + k);
+        for (quint64 i = 0; i < DifatEntriesPerSector; ++i) {
+            const quint64 fatIndex = HeaderFatSlots + k * DifatEntriesPerSector + i;
+            put32(out, off + qsizetype(i) * 4, fatIndex < fatSectors ? quint32(fatStart + fatIndex) : FreeSector);
+        }
+        put32(out, off + qsizetype(DifatEntriesPerSector) * 4,
+              k + 1 < difatSectors ? quint32(difatStart + k + 1) : EndOfChain);
+    }
     for (size_t i = 0; i < m_streams.size(); ++i)
         out.replace(sectorOffset(starts[i]), m_streams[i].second.size(), m_streams[i].second);
 

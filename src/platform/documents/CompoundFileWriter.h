@@ -12,7 +12,8 @@ class CompoundFileWriter
 {
 public:
     void addStream(const QString &name, const QByteArray &data);
-    // The finished file, or empty when it would need more than 109 FAT sectors.
+    // The finished file, or empty when a stream is too large for the format
+    // (2 GB).
     QByteArray finish() const;
 
 private:

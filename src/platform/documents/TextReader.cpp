@@ -11,7 +11,9 @@ QString TextReader::decode(const QByteArray &data, const QString &encoding, bool
         QByteArray body = data;
         if (body.startsWith("\xEF\xBB\xBF") && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
             body.remove(0, 3);
-        const auto text = CharsetDecoder::decode(body, encoding);
+        // Bytes that are not text in the named encoding fail the read rather
+        // than turn into replacement characters.
+        const auto text = CharsetDecoder::decodeStrict(body, encoding.trimmed().toLatin1());
         if (!text) {
             *ok = false;
             return {};
@@ -32,7 +34,8 @@ bool TextReader::read(const QByteArray &data, const QString &encoding, QTextDocu
     bool ok = false;
     const QString text = decode(data, encoding, &ok);
     if (!ok) {
-        *error = QStringLiteral("unknown text encoding \"%1\"").arg(encoding);
+        *error = CharsetDecoder::isKnown(encoding) ? QStringLiteral("the text is not valid %1").arg(encoding)
+                                                   : QStringLiteral("unknown text encoding \"%1\"").arg(encoding);
         return false;
     }
     doc->setPlainText(text);

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QTextDocument>
 
-// Plain text: the given encoding, else a byte-order mark, else UTF-8 when the
-// bytes are valid UTF-8, else Latin-1.
+// Plain text: the given encoding (the read fails when the bytes are not valid
+// in it), else a byte-order mark, else UTF-8 when the bytes are valid UTF-8,
+// else Latin-1.
 class TextReader
 {
 public:

@@ -1,6 +1,7 @@
 #include "WebarchiveReader.h"
 
 #include "HtmlReader.h"
+#include "PlistNesting.h"
 #include "SandboxedTextDocument.h"
 #include "TextReader.h"
 
@@ -48,6 +49,19 @@ bool WebarchiveReader::read(const QByteArray &data, SandboxedTextDocument *doc, 
 {
     if (!data.startsWith("bplist00") && !data.left(256).contains("<?xml") && !data.left(256).contains("<plist")) {
         *error = QStringLiteral("the file is not a web archive");
+        return false;
+    }
+    // Real archives nest a few levels; libplist would exhaust the stack on
+    // one nested many thousand levels deep.
+    constexpr int nestingLimit = 256;
+    switch (PlistNesting::check(data, nestingLimit)) {
+    case PlistNesting::Verdict::Within:
+        break;
+    case PlistNesting::Verdict::TooDeep:
+        *error = QStringLiteral("the web archive nests more than %1 levels deep").arg(nestingLimit);
+        return false;
+    case PlistNesting::Verdict::Damaged:
+        *error = QStringLiteral("the web archive is damaged");
         return false;
     }
     plist_t raw = nullptr;

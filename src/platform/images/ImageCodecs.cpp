@@ -4,6 +4,7 @@
 #include "platform/images/HeifCodec.h"
 #include "platform/images/IcnsWriter.h"
 #include "platform/images/IcoWriter.h"
+#include "platform/images/IconContainer.h"
 #include "platform/images/IconPicture.h"
 #include "platform/pdf/PdfAccess.h"
 #include "platform/images/PdfImageWriter.h"
@@ -14,6 +15,7 @@
 #include "platform/images/TgaReader.h"
 #include "platform/images/TgaWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -23,6 +25,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <numeric>
+#include <optional>
 #include <mutex>
 
 namespace ImageCodecs {
@@ -160,10 +164,24 @@ QList<QImage> readWithQt(const QString &path, bool all, QString *error)
     QList<QImage> pictures;
     bool any = false;
     QString firstError;
+    qint64 total = 0;
     for (int i = 0; i < count; ++i) {
         QImage image;
-        if (i == 0 || reader.jumpToImage(i))
+        if (i == 0 || reader.jumpToImage(i)) {
+            // All pictures of one file together get no more pixels than one.
+            const QSize declared = reader.size();
+            total += declared.isValid() ? qint64(declared.width()) * declared.height() : 0;
+            if (total > maxPixels) {
+                fail(error, QStringLiteral("The file’s pictures together hold more pixels than this program decodes."));
+                return {};
+            }
             image = readCurrent(reader, firstError.isEmpty() ? &firstError : nullptr);
+            total += declared.isValid() ? 0 : qint64(image.width()) * image.height();
+            if (total > maxPixels) {
+                fail(error, QStringLiteral("The file’s pictures together hold more pixels than this program decodes."));
+                return {};
+            }
+        }
         any = any || !image.isNull();
         pictures.append(image);
     }
@@ -172,6 +190,95 @@ QList<QImage> readWithQt(const QString &path, bool all, QString *error)
         return {};
     }
     return pictures;
+}
+
+// The order in which the pictures of `sizes` are tried: largest first (the
+// earlier of equal ones), or file order for a file of many pictures.
+QList<int> preferenceOrder(const QList<QSize> &sizes, int manyPictures)
+{
+    QList<int> order(sizes.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (manyPictures > 0 && sizes.size() > manyPictures)
+        return order;
+    auto area = [&](int i) { return sizes[i].isValid() ? qint64(sizes[i].width()) * sizes[i].height() : -1; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return area(a) > area(b); });
+    return order;
+}
+
+// Decodes the PNG held at `entry` of an icon file.
+QImage readIconPng(const QByteArray &bytes, const IconContainer::Entry &entry, QString *error)
+{
+    QByteArray png = bytes.mid(entry.offset, entry.length);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return readCurrent(reader, error);
+}
+
+// Icon files: the sizes their headers declare; only the chosen picture is
+// decoded. ICNS pictures other than PNG are small fixed-size bitmaps: a file
+// without any PNG is read by Qt as a whole.
+std::optional<QImage> readLargestIcon(const QString &path, const QByteArray &format, int manyPictures, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 512LL * 1024 * 1024)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const std::optional<QList<IconContainer::Entry>> entries = IconContainer::read(bytes);
+    if (!entries || entries->isEmpty())
+        return std::nullopt;
+    QList<int> candidates;
+    for (int i = 0; i < entries->size(); ++i)
+        if (format == "ico" || entries->at(i).png)
+            candidates.append(i);
+    if (candidates.isEmpty())
+        return std::nullopt;
+    QList<QSize> sizes;
+    for (int i : candidates)
+        sizes.append(entries->at(i).size);
+
+    QImageReader qtReader(path, format);
+    QString firstError;
+    for (int choice : preferenceOrder(sizes, manyPictures)) {
+        const IconContainer::Entry &entry = entries->at(candidates[choice]);
+        QString problem;
+        QImage image;
+        if (entry.size.isValid() && qint64(entry.size.width()) * entry.size.height() > maxPixels)
+            problem = tooLarge(entry.size.width(), entry.size.height());
+        else if (entry.png)
+            image = readIconPng(bytes, entry, &problem);
+        else if (qtReader.jumpToImage(candidates[choice]))
+            image = readCurrent(qtReader, &problem);
+        if (!image.isNull())
+            return image;
+        if (firstError.isEmpty())
+            firstError = problem.isEmpty() ? QStringLiteral("The picture could not be decoded.") : problem;
+    }
+    fail(error, firstError);
+    return QImage();
+}
+
+// TIFF pages: their sizes are read from the page directories, and only the
+// chosen page is decoded.
+QImage readLargestPage(QImageReader &reader, int manyPictures, QString *error)
+{
+    QList<QSize> sizes;
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count && !(manyPictures > 0 && sizes.size() > manyPictures); ++i)
+        sizes.append(i == 0 || reader.jumpToImage(i) ? reader.size() : QSize());
+    QString firstError;
+    for (int choice : preferenceOrder(sizes, manyPictures)) {
+        QString problem;
+        QImage image;
+        if (reader.jumpToImage(choice))
+            image = readCurrent(reader, &problem);
+        if (!image.isNull())
+            return image;
+        if (firstError.isEmpty())
+            firstError = problem;
+    }
+    fail(error, firstError);
+    return {};
 }
 
 QList<QImage> read(const QString &path, bool all, QString *error)
@@ -275,6 +382,31 @@ QImage readImage(const QString &path, QString *error)
 {
     const QList<QImage> pictures = read(path, false, error);
     return pictures.isEmpty() ? QImage() : pictures.first();
+}
+
+QImage readLargestImage(const QString &path, QString *error, int manyPictures)
+{
+    Kind kind = Kind::Qt;
+    if (!classify(path, &kind, error))
+        return {};
+    if (kind != Kind::Qt)
+        return readImage(path, error);
+    configureQtReaders();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format == "ico" || format == "icns") {
+        if (const std::optional<QImage> icon = readLargestIcon(path, format, manyPictures, error))
+            return *icon;
+    } else if ((format == "tiff" || format == "tif") && reader.canRead()) {
+        return readLargestPage(reader, manyPictures, error);
+    }
+    const QList<QImage> pictures = readWithQt(path, format == "icns", error);
+    QImage largest;
+    for (const QImage &picture : pictures)
+        if (qint64(picture.width()) * picture.height() > qint64(largest.width()) * largest.height())
+            largest = picture;
+    return largest;
 }
 
 QList<QImage> readAllImages(const QString &path, QString *error)

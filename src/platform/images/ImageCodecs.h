@@ -18,10 +18,19 @@ inline constexpr qint64 maxPixels = 200'000'000;
 // PDF. EXIF orientation is applied. A null image and `error` on failure.
 QImage readImage(const QString &path, QString *error = nullptr);
 
+// The largest picture of a file of several (ico, icns, tiff pages), the
+// first of equal ones, or the only picture of other files. The pictures'
+// declared sizes are read first and only the chosen one is decoded; when it
+// does not decode, the next in order. With `manyPictures` above zero, a file
+// of more pictures than that (an animation, a run of pages) stands for its
+// first picture that decodes instead.
+QImage readLargestImage(const QString &path, QString *error = nullptr, int manyPictures = 0);
+
 // Every picture of a multi-picture file (ico, icns, tiff pages), in file
 // order; one element for other files. A picture that does not decode is a
 // null image at its position; the list is empty (and `error` set) when the
-// file cannot be read at all.
+// file cannot be read at all, or when its pictures together declare more
+// pixels than one picture may have.
 QList<QImage> readAllImages(const QString &path, QString *error = nullptr);
 
 // True when writeImage knows the format (an extension without dot, lower case).

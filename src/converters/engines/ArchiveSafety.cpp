@@ -1,0 +1,92 @@
+#include "converters/engines/ArchiveSafety.h"
+
+#include "core/ConversionFailure.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstdint>
+#include <sys/statvfs.h>
+
+namespace ArchiveSafety {
+
+namespace {
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+QString sizeText(quint64 bytes)
+{
+    return QLocale::system().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(INT64_MAX))), 1,
+                                               QLocale::DataSizeTraditionalFormat);
+}
+
+// What a person can read of a stored name: invalid bytes become replacement
+// characters and a long name is shortened.
+QString shownName(const QByteArray &name)
+{
+    constexpr qsizetype limit = 200;
+    const QString text = QString::fromUtf8(name);
+    return text.size() > limit ? text.left(limit) + QChar(0x2026) : text;
+}
+
+} // namespace
+
+bool leavesFolder(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (isSeparator(name.front()))
+        return true;
+    if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
+        return true;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !isSeparator(name[i]))
+            continue;
+        if (i - start == 2 && name[start] == '.' && name[start + 1] == '.')
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+std::optional<quint64> availableBytes(const QString &folder)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.f_bavail) * quint64(info.f_frsize);
+}
+
+void check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available)
+{
+    quint64 total = 0;
+    for (const ArchiveMember &member : members) {
+        if (leavesFolder(member.name))
+            throw ConversionFailure::unsafeArchive(archive, shownName(member.name));
+        if (!member.hardLinkTarget.isEmpty() && leavesFolder(member.hardLinkTarget))
+            throw ConversionFailure::unsafeArchive(archive, shownName(member.hardLinkTarget));
+        if (member.size)
+            total = *member.size > maximumUnpackedBytes ? maximumUnpackedBytes + 1 : total + *member.size;
+        if (total > maximumUnpackedBytes)
+            total = maximumUnpackedBytes + 1;
+    }
+    if (total > maximumUnpackedBytes)
+        throw ConversionFailure::archiveTooLarge(
+            archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
+    if (available && total > *available)
+        throw ConversionFailure::archiveTooLarge(
+            archive, QStringLiteral("its content takes %1 and only %2 is free in the temporary folder")
+                         .arg(sizeText(total), sizeText(*available)));
+}
+
+} // namespace ArchiveSafety

@@ -1,0 +1,186 @@
+#include "converters/engines/EngineSandbox.h"
+
+#include "core/process/CommandRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// Proxy variables for engines that run outside a sandbox: every request goes
+// to a loopback port where nothing listens, so it fails at once.
+const QList<QPair<QString, QString>> &offlineProxies()
+{
+    static const QString nowhere = QStringLiteral("http://127.0.0.1:9");
+    static const QList<QPair<QString, QString>> variables = {
+        {QStringLiteral("http_proxy"), nowhere},  {QStringLiteral("https_proxy"), nowhere},
+        {QStringLiteral("HTTP_PROXY"), nowhere},  {QStringLiteral("HTTPS_PROXY"), nowhere},
+        {QStringLiteral("all_proxy"), nowhere},   {QStringLiteral("ALL_PROXY"), nowhere},
+        {QStringLiteral("no_proxy"), QString()},  {QStringLiteral("NO_PROXY"), QString()},
+    };
+    return variables;
+}
+
+// Top-level folders of the system that the sandbox shows as they are on the
+// machine: real folders read-only, links (merged /usr) as the same links.
+const QStringList &systemFolders()
+{
+    static const QStringList folders = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt"};
+    return folders;
+}
+
+// What of /etc the engines need: the loader, fonts, alternatives, time zone,
+// paper size and LibreOffice's own settings. Accounts and the rest stay out.
+const QStringList &systemSettings()
+{
+    static const QStringList entries = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/fonts",
+                                        "/etc/alternatives", "/etc/localtime", "/etc/papersize", "/etc/libreoffice",
+                                        "/etc/mime.types", "/etc/locale.alias", "/var/cache/fontconfig"};
+    return entries;
+}
+
+const QStringList &homebrewPrefixes()
+{
+    static const QStringList prefixes = {"/home/linuxbrew/.linuxbrew", "/opt/homebrew"};
+    return prefixes;
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+QStringList baseArguments()
+{
+    QStringList arguments;
+    for (const QString &folder : systemFolders()) {
+        const QFileInfo info(folder);
+        if (info.isSymLink())
+            arguments << "--symlink" << info.symLinkTarget() << folder;
+        else if (info.isDir())
+            arguments << "--ro-bind" << folder << folder;
+    }
+    for (const QString &entry : systemSettings())
+        arguments << "--ro-bind-try" << entry << entry;
+    arguments << "--proc" << "/proc" << "--dev" << "/dev" << "--tmpfs" << "/tmp";
+    // No network, no view of the user's other processes; the engine dies
+    // with the runner that started it.
+    arguments << "--unshare-all" << "--die-with-parent";
+    return arguments;
+}
+
+std::optional<QString> bubblewrap()
+{
+    try {
+        return CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFolder))
+{
+    QDir().mkpath(temporaryFolder());
+}
+
+bool EngineSandbox::isAvailable()
+{
+    static const bool available = [] {
+        const std::optional<QString> program = bubblewrap();
+        if (!program)
+            return false;
+        try {
+            const CommandResult result = CommandRunner::run(
+                *program, baseArguments() << "--" << CommandRunner::resolveExecutable(QStringLiteral("true")), 30.0);
+            return result.exitCode == 0 && !result.timedOut;
+        } catch (...) {
+            return false;
+        }
+    }();
+    return available;
+}
+
+QString EngineSandbox::temporaryFolder() const
+{
+    return QDir(m_workFolder).filePath(QStringLiteral("tmp"));
+}
+
+void EngineSandbox::addDocument(const QString &path)
+{
+    const QFileInfo document(path);
+    const QString folder = document.absolutePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QStringList crowded = {QStringLiteral("/"), QFileInfo(QDir::homePath()).canonicalFilePath(),
+                                 QFileInfo(QDir::tempPath()).canonicalFilePath()};
+    if (canonicalFolder.isEmpty())
+        return;
+    if (crowded.contains(canonicalFolder)) {
+        const QString canonicalFile = document.canonicalFilePath();
+        if (!canonicalFile.isEmpty())
+            m_readable.append({canonicalFile, document.absoluteFilePath()});
+        return;
+    }
+    m_readable.append({canonicalFolder, folder});
+}
+
+void EngineSandbox::addWritableFolder(const QString &folder)
+{
+    m_writable.append(QFileInfo(folder).absoluteFilePath());
+}
+
+void EngineSandbox::setVariable(const QString &name, const QString &value)
+{
+    m_variables.append({name, value});
+}
+
+QStringList EngineSandbox::sandboxArguments(const QString &executable) const
+{
+    QStringList arguments = baseArguments();
+    for (const auto &[source, seen] : m_readable)
+        arguments << "--ro-bind" << source << seen;
+    // An engine from Homebrew needs its whole prefix; one the user chose
+    // elsewhere brings its own folder, writable, as wrapper scripts keep
+    // their state beside them.
+    const QString program = QFileInfo(executable).canonicalFilePath();
+    bool visible = false;
+    for (const QString &folder : systemFolders())
+        visible = visible || isBelow(program, folder);
+    for (const QString &prefix : homebrewPrefixes()) {
+        if (!visible && isBelow(program, prefix)) {
+            arguments << "--ro-bind" << prefix << prefix;
+            visible = true;
+        }
+    }
+    if (!visible) {
+        const QString folder = QFileInfo(executable).absolutePath();
+        arguments << "--bind" << QFileInfo(folder).canonicalFilePath() << folder;
+    }
+    for (const QString &folder : m_writable)
+        arguments << "--bind" << folder << folder;
+    arguments << "--bind" << m_workFolder << m_workFolder;
+    for (const auto &[name, value] : m_variables)
+        arguments << "--setenv" << name << value;
+    for (const auto &[name, value] : offlineProxies())
+        arguments << "--setenv" << name << value;
+    arguments << "--setenv" << "TMPDIR" << temporaryFolder() << "--setenv" << "HOME" << temporaryFolder();
+    arguments << "--chdir" << m_workFolder;
+    return arguments;
+}
+
+EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
+{
+    if (const std::optional<QString> program = bubblewrap(); program && isAvailable())
+        return {*program, sandboxArguments(executable) << "--" << executable << arguments};
+
+    QStringList assignments;
+    for (const auto &[name, value] : m_variables)
+        assignments << name + QLatin1Char('=') + value;
+    for (const auto &[name, value] : offlineProxies())
+        assignments << name + QLatin1Char('=') + value;
+    assignments << QStringLiteral("TMPDIR=") + temporaryFolder();
+    return {CommandRunner::resolveExecutable(QStringLiteral("env")), assignments << executable << arguments};
+}

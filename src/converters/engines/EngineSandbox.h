@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// How a document engine (pandoc, soffice) is started so that a document can
+// neither read the user's other files into its output nor reach the network.
+//
+// With bubblewrap the engine runs in a sandbox that holds the system's
+// programs, libraries and fonts, the folder of the document it reads
+// (read-only: pictures and includes beside the document keep working), the
+// conversion's private work folder and whatever else the caller makes
+// writable, and no network at all. Where bubblewrap cannot make a sandbox, the
+// engine runs directly with every proxy variable pointed at a loopback port
+// where nothing listens, and the caller adds the engine's own safeguards.
+class EngineSandbox {
+public:
+    struct Command {
+        QString program;
+        QStringList arguments;
+    };
+
+    // `workFolder` is the conversion's private folder (mode 0700); the engine
+    // may write there and gets `workFolder`/tmp as its TMPDIR and HOME.
+    explicit EngineSandbox(QString workFolder);
+
+    // Whether bubblewrap makes sandboxes on this machine; tried once.
+    static bool isAvailable();
+
+    // Makes the folder of the document at `path` readable. A document that
+    // lies directly in the root, the home or the temporary folder brings only
+    // itself: those folders hold far more than the document's own files.
+    void addDocument(const QString &path);
+    // Makes `folder` readable and writable (an engine profile, for example).
+    void addWritableFolder(const QString &folder);
+    void setVariable(const QString &name, const QString &value);
+
+    // The program and arguments that run `executable` with `arguments`.
+    Command command(const QString &executable, const QStringList &arguments) const;
+
+    // The private temporary folder inside the work folder.
+    QString temporaryFolder() const;
+
+private:
+    QStringList sandboxArguments(const QString &executable) const;
+
+    QString m_workFolder;
+    QList<QPair<QString, QString>> m_readable; // source -> path seen by the engine
+    QStringList m_writable;
+    QList<QPair<QString, QString>> m_variables;
+};

@@ -1,0 +1,48 @@
+// A stand-in for Velmora driving one long engine run from a worker thread, so
+// that a test can kill it with SIGKILL in the middle:
+//   engine_driver ffmpeg <output.wav>   ten minutes of audio at real speed
+//   engine_driver office <input> <output.pdf>   a LibreOffice conversion
+//   engine_driver linger <argument...>   waits to be killed, with the
+//                                        arguments on its command line
+#include "converters/engines/EngineRunners.h"
+#include "core/process/CommandRunner.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() < 3)
+        return 2;
+    const QString mode = arguments[1];
+    if (mode == QLatin1String("linger")) {
+        while (true)
+            ::pause();
+    }
+    int status = 0;
+    std::thread worker([&] {
+        try {
+            if (mode == QLatin1String("ffmpeg")) {
+                CommandRunner::run(QStringLiteral("ffmpeg"),
+                                   {"-nostdin", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=600", "-y",
+                                    arguments[2]});
+            } else if (mode == QLatin1String("office") && arguments.size() >= 4) {
+                ConversionEngine::runLibreOffice(QStringLiteral("txt"), QStringLiteral("pdf"), arguments[2],
+                                                 arguments[3], StepContext{});
+            } else {
+                status = 2;
+            }
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            status = 1;
+        }
+    });
+    worker.join();
+    return status;
+}

@@ -1,0 +1,228 @@
+// Comic archives made to hurt whoever converts them: names that lead out of
+// the extraction folder (read with '/' and with '\' as separators), declared
+// sizes beyond reason, links hidden in folders whose names are not UTF-8 or
+// deeper than PATH_MAX. Each is refused or cleaned, through unar and bsdtar,
+// and a canary file outside stays as it was.
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "support/ArchiveFixtures.h"
+#include "support/FailureCapture.h"
+#include "support/TestConversions.h"
+#include "support/TestFiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <sys/stat.h>
+
+using namespace ConversionEngine;
+
+namespace {
+
+QByteArray jpegPage()
+{
+    QImage page(8, 8, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    page.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+QByteArray archiveOf(const QString &format, const QList<FixtureEntry> &entries)
+{
+    if (format == "cbz")
+        return zipArchive(entries);
+    if (format == "cbt")
+        return tarArchive(entries);
+    return rarArchive(entries);
+}
+
+// Enough ".." to reach the root from any temporary folder, with `separator`.
+QByteArray climbToRoot(char separator)
+{
+    QByteArray climb;
+    for (int i = 0; i < 40; ++i)
+        climb += QByteArray("..") + separator;
+    return climb;
+}
+
+QStringList ourTemporaryItems()
+{
+    return QDir::temp().entryList({"Velmora-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+QSet<QString> toolsFor(const QString &extractor)
+{
+    QSet<QString> tools{"tar", "zip"};
+    if (extractor == "unar")
+        tools.insert("unar");
+    return tools;
+}
+
+} // namespace
+
+class TestHostileArchives : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_canary;
+    QString m_canaryFolder;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_canaryFolder = m_root.filePath("home");
+        m_canary = m_canaryFolder + "/canary.txt";
+    }
+
+    void init()
+    {
+        writeFile(m_canary, "CANARY");
+        QVERIFY(QFile::setPermissions(m_canary, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
+    // The whole conversion is refused before anything is unpacked, the
+    // canary keeps its content and mode, and nothing is left in the
+    // temporary folder.
+    void hostileNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extractor");
+        QTest::addColumn<QByteArray>("name");
+
+        const QByteArray canary = QFile::encodeName(m_canary).mid(1);
+        QByteArray backslashed = canary;
+        backslashed.replace('/', '\\');
+        const QList<QPair<const char *, QByteArray>> names = {
+            {"backslash climb", climbToRoot('\\') + backslashed},
+            {"mixed separators", "pages/" + climbToRoot('\\') + canary},
+            {"slash climb", climbToRoot('/') + canary},
+            {"absolute", '/' + canary},
+            {"drive", "C:\\" + backslashed},
+            {"climb at the end", "pages/../.."},
+            {"deep climb", "a/../../b/001.jpg"},
+        };
+        for (const QString format : {"cbz", "cbt", "cbr"}) {
+            for (const QString extractor : {"unar", "tar"}) {
+                if (format == "cbr" && extractor == "tar")
+                    continue; // RAR is always unpacked by unar
+                for (const auto &[label, name] : names)
+                    QTest::newRow(qPrintable(format + " " + extractor + " " + label)) << format << extractor << name;
+            }
+        }
+    }
+    void hostileNamesAreRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extractor);
+        QFETCH(QByteArray, name);
+        const QString archive = m_root.filePath("book." + format);
+        writeFile(archive, archiveOf(format, {{"001.jpg", jpegPage()}, {name, "EVIL"}}));
+        const QString outputFolder = m_root.filePath("out");
+        const QStringList before = ourTemporaryItems();
+
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion(format, "pdf", "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
+        });
+        // Nothing outside was touched, whatever became of the conversion.
+        QCOMPARE(readFile(m_canary), QByteArray("CANARY"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(m_canary).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(QDir(m_canaryFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"canary.txt"});
+        QVERIFY2(failure, "the archive was unpacked");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::unsafeArchive);
+        QVERIFY2(failure->errorDescription().startsWith("book." + format + " was not unpacked: its entry “"),
+                 qPrintable(failure->errorDescription()));
+        QVERIFY(!QFileInfo::exists(outputFolder) || QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(ourTemporaryItems(), before);
+    }
+
+    // A 1 KB zip that declares 20 GB of pages is refused before unpacking,
+    // whichever extractor would have run.
+    void declaredBombIsRefused_data()
+    {
+        QTest::addColumn<QString>("extractor");
+        QTest::newRow("unar") << "unar";
+        QTest::newRow("tar") << "tar";
+    }
+    void declaredBombIsRefused()
+    {
+        QFETCH(QString, extractor);
+        QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
+        for (int i = 1; i <= 5; ++i)
+            entries.append({QByteArray::number(i).rightJustified(3, '0') + ".jpg", {}, FixtureEntry::file, 0xFFFFFFFFu});
+        const QString archive = m_root.filePath("bomb.cbz");
+        writeFile(archive, zipArchive(entries));
+        const QStringList before = ourTemporaryItems();
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion("cbz", "pdf", "comic"), m_root.filePath("out"), toolsFor(extractor), {},
+                    {}, {});
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QCOMPARE(ourTemporaryItems(), before);
+    }
+
+    // Links in folders that a path-based walk cannot reach (a name that is
+    // not UTF-8, a path beyond PATH_MAX) are removed like any other, and the
+    // temporary folder goes away with everything in it.
+    void linksInAwkwardFolders_data()
+    {
+        QTest::addColumn<QString>("extractor");
+        QTest::addColumn<QByteArray>("folder");
+        QByteArray deep;
+        while (deep.size() <= PATH_MAX)
+            deep += QByteArray(60, 'd') + '/';
+        deep.chop(1);
+        for (const QString extractor : {"tar", "unar"}) {
+            QTest::newRow(qPrintable(extractor + " not UTF-8")) << extractor << QByteArray("caf\xe9 pages");
+            QTest::newRow(qPrintable(extractor + " beyond PATH_MAX")) << extractor << deep;
+        }
+    }
+    void linksInAwkwardFolders()
+    {
+        QFETCH(QString, extractor);
+        QFETCH(QByteArray, folder);
+        const QString archive = m_root.filePath("awkward.cbt");
+        writeFile(archive, tarArchive({{"001.jpg", jpegPage()},
+                                       {folder + "/002.jpg", jpegPage()},
+                                       {folder + "/link.jpg", QFile::encodeName(m_canary), FixtureEntry::symlink},
+                                       {folder + "/door", QFile::encodeName(m_canaryFolder), FixtureEntry::symlink}}));
+        const QString outputFolder = m_root.filePath("awkward-out-" + extractor + QString::number(folder.size()));
+        const QStringList before = ourTemporaryItems();
+
+        QString output;
+        const auto failure = failureOf([&] {
+            output = convert(archive, directConversion("cbt", "cbz", "comic"), outputFolder, toolsFor(extractor), {},
+                             {}, {});
+        });
+        // An extractor may give up on such a tree; what it unpacked is gone
+        // all the same, and a result holds no link.
+        QCOMPARE(ourTemporaryItems(), before);
+        if (!failure) {
+            QProcess listing;
+            listing.start("bsdtar", {"-tvf", output});
+            QVERIFY(listing.waitForFinished(60000));
+            const QByteArray lines = listing.readAllStandardOutput();
+            QVERIFY2(lines.contains("001.jpg"), lines.constData());
+            for (const QByteArray &line : lines.split('\n'))
+                QVERIFY2(!line.startsWith('l'), line.constData());
+        }
+        QCOMPARE(readFile(m_canary), QByteArray("CANARY"));
+        QCOMPARE(QDir(m_canaryFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"canary.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileArchives)
+#include "tst_hostilearchives.moc"

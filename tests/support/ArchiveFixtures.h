@@ -1,0 +1,201 @@
+#pragma once
+
+// Archives written byte by byte, so that a test can store any name (climbing,
+// absolute, with backslashes, not UTF-8, longer than PATH_MAX) and links,
+// which the usual tools refuse to write: tar (ustar with GNU long names), zip
+// (stored, Unix attributes) and RAR 4 (stored).
+#include <QByteArray>
+#include <QList>
+
+#include <array>
+#include <cstdint>
+
+struct FixtureEntry {
+    enum Kind { file, symlink, folder };
+    QByteArray name;
+    QByteArray data;   // content of a file, target of a link
+    Kind kind = file;
+    // Zip only: a size to declare instead of the data's, the content then
+    // being an empty deflate stream. Listings believe it; nothing unpacks it.
+    quint32 declaredSize = 0;
+};
+
+inline quint32 fixtureCrc32(const QByteArray &bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+namespace fixture_detail {
+
+inline void putLE16(QByteArray &out, quint16 v)
+{
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
+inline void putLE32(QByteArray &out, quint32 v)
+{
+    putLE16(out, quint16(v & 0xFFFF));
+    putLE16(out, quint16(v >> 16));
+}
+
+inline QByteArray octal(quint64 value, int width)
+{
+    return QByteArray::number(value, 8).rightJustified(width, '0');
+}
+
+inline QByteArray tarHeader(const QByteArray &name, char type, quint64 size, const QByteArray &link)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, std::min<qsizetype>(name.size(), 100), name.left(100));
+    header.replace(100, 7, type == '5' ? "0000755" : "0000644");
+    header.replace(108, 7, "0000000");
+    header.replace(116, 7, "0000000");
+    header.replace(124, 11, octal(size, 11));
+    header.replace(136, 11, "00000000000");
+    header.replace(148, 8, "        ");
+    header[156] = type;
+    header.replace(157, std::min<qsizetype>(link.size(), 100), link.left(100));
+    header.replace(257, 6, QByteArray("ustar\0", 6));
+    header.replace(263, 2, "00");
+    unsigned sum = 0;
+    for (char c : header)
+        sum += static_cast<unsigned char>(c);
+    header.replace(148, 7, octal(sum, 6) + '\0');
+    return header;
+}
+
+inline QByteArray padded(const QByteArray &data)
+{
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
+
+} // namespace fixture_detail
+
+// A tar archive; names and link targets over 99 bytes go into GNU long-name
+// members, which both libarchive and unar read.
+inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
+{
+    using namespace fixture_detail;
+    QByteArray out;
+    for (const FixtureEntry &entry : entries) {
+        const char type = entry.kind == FixtureEntry::file ? '0' : entry.kind == FixtureEntry::symlink ? '2' : '5';
+        const QByteArray link = entry.kind == FixtureEntry::symlink ? entry.data : QByteArray();
+        if (link.size() > 99)
+            out += tarHeader("././@LongLink", 'K', quint64(link.size() + 1), {}) + padded(link + '\0');
+        if (entry.name.size() > 99)
+            out += tarHeader("././@LongLink", 'L', quint64(entry.name.size() + 1), {}) + padded(entry.name + '\0');
+        const quint64 size = entry.kind == FixtureEntry::file ? quint64(entry.data.size()) : 0;
+        out += tarHeader(entry.name, type, size, link);
+        if (entry.kind == FixtureEntry::file)
+            out += padded(entry.data);
+    }
+    return out + QByteArray(1024, '\0');
+}
+
+// A zip archive of stored entries made on Unix (so links keep their type).
+inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
+{
+    using namespace fixture_detail;
+    QByteArray out;
+    QByteArray central;
+    for (const FixtureEntry &entry : entries) {
+        const bool declared = entry.declaredSize != 0;
+        const QByteArray data = declared ? QByteArray("\x03\x00", 2)
+                                         : entry.kind == FixtureEntry::folder ? QByteArray() : entry.data;
+        const quint16 method = declared ? 8 : 0;
+        const quint32 size = declared ? entry.declaredSize : quint32(data.size());
+        const quint32 crc = declared ? 0 : fixtureCrc32(data);
+        const quint32 mode = entry.kind == FixtureEntry::symlink ? 0120777 : entry.kind == FixtureEntry::folder ? 040755 : 0100644;
+        const quint32 offset = quint32(out.size());
+        putLE32(out, 0x04034b50);
+        putLE16(out, 20);
+        putLE16(out, 0);
+        putLE16(out, method);
+        putLE16(out, 0);
+        putLE16(out, 0x21);
+        putLE32(out, crc);
+        putLE32(out, quint32(data.size()));
+        putLE32(out, size);
+        putLE16(out, quint16(entry.name.size()));
+        putLE16(out, 0);
+        out += entry.name + data;
+
+        putLE32(central, 0x02014b50);
+        putLE16(central, 0x031E); // made by Unix
+        putLE16(central, 20);
+        putLE16(central, 0);
+        putLE16(central, method);
+        putLE16(central, 0);
+        putLE16(central, 0x21);
+        putLE32(central, crc);
+        putLE32(central, quint32(data.size()));
+        putLE32(central, size);
+        putLE16(central, quint16(entry.name.size()));
+        putLE16(central, 0);
+        putLE16(central, 0);
+        putLE16(central, 0);
+        putLE16(central, 0);
+        putLE32(central, mode << 16);
+        putLE32(central, offset);
+        central += entry.name;
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out += central;
+    putLE32(out, 0x06054b50);
+    putLE16(out, 0);
+    putLE16(out, 0);
+    putLE16(out, quint16(entries.size()));
+    putLE16(out, quint16(entries.size()));
+    putLE32(out, quint32(central.size()));
+    putLE32(out, centralOffset);
+    putLE16(out, 0);
+    return out;
+}
+
+// A RAR 4 archive of stored files, as made on Windows (host system 2).
+inline QByteArray rarArchive(const QList<FixtureEntry> &entries)
+{
+    using namespace fixture_detail;
+    auto block = [](quint8 type, quint16 flags, const QByteArray &body) {
+        QByteArray raw;
+        raw.append(char(type));
+        putLE16(raw, flags);
+        putLE16(raw, quint16(7 + body.size()));
+        raw += body;
+        QByteArray out;
+        putLE16(out, quint16(fixtureCrc32(raw) & 0xFFFF));
+        return out + raw;
+    };
+    QByteArray out("Rar!\x1a\x07\x00", 7);
+    QByteArray main;
+    putLE16(main, 0);
+    putLE32(main, 0);
+    out += block(0x73, 0, main);
+    for (const FixtureEntry &entry : entries) {
+        QByteArray body;
+        putLE32(body, quint32(entry.data.size()));   // packed size
+        putLE32(body, quint32(entry.data.size()));   // unpacked size
+        body.append(char(2));                         // host: Windows
+        putLE32(body, fixtureCrc32(entry.data));
+        putLE32(body, (0x21u << 25) | (1u << 21) | (1u << 16)); // 2001-01-01
+        body.append(char(20));                        // version needed
+        body.append(char(0x30));                      // stored
+        putLE16(body, quint16(entry.name.size()));
+        putLE32(body, 0x20);                          // archive attribute
+        body += entry.name;
+        out += block(0x74, 0x8000, body) + entry.data;
+    }
+    return out + block(0x7b, 0x4000, {});
+}
