@@ -4,6 +4,7 @@
 // and quits. Without a display it says so in one line.
 #include "shell/LaunchRequest.h"
 #include "shell/PlatformStartGuard.h"
+#include "shell/QuitOnSignals.h"
 #include "shell/SingleInstance.h"
 #include "shell/VelmoraShell.h"
 #include "views/kit/IconCache.h"
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
         appearance = request.lightAppearance ? Theme::Appearance::light : Theme::Appearance::dark;
     Theme::apply(*application, appearance);
     QApplication::setWindowIcon(IconCache::applicationIcon());
+
+    // Ctrl+C and the end of the session quit in order, like the menu.
+    QuitOnSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitOnSignals::quitRequested, &*application, &QCoreApplication::quit);
 
     SingleInstance instance;
     VelmoraShell shell(request);

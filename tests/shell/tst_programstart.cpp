@@ -1,8 +1,12 @@
 // The program without a display: one line that says so and how to render the
-// screenshots instead, no page about platform plugins, no crash.
+// screenshots instead, no page about platform plugins, no crash. With one,
+// termination signals end it in order.
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestProgramStart : public QObject {
     Q_OBJECT
@@ -39,6 +43,36 @@ private slots:
         QVERIFY2(lines.first().startsWith(QStringLiteral("velmora: no display")), qPrintable(lines.first()));
         QVERIFY(lines.first().endsWith(QStringLiteral("QT_QPA_PLATFORM=offscreen ") + program
                                        + QStringLiteral(" --render-screenshots FOLDER")));
+    }
+
+    void endsInOrderOnTerminationSignals_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void endsInOrderOnTerminationSignals()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir runtime;
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        QProcess velmora;
+        velmora.setProcessEnvironment(environment);
+        velmora.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora"));
+        QVERIFY(velmora.waitForStarted());
+        // Running once it listens for later launches.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(QStringLiteral("velmora.socket"))), 30000);
+        QCOMPARE(::kill(pid_t(velmora.processId()), signal), 0);
+        QVERIFY(velmora.waitForFinished(30000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 0);
+        // The socket is gone with the instance that made it.
+        QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("velmora.socket"))));
     }
 };
 
