@@ -15,17 +15,17 @@ private slots:
         QTest::newRow("none") << QStringList{} << QStringList{};
         QTest::newRow("relative and absolute, in order")
             << QStringList{"b.mp4", "/data/a.mov", "sub/../c.webm"}
-            << QStringList{"/work/b.mp4", "/data/a.mov", "/work/c.webm"};
+            << QStringList{"/home/user/Videos/b.mp4", "/data/a.mov", "/home/user/Videos/c.webm"};
         QTest::newRow("file URLs kept, others dropped")
             << QStringList{"https://example.org/clip.mp4", "file:///data/My%20Clip.mov", "ftp://host/x", "x.txt"}
-            << QStringList{"/data/My Clip.mov", "/work/x.txt"};
-        QTest::newRow("a colon is no scheme") << QStringList{"notes:draft.txt"} << QStringList{"/work/notes:draft.txt"};
+            << QStringList{"/data/My Clip.mov", "/home/user/Videos/x.txt"};
+        QTest::newRow("a colon is no scheme") << QStringList{"notes:draft.txt"} << QStringList{"/home/user/Videos/notes:draft.txt"};
         QTest::newRow("options and their values are no files")
             << QStringList{"--render-screenshots", "shots", "--appearance", "light", "--verbose", "a.png"}
-            << QStringList{"/work/a.png"};
+            << QStringList{"/home/user/Videos/a.png"};
         QTest::newRow("after -- every argument is a path")
             << QStringList{"--", "--appearance", "-x.png", "https://example.org/y"}
-            << QStringList{"/work/--appearance", "/work/-x.png", "/work/https:/example.org/y"};
+            << QStringList{"/home/user/Videos/--appearance", "/home/user/Videos/-x.png", "/home/user/Videos/https:/example.org/y"};
     }
 
     void files()
@@ -34,7 +34,7 @@ private slots:
         QFETCH(QStringList, files);
         arguments.prepend(QStringLiteral("velmora"));
         QStringList paths;
-        for (const QUrl &url : LaunchRequest::parse(arguments, QStringLiteral("/work")).files) {
+        for (const QUrl &url : LaunchRequest::parse(arguments, QStringLiteral("/home/user/Videos")).files) {
             QVERIFY(url.isLocalFile());
             paths.append(url.toLocalFile());
         }
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, light);
         arguments.prepend(QStringLiteral("velmora"));
-        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/work"));
+        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/home/user/Videos"));
         QCOMPARE(request.screenshotFolder.has_value(), !folder.isEmpty());
         if (!folder.isEmpty())
             QCOMPARE(*request.screenshotFolder, folder);
