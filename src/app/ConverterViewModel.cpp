@@ -13,15 +13,18 @@
 #include "core/Errors.h"
 #include "core/MainThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -53,6 +56,21 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
         m_errorMessage = ::errorMessage(error);
     }
     m_browser = std::make_unique<CatalogBrowser>(m_catalog.conversions);
+    // Which conversions run with the system tools alone never changes: it is
+    // worked out for the whole catalog beside the main thread from the start.
+    if (m_deps.supportAssessment && !m_catalog.conversions.isEmpty()) {
+        auto task = std::make_shared<std::packaged_task<QHash<QString, bool>()>>(
+            [conversions = m_catalog.conversions, assess = m_deps.supportAssessment] {
+                QHash<QString, bool> table;
+                table.reserve(conversions.size());
+                for (const Conversion &conversion : conversions)
+                    table.insert(conversion.id,
+                                 runsWithSystemToolsAlone(assess(conversion, EngineTool::systemToolIDs())));
+                return table;
+            });
+        m_builtInPending = task->get_future().share();
+        m_pool->start([task] { (*task)(); });
+    }
     m_legalNoticeText = m_deps.loadLegalNotices ? m_deps.loadLegalNotices() : QString();
     if (!m_catalog.conversions.isEmpty())
         m_selectedConversionID = m_catalog.conversions.first().id;
@@ -64,6 +82,10 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
             } catch (...) {
             }
         });
+
+    // No engine may outlive the application.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ConverterViewModel::shutdown);
 
     // The first scan starts once the event loop runs, like any later one.
     QPointer<ConverterViewModel> guard(this);
@@ -368,16 +390,27 @@ ConversionReadiness ConverterViewModel::readiness(const Conversion &conversion) 
 {
     if (auto it = m_readinessCache.constFind(conversion.id); it != m_readinessCache.constEnd())
         return *it;
-    const QSet<QString> &working = installedToolIDs();
-    const ConversionSupportAssessment assessment = m_deps.supportAssessment(conversion, working);
+    ConversionReadiness readiness = readinessWithoutBuiltIn(conversion);
+    readiness.builtIn = worksWithMacOSAlone(conversion);
+    m_readinessCache.insert(conversion.id, readiness);
+    return readiness;
+}
+
+ConversionReadiness ConverterViewModel::readinessWithoutBuiltIn(const Conversion &conversion) const
+{
+    return readinessAgainst(m_deps.supportAssessment, conversion, installedToolIDs());
+}
+
+ConversionReadiness ConverterViewModel::readinessAgainst(const Dependencies::SupportAssessment &assess,
+                                                         const Conversion &conversion, const QSet<QString> &working)
+{
+    const ConversionSupportAssessment assessment = assess(conversion, working);
     ConversionReadiness readiness;
     readiness.missingToolCount = std::count_if(
         assessment.requirements.cbegin(), assessment.requirements.cend(),
         [&](const ConversionToolRequirement &requirement) { return !working.contains(requirement.tool.id); });
     readiness.unsupportedStepCount = assessment.unsupportedSteps.size();
     readiness.isReady = readiness.missingToolCount == 0 && readiness.unsupportedStepCount == 0;
-    readiness.builtIn = worksWithMacOSAlone(conversion);
-    m_readinessCache.insert(conversion.id, readiness);
     return readiness;
 }
 
@@ -385,13 +418,30 @@ bool ConverterViewModel::worksWithMacOSAlone(const Conversion &conversion) const
 {
     if (auto it = m_builtInCache.constFind(conversion.id); it != m_builtInCache.constEnd())
         return *it;
-    const QSet<QString> &system = EngineTool::systemToolIDs();
-    const ConversionSupportAssessment assessment = m_deps.supportAssessment(conversion, system);
-    const bool builtIn = assessment.unsupportedSteps.isEmpty()
-        && std::all_of(assessment.requirements.cbegin(), assessment.requirements.cend(),
-                       [&](const ConversionToolRequirement &requirement) { return system.contains(requirement.tool.id); });
+    if (m_builtInPending.valid()) {
+        // The catalog's table, worked out in the background since the start.
+        try {
+            const QHash<QString, bool> table = m_builtInPending.get();
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                m_builtInCache.insert(it.key(), it.value());
+        } catch (...) {
+        }
+        m_builtInPending = {};
+        if (auto it = m_builtInCache.constFind(conversion.id); it != m_builtInCache.constEnd())
+            return *it;
+    }
+    const bool builtIn = runsWithSystemToolsAlone(
+        m_deps.supportAssessment(conversion, EngineTool::systemToolIDs()));
     m_builtInCache.insert(conversion.id, builtIn);
     return builtIn;
+}
+
+bool ConverterViewModel::runsWithSystemToolsAlone(const ConversionSupportAssessment &assessment)
+{
+    const QSet<QString> &system = EngineTool::systemToolIDs();
+    return assessment.unsupportedSteps.isEmpty()
+        && std::all_of(assessment.requirements.cbegin(), assessment.requirements.cend(),
+                       [&](const ConversionToolRequirement &requirement) { return system.contains(requirement.tool.id); });
 }
 
 int ConverterViewModel::conversionsUnlocked(const QSet<QString> &toolIDs) const
@@ -485,6 +535,21 @@ QString ConverterViewModel::scopedSummary() const
 
 CatalogReadinessSummary ConverterViewModel::readinessSummary(const QList<Conversion> &conversions) const
 {
+    // The answers against the working tools first, so that the built-in
+    // table being worked out in the background is not waited for early.
+    QList<qsizetype> fresh;
+    for (qsizetype i = 0; i < conversions.size(); ++i)
+        if (!m_readinessCache.contains(conversions[i].id))
+            fresh.append(i);
+    QList<ConversionReadiness> answers;
+    answers.reserve(fresh.size());
+    for (qsizetype index : fresh)
+        answers.append(readinessWithoutBuiltIn(conversions[index]));
+    for (qsizetype k = 0; k < fresh.size(); ++k) {
+        answers[k].builtIn = worksWithMacOSAlone(conversions[fresh[k]]);
+        m_readinessCache.insert(conversions[fresh[k]].id, answers[k]);
+    }
+
     CatalogReadinessSummary summary;
     summary.total = conversions.size();
     for (const Conversion &conversion : conversions) {
@@ -1026,6 +1091,8 @@ void ConverterViewModel::installEngines(const QList<ToolStatus> &statuses)
 
 void ConverterViewModel::installAndConvert(const EnginePrompt &prompt)
 {
+    if (m_shutDown || m_isInstallingEngines)
+        return;
     m_resumeConversionAfterInstall = true;
     QList<ToolStatus> statuses;
     for (const ToolStatus &status : m_toolStatuses)

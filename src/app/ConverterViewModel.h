@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -83,9 +84,9 @@ public:
     // Stops what still runs in the background (see shutdown()).
     ~ConverterViewModel() override;
 
-    // When the application quits: stops the conversion run, ends every
-    // process group still running and waits for the background threads.
-    // Idempotent; the model does nothing afterwards.
+    // When the application quits (connected to aboutToQuit): stops the
+    // conversion run, ends every process group still running and waits for
+    // the background threads. Idempotent; the model does nothing afterwards.
     void shutdown();
 
     // --- constants ----------------------------------------------------------------
@@ -292,6 +293,10 @@ private:
     void setInstallSucceeded(const std::optional<bool> &succeeded);
 
     void invalidateReadinessCaches();
+    ConversionReadiness readinessWithoutBuiltIn(const Conversion &conversion) const;
+    static ConversionReadiness readinessAgainst(const Dependencies::SupportAssessment &assess,
+                                                const Conversion &conversion, const QSet<QString> &working);
+    static bool runsWithSystemToolsAlone(const ConversionSupportAssessment &assessment);
     QString visibleFilterKey() const;
     QList<Conversion> filteredConversions(bool includeSearch) const;
     std::optional<QString> selectedFileExtension() const;
@@ -360,5 +365,6 @@ private:
     mutable std::optional<QString> m_cachedVisibleSummaryKey;
     mutable std::optional<CatalogReadinessSummary> m_cachedVisibleSummary;
     mutable QHash<QString, bool> m_builtInCache;
+    mutable std::shared_future<QHash<QString, bool>> m_builtInPending;
     mutable QHash<QString, int> m_unlockCache;
 };

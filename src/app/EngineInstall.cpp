@@ -113,7 +113,11 @@ void EngineInstall::installEngines(const QList<ToolStatus> &statuses)
     for (const ToolStatus &status : statuses)
         if (isActionable(status))
             actionable.append(status);
-    if (actionable.isEmpty() || m_model.isInstallingEngines()) {
+    // A request refused because an install runs leaves that install's
+    // resumption alone; it is not this request's to cancel.
+    if (m_model.isInstallingEngines())
+        return;
+    if (actionable.isEmpty()) {
         m_model.m_resumeConversionAfterInstall = false;
         return;
     }

@@ -44,6 +44,7 @@ ModelDependencies ModelDependencies::standard()
     };
     deps.loadCatalog = [] { return CatalogStore::load(); };
     deps.loadLegalNotices = [] { return LegalNoticeStore::load(); };
+    deps.removeStaleTemporaryItems = [] { ConversionEngine::removeStaleTemporaryItems(); };
 
     deps.launchTerminal = [launcher = TerminalLauncher(deps.runCommand)](const QStringList &command) {
         launcher.launch(command);

@@ -33,8 +33,10 @@ struct ModelDependencies {
     std::function<QList<ToolStatus>(const ToolPaths &, std::stop_token)> checkTools;
     // The Homebrew executable, or none (see HomebrewLocator).
     std::function<std::optional<QString>(std::stop_token)> detectPackageManager;
-    // Pure; called on the main thread.
-    std::function<ConversionSupportAssessment(const Conversion &, const QSet<QString> &)> supportAssessment;
+    // Pure; called on the main thread, and once for the whole catalog on a
+    // worker at start.
+    using SupportAssessment = std::function<ConversionSupportAssessment(const Conversion &, const QSet<QString> &)>;
+    SupportAssessment supportAssessment;
     // Converts one file; returns the output path. The two callbacks are
     // delivered on the main thread. Throws ConversionFailure or another
     // std::exception.

@@ -14,6 +14,8 @@
 // and may block in a modal loop.
 struct UserInteraction {
     // Runs an open panel; the chosen items, or none when it was cancelled.
+    // A panel for files and folders together ("Add Files…") needs a
+    // non-native QFileDialog in ExistingFiles mode that also accepts folders.
     std::function<QList<QUrl>(const OpenPanelRequest &)> runOpenPanel;
     // Runs an alert; the index of the button that ended it (0 is the
     // default button), or -1 when it was dismissed otherwise.

@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <QDataStream>
+#include <QTimer>
 #include <csignal>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -382,7 +383,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return readFile(pidFile).trimmed().toInt() > 0; }, 30000));
         const pid_t pid = readFile(pidFile).trimmed().toInt();
         QCOMPARE(::kill(pid, 0), 0);
-        model->shutdown();
+        // The application quits.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
     }

@@ -4,6 +4,7 @@
 #include "core/catalog/CatalogError.h"
 
 #include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -51,6 +52,17 @@ private slots:
         QTRY_VERIFY(model.isScanningEngines() || !model.toolStatuses().isEmpty());
         QVERIFY(waitForFirstScan(model));
         QCOMPARE(model.selectedConversionID(), std::optional<QString>("mp4-to-gif"));
+    }
+
+    void staleTemporaryItemsAreRemovedOffTheMainThread()
+    {
+        ModelDependencies deps = dependencies();
+        auto thread = std::make_shared<std::atomic<QThread *>>(nullptr);
+        deps.removeStaleTemporaryItems = [thread] { *thread = QThread::currentThread(); };
+        ConverterViewModel model(deps);
+        QTRY_VERIFY(thread->load() != nullptr);
+        QVERIFY(thread->load() != QThread::currentThread());
+        QVERIFY(ModelDependencies::standard().removeStaleTemporaryItems);
     }
 
     void catalogFailureKeepsAnEmptyCatalogAndTheMessage_data()
