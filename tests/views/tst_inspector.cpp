@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -337,6 +338,20 @@ private slots:
         window.flushRefresh();
         QVERIFY(!error->isVisible());
         QCOMPARE(text->toPlainText(), QStringLiteral("Added 2 files"));
+
+        // New lines are added below; the reader's scroll position stays.
+        for (int i = 0; i < 30; ++i)
+            model.addFiles({harness.file(QStringLiteral("more%1.png").arg(i))});
+        window.flushRefresh();
+        QScrollBar *bar = text->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        model.addFiles({harness.file(QStringLiteral("last.png"))});
+        window.flushRefresh();
+        QCOMPARE(text->toPlainText().split(QLatin1Char('\n')).size(), 32);
+        QVERIFY(text->toPlainText().endsWith(QStringLiteral("Added 1 file")));
+        QCOMPARE(bar->value(), position);
     }
 
     void outputFolderReset()

@@ -8,9 +8,11 @@
 
 #include "views/inspector/EmptyDropZone.h"
 #include "views/kit/Theme.h"
+#include "views/window/AppActions.h"
 #include "views/window/DropOverlay.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -191,6 +193,52 @@ private slots:
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
         auto *queue = window.findChild<QAbstractItemView *>(QStringLiteral("queueList"));
         QCOMPARE(queue->model()->index(0, 0).data().toString(), QStringLiteral("<b>clip.mp4"));
+    }
+
+    // The shared commands are enabled from the model's state at each refresh.
+    void actionsFollowTheModel()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        AppActions &actions = *window.actions();
+        const auto enabled = [&](AppActionID id) { return actions.action(id)->isEnabled(); };
+        QVERIFY(enabled(AppActionID::addFiles));
+        QVERIFY(!enabled(AppActionID::convert));
+        QVERIFY(!enabled(AppActionID::clearFileList));
+
+        model.addFiles({harness.file(QStringLiteral("hold.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QVERIFY(enabled(AppActionID::convert));
+        QVERIFY(enabled(AppActionID::clearFileList));
+
+        actions.action(AppActionID::convert)->trigger();
+        QTRY_VERIFY((window.flushRefresh(), model.isConverting()));
+        QVERIFY(!enabled(AppActionID::addFiles));
+        QVERIFY(!enabled(AppActionID::convert));
+        QVERIFY(!enabled(AppActionID::clearFileList));
+        for (AppActionID id : allAppActionIDs())
+            QCOMPARE(actions.action(id)->objectName(), rawValue(id));
+    }
+
+    // The arrow keys move through the categories and filter at once.
+    void categoriesByKeyboard()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        auto *categories = window.findChild<QAbstractItemView *>(QStringLiteral("categoryList"));
+        categories->setFocus();
+        QTest::keyClick(categories, Qt::Key_Down);
+        QTest::keyClick(categories, Qt::Key_Down);
+        QCOMPARE(model.selectedCategory(), ConversionCategory::video);
+        QTest::keyClick(categories, Qt::Key_Up);
+        QCOMPARE(model.selectedCategory(), ConversionCategory::audio);
+        window.flushRefresh();
+        QCOMPARE(categories->currentIndex().row(), 1);
     }
 
     // Tab reaches the controls in reading order, and each has a name.

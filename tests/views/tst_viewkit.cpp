@@ -10,6 +10,7 @@
 #include "views/kit/ShrinkingLabel.h"
 #include "views/kit/ThinProgressBar.h"
 #include "views/kit/Theme.h"
+#include "views/services/DesktopInteraction.h"
 #include "views/services/FileManagerReveal.h"
 #include "views/services/OpenPanelDialog.h"
 #include "views/shared/CategoryPresentation.h"
@@ -20,6 +21,8 @@
 
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListView>
 #include <QSignalSpy>
 #include <QtTest>
@@ -264,6 +267,44 @@ private slots:
         QCOMPARE(chosen, (QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("a.txt"))),
                                      QUrl::fromLocalFile(folder.filePath(QStringLiteral("album")))}));
         QCOMPARE(dialog.windowTitle(), request.message);
+    }
+
+    void alertAnswers_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("press");  // the button to press; -1: Escape
+        QTest::addColumn<int>("answer");
+        QTest::newRow("the default button") << QStringList{"Open Terminal", "Cancel"} << 0 << 0;
+        QTest::newRow("the second button") << QStringList{"Open Terminal", "Cancel"} << 1 << 1;
+        QTest::newRow("Escape takes the cancel button") << QStringList{"Open Terminal", "Cancel"} << -1 << 1;
+        QTest::newRow("one OK button by default") << QStringList{} << 0 << 0;
+    }
+
+    // Alerts are message boxes whose answer is the index of the button pressed.
+    void alertAnswers()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        AlertRequest request;
+        request.style = AlertRequest::Style::warning;
+        request.message = QStringLiteral("Install <b>engines</b>?");
+        request.informativeText = QStringLiteral("Terminal opens.");
+        request.buttons = buttons;
+        const QString title = press < 0 ? QString() : buttons.isEmpty() ? QStringLiteral("OK") : buttons.at(press);
+        QTimer::singleShot(0, this, [title] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            if (title.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == title)
+                    button->click();
+        });
+        QCOMPARE(DesktopInteraction::runAlert(request, nullptr), answer);
     }
 
     void revealFallsBackToFolders_data()

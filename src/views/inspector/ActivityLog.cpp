@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ActivityLog::ActivityLog(ConverterViewModel *model, QWidget *parent)
     : QWidget(parent),
@@ -75,10 +76,18 @@ void ActivityLog::refresh()
     const QStringList &lines = m_model->logLines();
     if (m_shownOnce && lines == m_shownLines)
         return;
-    m_shownOnce = true;
-    m_shownLines = lines;
     QScrollBar *bar = m_text->verticalScrollBar();
     const int position = bar->value();
-    m_text->setPlainText(logText(lines));
+    const bool appended = m_shownOnce && !m_shownLines.isEmpty() && lines.size() > m_shownLines.size() &&
+                          std::equal(m_shownLines.cbegin(), m_shownLines.cend(), lines.cbegin());
+    if (appended) {
+        // New lines at the end only (the usual case during a run).
+        for (qsizetype i = m_shownLines.size(); i < lines.size(); ++i)
+            m_text->appendPlainText(lines.at(i));
+    } else {
+        m_text->setPlainText(logText(lines));
+    }
+    m_shownOnce = true;
+    m_shownLines = lines;
     bar->setValue(qMin(position, bar->maximum()));
 }

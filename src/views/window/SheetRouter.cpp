@@ -22,6 +22,8 @@ void SheetRouter::sync()
     closeCurrent();
 
     SheetDialog *dialog = m_factory.make(m_model, *wanted, m_window);
+    if (!dialog)
+        return;
     dialog->setObjectName(QStringLiteral("sheet-") + id);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     if (m_actions)
