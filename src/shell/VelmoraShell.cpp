@@ -32,9 +32,8 @@ VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDepe
     ApplicationMenus::install(m_window.get(), m_window->actions());
     m_window->installEventFilter(this);
 
+    // The model shuts itself down when the application quits.
     connect(m_delegate, &FileOpenDelegate::activationRequested, this, &VelmoraShell::activate);
-    if (QCoreApplication *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, m_model.get(), &ConverterViewModel::shutdown);
 }
 
 VelmoraShell::~VelmoraShell()
