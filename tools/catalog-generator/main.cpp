@@ -1,10 +1,15 @@
 // Writes the conversion catalog (default: resources/conversions.json of the
-// source tree) and prints its counts per category and per kind.
+// source tree) and, beside it, the desktop entry velmora.desktop whose MIME
+// types are the catalog's source formats; prints the counts per category and
+// per kind.
 #include "CatalogGenerator.h"
+#include "DesktopEntry.h"
 
 #include "core/catalog/ConversionCategory.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
 #include <cstdio>
@@ -20,12 +25,17 @@ int main(int argc, char **argv)
     const QString output = args.size() == 2 ? args[1] : QStringLiteral(VELMORA_SOURCE_DIR "/resources/conversions.json");
 
     const ConversionCatalog catalog = CatalogGenerator().generate();
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(CatalogGenerator::toJson(catalog)) < 0 || !file.commit()) {
-        std::fprintf(stderr, "velmora-catalog-generator: cannot write %s: %s\n", qPrintable(output),
+    const QString desktopEntry = QFileInfo(output).absoluteDir().filePath(QStringLiteral("velmora.desktop"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return true;
+        std::fprintf(stderr, "velmora-catalog-generator: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(file.errorString()));
+        return false;
+    };
+    if (!write(output, CatalogGenerator::toJson(catalog)) || !write(desktopEntry, DesktopEntry::text(catalog)))
         return 1;
-    }
 
     QMap<QString, int> categories;
     QMap<QString, int> kinds;
@@ -35,6 +45,8 @@ int main(int argc, char **argv)
     }
     std::printf("%s: %lld formats, %lld conversions\n", qPrintable(output), qlonglong(catalog.formats.size()),
                 qlonglong(catalog.conversions.size()));
+    std::printf("%s: %lld MIME types\n", qPrintable(desktopEntry),
+                qlonglong(DesktopEntry::sourceMimeTypes(catalog).size()));
     for (ConversionCategory category : allConversionCategories())
         if (category != ConversionCategory::all)
             std::printf("  category %-9s %5d\n", qPrintable(rawValue(category)), categories.value(rawValue(category)));

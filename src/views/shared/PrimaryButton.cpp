@@ -4,6 +4,7 @@
 #include "views/kit/Theme.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QStyleOptionButton>
 
 namespace {
@@ -36,7 +37,8 @@ QSize PrimaryButton::sizeHint() const
     // Text as shown: "&&" stands for one ampersand.
     QString shown = text();
     shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    int width = metrics.horizontalAdvance(shown) + horizontal * 2;
+    // Rounded up, and a pixel to spare: eliding measures in fractions.
+    int width = qCeil(QFontMetricsF(font()).horizontalAdvance(shown)) + 1 + horizontal * 2;
     if (!m_symbol.isEmpty())
         width += iconSide() + iconSpacing;
     return {width, qMax(metrics.height(), iconSide()) + vertical * 2};

@@ -1,0 +1,15 @@
+#pragma once
+
+class AppActions;
+class QMainWindow;
+
+// The menu bar: Velmora (About, Check for Updates…, Settings…, Quit), File
+// (Add Files…, Convert, Clear File List, Close Window), Engines (Set Up
+// Engines…, Engine Setup…, What Works on This Mac, Rescan Engines) and Help
+// (Velmora Website, Report a Problem…, Privacy Policy, Legal Notices), built
+// from the window's shared actions.
+namespace ApplicationMenus {
+
+void install(QMainWindow *window, AppActions *actions);
+
+} // namespace ApplicationMenus

@@ -1,0 +1,161 @@
+#include "shell/SingleInstance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 messageMagic = 0x564c4d52;  // "VLMR"
+constexpr quint8 messageVersion = 1;
+constexpr char acknowledgement = '\x01';
+// A message larger than this is no hand-over of ours.
+constexpr qint64 largestMessage = 64 * 1024 * 1024;
+// A connection that has not sent a whole message by then is dropped.
+constexpr int readDeadlineMs = 10000;
+
+// Whether the process at the other end of a connected socket runs as this
+// user (the kernel's credentials of the peer, not anything it claims).
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0)
+        return false;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+} // namespace
+
+QString SingleInstance::defaultServerName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return QDir(runtime).filePath(QStringLiteral("velmora.socket"));
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-%1.socket").arg(getuid()));
+}
+
+SingleInstance::SingleInstance(QString serverName, QObject *parent)
+    : QObject(parent), m_serverName(std::move(serverName))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::handOver(const QList<QUrl> &files, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(timeoutMs) || !peerIsThisUser(socket))
+        return false;
+
+    QStringList encoded;
+    encoded.reserve(files.size());
+    for (const QUrl &url : files)
+        encoded.append(url.toString(QUrl::FullyEncoded));
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << messageMagic << messageVersion << encoded;
+    socket.write(message);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(timeoutMs))
+            return false;
+
+    // The running instance answers once it has taken the files.
+    if (!socket.waitForReadyRead(timeoutMs))
+        return false;
+    char answer = 0;
+    return socket.getChar(&answer) && answer == acknowledgement;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server)
+        return m_server->isListening();
+    m_server = new QLocalServer(this);
+    // No socket options: with them Qt binds elsewhere and renames the socket
+    // into place, which would take it from an instance that runs.
+    if (!m_server->listen(m_serverName)) {
+        // A socket file nobody answers on is a leftover of an instance that
+        // ended abruptly; one that answers belongs to a running instance.
+        QLocalSocket probe;
+        probe.connectToServer(m_serverName);
+        const bool answered = probe.waitForConnected(1000);
+        probe.abort();
+        if (answered || !QLocalServer::removeServer(m_serverName) || !m_server->listen(m_serverName)) {
+            delete m_server;
+            m_server = nullptr;
+            return false;
+        }
+    }
+    // Only this user may connect, whatever the umask (the peer check is the
+    // second lock).
+    QFile::setPermissions(m_server->fullServerName(), QFile::ReadOwner | QFile::WriteOwner);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
+        QTimer::singleShot(readDeadlineMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() > largestMessage) {
+        socket->abort();
+        return;
+    }
+    QDataStream in(socket);
+    in.setVersion(QDataStream::Qt_6_4);
+    in.startTransaction();
+    quint32 magic = 0;
+    quint8 version = 0;
+    QStringList encoded;
+    in >> magic >> version;
+    if (in.status() == QDataStream::Ok && (magic != messageMagic || version != messageVersion)) {
+        in.abortTransaction();
+        socket->abort();
+        return;
+    }
+    in >> encoded;
+    if (!in.commitTransaction())
+        return;  // wait for the rest (or drop it when the message is broken)
+
+    QList<QUrl> files;
+    for (const QString &text : std::as_const(encoded)) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile())
+            files.append(url);
+    }
+    socket->putChar(acknowledgement);
+    socket->flush();
+    socket->disconnectFromServer();
+    emit filesReceived(files);
+}

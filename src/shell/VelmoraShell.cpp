@@ -1,0 +1,84 @@
+#include "shell/VelmoraShell.h"
+
+#include "app/ConverterViewModel.h"
+#include "shell/ApplicationMenus.h"
+#include "shell/FileOpenDelegate.h"
+#include "shell/ScreenshotMode.h"
+#include "shell/SheetBuilders.h"
+#include "shell/SingleInstance.h"
+#include "views/services/DesktopInteraction.h"
+#include "views/window/MainWindow.h"
+#include "views/window/SheetRouter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDependencies> dependencies, QObject *parent)
+    : QObject(parent), m_request(request), m_delegate(new FileOpenDelegate(this))
+{
+    // Files of the command line wait in the delegate until the window shows.
+    m_delegate->openFiles(request.files);
+
+    auto window = std::make_shared<QPointer<QWidget>>();
+    if (!dependencies) {
+        dependencies = ModelDependencies::standard();
+        dependencies->interaction = DesktopInteraction::make([window] { return window->data(); });
+    }
+    m_model = std::make_unique<ConverterViewModel>(std::move(*dependencies));
+    m_window = std::make_unique<MainWindow>(m_model.get());
+    *window = m_window.get();
+    SheetBuilders::install(m_window->router()->factory());
+    ApplicationMenus::install(m_window.get(), m_window->actions());
+    m_window->installEventFilter(this);
+
+    // The model shuts itself down when the application quits.
+    connect(m_delegate, &FileOpenDelegate::activationRequested, this, &VelmoraShell::activate);
+}
+
+VelmoraShell::~VelmoraShell()
+{
+    // The window goes first: its panes and sheets read the model.
+    m_window.reset();
+    if (m_model)
+        m_model->shutdown();
+}
+
+void VelmoraShell::acceptHandOvers(SingleInstance *instance)
+{
+    connect(instance, &SingleInstance::filesReceived, this, [this](const QList<QUrl> &files) {
+        if (files.isEmpty())
+            activate();
+        else
+            m_delegate->openFiles(files);
+    });
+}
+
+void VelmoraShell::show()
+{
+    m_window->show();
+    m_delegate->setModel(m_model.get());
+    if (m_request.screenshotFolder && !m_screenshots) {
+        m_screenshots = new ScreenshotMode(m_model.get(), m_window.get(), *m_request.screenshotFolder, this);
+        connect(m_screenshots, &ScreenshotMode::finished, this, &VelmoraShell::screenshotsFinished);
+        m_screenshots->start();
+    }
+}
+
+void VelmoraShell::activate()
+{
+    if (!m_window->isVisible())
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the main window quits, whatever sheet or panel is open.
+    if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,77 @@
+// The command line of a launch: files to queue and the screenshot options.
+#include "shell/LaunchRequest.h"
+
+#include <QTest>
+
+class TestLaunchRequest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void files_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("relative and absolute, in order")
+            << QStringList{"b.mp4", "/data/a.mov", "sub/../c.webm"}
+            << QStringList{"/home/user/Videos/b.mp4", "/data/a.mov", "/home/user/Videos/c.webm"};
+        QTest::newRow("file URLs kept, others dropped")
+            << QStringList{"https://example.org/clip.mp4", "file:///data/My%20Clip.mov", "ftp://host/x", "x.txt"}
+            << QStringList{"/data/My Clip.mov", "/home/user/Videos/x.txt"};
+        QTest::newRow("a colon is no scheme") << QStringList{"notes:draft.txt"} << QStringList{"/home/user/Videos/notes:draft.txt"};
+        QTest::newRow("options and their values are no files")
+            << QStringList{"--render-screenshots", "shots", "--appearance", "light", "--verbose", "a.png"}
+            << QStringList{"/home/user/Videos/a.png"};
+        QTest::newRow("after -- every argument is a path")
+            << QStringList{"--", "--appearance", "-x.png", "https://example.org/y"}
+            << QStringList{"/home/user/Videos/--appearance", "/home/user/Videos/-x.png", "/home/user/Videos/https:/example.org/y"};
+    }
+
+    void files()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        arguments.prepend(QStringLiteral("velmora"));
+        QStringList paths;
+        for (const QUrl &url : LaunchRequest::parse(arguments, QStringLiteral("/home/user/Videos")).files) {
+            QVERIFY(url.isLocalFile());
+            paths.append(url.toLocalFile());
+        }
+        QCOMPARE(paths, files);
+    }
+
+    void screenshotOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder");  // empty: no screenshot mode
+        QTest::addColumn<bool>("light");
+
+        QTest::newRow("absent") << QStringList{"a.mp4"} << QString() << false;
+        QTest::newRow("flag last") << QStringList{"--render-screenshots"} << QString() << false;
+        QTest::newRow("dark by default") << QStringList{"--render-screenshots", "out"} << "out" << false;
+        QTest::newRow("light") << QStringList{"--appearance", "light", "--render-screenshots", "out"} << "out" << true;
+        QTest::newRow("Light is not light")
+            << QStringList{"--render-screenshots", "out", "--appearance", "Light"} << "out" << false;
+        QTest::newRow("appearance last") << QStringList{"--render-screenshots", "out", "--appearance"} << "out" << false;
+        QTest::newRow("appearance alone is ignored") << QStringList{"--appearance", "light"} << QString() << false;
+        QTest::newRow("first occurrence wins")
+            << QStringList{"--render-screenshots", "one", "--render-screenshots", "two"} << "one" << false;
+    }
+
+    void screenshotOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        QFETCH(bool, light);
+        arguments.prepend(QStringLiteral("velmora"));
+        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/home/user/Videos"));
+        QCOMPARE(request.screenshotFolder.has_value(), !folder.isEmpty());
+        if (!folder.isEmpty())
+            QCOMPARE(*request.screenshotFolder, folder);
+        QCOMPARE(request.lightAppearance, light);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaunchRequest)
+#include "tst_launchrequest.moc"

@@ -1,0 +1,80 @@
+// The program without a display: one line that says so and how to render the
+// screenshots instead, no page about platform plugins, no crash. With one,
+// termination signals end it in order.
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestProgramStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutADisplaySaysSoInOneLine_data()
+    {
+        QTest::addColumn<QString>("display");  // empty: none set
+        QTest::newRow("no display set") << QString();
+        QTest::newRow("a display nobody serves") << QStringLiteral(":93");
+    }
+
+    void withoutADisplaySaysSoInOneLine()
+    {
+        QFETCH(QString, display);
+        QTemporaryDir runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_DEBUG_PLUGINS"})
+            environment.remove(QLatin1String(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        // No running instance of the user's to hand over to.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess velmora;
+        velmora.setProcessEnvironment(environment);
+        const QString program = QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora");
+        velmora.start(program, {QStringLiteral("clip.mp4")});
+        QVERIFY(velmora.waitForFinished(60000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 1);
+        QCOMPARE(velmora.readAllStandardOutput(), QByteArray());
+        const QStringList lines = QString::fromLocal8Bit(velmora.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("velmora: no display")), qPrintable(lines.first()));
+        QVERIFY(lines.first().endsWith(QStringLiteral("QT_QPA_PLATFORM=offscreen ") + program
+                                       + QStringLiteral(" --render-screenshots FOLDER")));
+    }
+
+    void endsInOrderOnTerminationSignals_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void endsInOrderOnTerminationSignals()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir runtime;
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        QProcess velmora;
+        velmora.setProcessEnvironment(environment);
+        velmora.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora"));
+        QVERIFY(velmora.waitForStarted());
+        // Running once it listens for later launches.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(QStringLiteral("velmora.socket"))), 30000);
+        QCOMPARE(::kill(pid_t(velmora.processId()), signal), 0);
+        QVERIFY(velmora.waitForFinished(30000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 0);
+        // The socket is gone with the instance that made it.
+        QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("velmora.socket"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_programstart.moc"

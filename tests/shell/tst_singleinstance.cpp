@@ -1,0 +1,152 @@
+// A second launch hands its files to the running instance over the user's
+// local socket instead of opening a second window.
+#include "shell/SingleInstance.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Runs a hand-over on a thread of its own, so the receiving instance on the
+// test's thread can answer it.
+bool handOverFromAnotherThread(const QString &serverName, const QList<QUrl> &files)
+{
+    std::atomic<int> result = -1;
+    std::thread client([&] { result = SingleInstance(serverName).handOver(files) ? 1 : 0; });
+    // The client waits for the answer of the instance on this thread, which
+    // needs its events served meanwhile.
+    const bool finished = QTest::qWaitFor([&] { return result.load() >= 0; }, 20000);
+    client.join();
+    return finished && result.load() == 1;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_runtime;
+
+    QString socketPath(const char *name) const { return m_runtime.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        // The user's runtime folder: the default name lies inside it.
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    }
+
+    void defaultNameIsInTheUsersRuntimeFolder()
+    {
+        QCOMPARE(SingleInstance::defaultServerName(), m_runtime.filePath(QStringLiteral("velmora.socket")));
+    }
+
+    void nothingRunsNothingIsHandedOver()
+    {
+        QVERIFY(!SingleInstance(socketPath("none.socket")).handOver({QUrl::fromLocalFile("/data/a.mp4")}, 500));
+    }
+
+    void runningInstanceReceivesTheFilesInOrder_data()
+    {
+        QTest::addColumn<QList<QUrl>>("files");
+        QTest::newRow("none: just come to the front") << QList<QUrl>{};
+        QTest::newRow("two") << QList<QUrl>{QUrl::fromLocalFile("/data/b.mp4"), QUrl::fromLocalFile("/data/a.mov")};
+        QList<QUrl> many;
+        for (int i = 0; i < 5000; ++i)
+            many.append(QUrl::fromLocalFile(QStringLiteral("/data/folder with spaces/%1 #ü.png").arg(i)));
+        QTest::newRow("five thousand, odd names") << many;
+    }
+
+    void runningInstanceReceivesTheFilesInOrder()
+    {
+        QFETCH(QList<QUrl>, files);
+        SingleInstance running(socketPath("order.socket"));
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        QVERIFY(handOverFromAnotherThread(running.serverName(), files));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().first().value<QList<QUrl>>(), files);
+    }
+
+    void secondInstanceDoesNotTakeTheSocket()
+    {
+        SingleInstance first(socketPath("taken.socket"));
+        QVERIFY(first.listen());
+        SingleInstance second(socketPath("taken.socket"));
+        QVERIFY(!second.listen());
+        QVERIFY(first.isListening());
+    }
+
+    void socketLeftByAnEndedInstanceIsReplaced()
+    {
+        // A bound socket file whose owner is gone, as after a crash.
+        const QByteArray path = socketPath("stale.socket").toLocal8Bit();
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(descriptor >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        QCOMPARE(bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        close(descriptor);
+        QVERIFY(QFileInfo::exists(QString::fromLocal8Bit(path)));
+
+        SingleInstance running(QString::fromLocal8Bit(path));
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        QVERIFY(handOverFromAnotherThread(running.serverName(), {QUrl::fromLocalFile("/data/x.heic")}));
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    void garbageIsDroppedAndTheInstanceKeepsServing()
+    {
+        SingleInstance running(socketPath("garbage.socket"));
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        QLocalSocket intruder;
+        intruder.connectToServer(running.serverName());
+        QVERIFY(intruder.waitForConnected(5000));
+        intruder.write(QByteArray(64, 'x'));
+        intruder.flush();
+        QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received.size(), 0);
+
+        QVERIFY(handOverFromAnotherThread(running.serverName(), {QUrl::fromLocalFile("/data/y.pdf")}));
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    void secondLaunchOfTheProgramHandsOverAndQuits()
+    {
+        SingleInstance running;  // the default name, as the program uses
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+
+        QTemporaryDir work;
+        QProcess second;
+        second.setWorkingDirectory(work.path());
+        second.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora"),
+                     {QStringLiteral("clip.mp4"), QStringLiteral("https://example.org/page"),
+                      QUrl::fromLocalFile(work.filePath("Photo 1.HEIC")).toString()});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(received.first().first().value<QList<QUrl>>(),
+                 (QList<QUrl>{QUrl::fromLocalFile(work.filePath("clip.mp4")),
+                              QUrl::fromLocalFile(work.filePath("Photo 1.HEIC"))}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

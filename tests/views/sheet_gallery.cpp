@@ -1,0 +1,146 @@
+// Renders every sheet in its typical states, light and dark, to PNG files.
+#include "support/ModelFixture.h"
+#include "views/kit/Theme.h"
+#include "shell/EnginePromptSheet.h"
+#include "shell/InstallingSheet.h"
+#include "shell/WelcomeSheet.h"
+#include "views/sheets/CoverageReportSheet.h"
+#include "views/sheets/EngineSetupSheet.h"
+#include "views/sheets/LegalNoticesSheet.h"
+#include "views/sheets/PreferencesSheet.h"
+
+#include <QApplication>
+#include <QSemaphore>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct EngineSet {
+    const char *name;
+    QList<ToolStatus> statuses;
+    std::optional<QString> homebrew;
+};
+
+QList<EngineSet> engineSets()
+{
+    const QList<ToolStatus> ready = ModelFixture::readyStatuses();
+    return {
+        {"ready", ready, QStringLiteral("/usr/local/bin/brew")},
+        {"missing", ModelFixture::withMissing(ready, {"ffmpeg", "soffice", "pandoc", "magick", "unar", "msgconvert"}),
+         std::nullopt},
+        {"broken",
+         ModelFixture::withMissing(ModelFixture::withBroken(ready, "ffmpeg",
+                                                            "error while loading shared libraries: libavdevice.so.59"),
+                                   {"soffice", "msgconvert"}),
+         QStringLiteral("/usr/local/bin/brew")},
+    };
+}
+
+using SheetMaker = std::function<QDialog *(ConverterViewModel *)>;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(folder);
+    QTemporaryDir settings;
+
+    const QList<std::pair<const char *, SheetMaker>> sheets = {
+        {"engines", [](ConverterViewModel *m) { return new EngineSetupSheet(m); }},
+        {"coverage", [](ConverterViewModel *m) { return new CoverageReportSheet(m); }},
+        {"legal", [](ConverterViewModel *m) { return new LegalNoticesSheet(m->legalNoticeText()); }},
+        {"settings", [](ConverterViewModel *m) { return new PreferencesSheet(m); }},
+        {"welcome", [](ConverterViewModel *m) { return new WelcomeSheet(m); }},
+        {"prompt",
+         [](ConverterViewModel *m) {
+             EnginePrompt prompt;
+             prompt.id = QUuid::createUuid();
+             for (const ToolStatus &status : m->toolStatuses())
+                 if (!status.tool.isSystemTool && (!status.resolvedPath || status.problem))
+                     prompt.toolIDs.append(status.tool.id);
+             if (prompt.toolIDs.isEmpty())
+                 prompt.toolIDs = {QStringLiteral("ffmpeg")};
+             prompt.purpose = QStringLiteral("to convert these 3 files to GIF");
+             prompt.readyCount = 1;
+             prompt.totalCount = 3;
+             return new EnginePromptSheet(m, prompt);
+         }},
+        {"installing", [](ConverterViewModel *m) { return new InstallingSheet(m); }},
+    };
+
+    for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Theme::apply(app, appearance);
+        const char *look = appearance == Theme::Appearance::light ? "light" : "dark";
+        for (const EngineSet &set : engineSets()) {
+            ModelFixture fixture(settings.filePath(QStringLiteral("settings.ini")));
+            fixture.world->statuses = set.statuses;
+            fixture.world->homebrew = set.homebrew;
+            auto model = fixture.scannedModel();
+            for (const auto &[name, make] : sheets) {
+                QDialog *sheet = make(model.get());
+                sheet->show();
+                QCoreApplication::processEvents();
+                if (auto *dialog = qobject_cast<ModelSheet *>(sheet))
+                    dialog->refreshNow();
+                QCoreApplication::processEvents();
+                const QString file =
+                    QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(name, set.name, look));
+                sheet->grab().save(file);
+                // The end of a scrolling list too.
+                for (auto *area : sheet->findChildren<QScrollArea *>()) {
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    QCoreApplication::processEvents();
+                    sheet->grab().save(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-end.png")));
+                    break;
+                }
+                delete sheet;
+            }
+        }
+    }
+    // An install: running (background, with output), then its outcome.
+    for (Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Theme::apply(app, appearance);
+        const char *look = appearance == Theme::Appearance::light ? "light" : "dark";
+        for (int exitCode : {0, 1}) {
+            ModelFixture fixture(settings.filePath(QStringLiteral("install.ini")));
+            fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg", "pandoc"});
+            fixture.world->installExitCode = exitCode;
+            QSemaphore release;
+            fixture.world->onInstall = [&release](const std::function<void(const QString &)> &print) {
+                for (int i = 1; i <= 40; ++i)
+                    print(QStringLiteral("==> Downloading https://ghcr.io/v2/homebrew/core/ffmpeg/blobs/sha256:%1")
+                              .arg(i, 4, 10, QLatin1Char('0')));
+                release.acquire();
+            };
+            auto model = fixture.scannedModel();
+            model->installEngines(model->actionableToolStatuses());
+            const auto grabBoth = [&](const char *state) {
+                QTest::qWait(300);
+                for (const auto &[name, sheet] : {std::pair<const char *, ModelSheet *>{"installing", new InstallingSheet(model.get())},
+                                                  {"engines-installing", new EngineSetupSheet(model.get())}}) {
+                    sheet->show();
+                    QCoreApplication::processEvents();
+                    sheet->refreshNow();
+                    QCoreApplication::processEvents();
+                    sheet->grab().save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(name, state, look)));
+                    delete sheet;
+                }
+            };
+            grabBoth("running");
+            QSignalSpy finished(model.get(), &ConverterViewModel::installFinished);
+            release.release(2);  // one install command per engine
+            finished.wait(20000);
+            grabBoth(exitCode == 0 ? "succeeded" : "failed");
+        }
+    }
+    return 0;
+}
