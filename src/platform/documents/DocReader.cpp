@@ -1,5 +1,6 @@
 #include "DocReader.h"
 
+#include "BorderedTable.h"
 #include "CompoundFile.h"
 #include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
@@ -872,13 +873,7 @@ bool Reader::write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs
             *error = QStringLiteral("the document's table is too wide");
             return false;
         }
-        QTextTable *table = cursor.insertTable(int(rows.size()), int(cols));
-        QTextTableFormat tf = table->format();
-        tf.setBorder(1);
-        tf.setCellPadding(3);
-        tf.setCellSpacing(0);
-        tf.setBorderCollapse(true);
-        table->setFormat(tf);
+        QTextTable *table = insertBorderedTable(cursor, int(rows.size()), int(cols));
         for (size_t r = 0; r < rows.size(); ++r) {
             for (size_t col = 0; col < rows[r].size(); ++col) {
                 QTextCursor cc = table->cellAt(int(r), int(col)).firstCursorPosition();

@@ -1,5 +1,6 @@
 #include "OdtReader.h"
 
+#include "BorderedTable.h"
 #include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
@@ -431,13 +432,7 @@ bool Reader::startCell(QXmlStreamReader &r, QString *error)
     const int repeated = std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
     if (!tc.rowOpen) {
         if (!tc.table) {
-            tc.table = m_cursor.insertTable(1, std::clamp(tc.cols, 1, 512));
-            QTextTableFormat tf = tc.table->format();
-            tf.setBorder(1);
-            tf.setCellPadding(3);
-            tf.setCellSpacing(0);
-            tf.setBorderCollapse(true);
-            tc.table->setFormat(tf);
+            tc.table = insertBorderedTable(m_cursor, 1, std::clamp(tc.cols, 1, 512));
             tc.row = 0;
         } else {
             tc.table->appendRows(1);

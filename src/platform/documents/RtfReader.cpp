@@ -1,5 +1,6 @@
 #include "RtfReader.h"
 
+#include "BorderedTable.h"
 #include "platform/common/CodePageDecoder.h"
 #include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
@@ -253,13 +254,7 @@ void Parser::ensureTableCell()
         if (!m_blockUsed && m_cursor.block().length() <= 1 && m_cursor.block().previous().isValid()
             && !QTextCursor(m_cursor.block().previous()).currentTable())
             m_cursor.deletePreviousChar();
-        m_table = m_cursor.insertTable(1, cols);
-        QTextTableFormat tf = m_table->format();
-        tf.setBorder(1);
-        tf.setCellPadding(3);
-        tf.setCellSpacing(0);
-        tf.setBorderCollapse(true);
-        m_table->setFormat(tf);
+        m_table = insertBorderedTable(m_cursor, 1, cols);
         m_row = 0;
         m_col = 0;
         m_rowEnded = false;

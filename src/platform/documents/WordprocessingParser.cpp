@@ -1,5 +1,6 @@
 #include "WordprocessingParser.h"
 
+#include "BorderedTable.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
@@ -776,13 +777,7 @@ bool WordprocessingParser::Body::placeCell(QString *error)
         if (!tc.table) {
             if (m_inParagraph)
                 finishParagraph();
-            tc.table = m_cursor.insertTable(1, std::clamp(tc.gridCols, 1, MaxColumns));
-            QTextTableFormat tf = tc.table->format();
-            tf.setBorder(1);
-            tf.setCellPadding(3);
-            tf.setCellSpacing(0);
-            tf.setBorderCollapse(true);
-            tc.table->setFormat(tf);
+            tc.table = insertBorderedTable(m_cursor, 1, std::clamp(tc.gridCols, 1, MaxColumns));
             tc.row = 0;
         } else {
             tc.table->appendRows(1);

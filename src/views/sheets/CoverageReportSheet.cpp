@@ -28,22 +28,11 @@ CoverageReportSheet::CoverageReportSheet(ConverterViewModel *model, QWidget *par
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto *title = new TextLabel(QStringLiteral("What Works on This Mac"), Theme::TextStyle::title2);
-    title->setTextStyle(Theme::TextStyle::title2, QFont::DemiBold);
     m_subtitle = new TextLabel(Theme::TextStyle::callout, Theme::Role::secondaryText);
     m_subtitle->setObjectName(QStringLiteral("subtitleLabel"));
     m_subtitle->setWordWrap(true);
-    titles->addWidget(title);
-    titles->addWidget(m_subtitle);
-    header->addLayout(titles, 1);
-    auto *done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setAccessibleName(done->text());
-    header->addWidget(done, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    const Header header = makeHeader(QStringLiteral("What Works on This Mac"), m_subtitle);
+    layout->addLayout(header.layout);
 
     auto *totals = new QHBoxLayout;
     totals->setSpacing(10);
@@ -76,10 +65,9 @@ CoverageReportSheet::CoverageReportSheet(ConverterViewModel *model, QWidget *par
     ThemedIcon::attach(m_openEngineSetup, QStringLiteral("wrench.adjustable"));
     layout->addWidget(m_openEngineSetup, 0, Qt::AlignLeft);
 
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_openEngineSetup, &QPushButton::clicked, this,
             [this] { this->model()->setActiveSheet(ActiveSheet::engineSetup()); });
-    setDefaultButton(done);
+    setDefaultButton(header.done);
     refreshNow();
 }
 

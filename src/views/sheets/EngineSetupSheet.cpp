@@ -35,31 +35,23 @@ EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) :
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto *title = new TextLabel(QStringLiteral("Engine Setup"), Theme::TextStyle::title2);
-    title->setTextStyle(Theme::TextStyle::title2, QFont::DemiBold);
     auto *subtitle = new TextLabel(
         QStringLiteral("macOS handles many formats by itself. These free, open-source engines add the rest. They are "
                        "installed with Homebrew and run on your Mac; files never leave it."),
         Theme::TextStyle::callout, Theme::Role::secondaryText);
     subtitle->setWordWrap(true);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    header->addSpacing(12);
+    // Made before the header's Done button, so it comes first in the tab order.
     m_rescan = new QToolButton(this);
     m_rescan->setObjectName(QStringLiteral("rescanButton"));
     m_rescan->setAccessibleName(QStringLiteral("Rescan"));
     m_rescan->setToolTip(QStringLiteral("Rescan"));
     ThemedIcon::attach(m_rescan, QStringLiteral("arrow.clockwise"), Theme::Role::primaryText, 14);
-    header->addWidget(m_rescan, 0, Qt::AlignTop);
-    m_done = new QPushButton(QStringLiteral("Done"), this);
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setAccessibleName(QStringLiteral("Done"));
-    header->addWidget(m_done, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    const Header header = makeHeader(QStringLiteral("Engine Setup"), subtitle);
+    m_done = header.done;
+    // Rescan sits between the titles and Done.
+    header.layout->insertSpacing(1, 12);
+    header.layout->insertWidget(2, m_rescan, 0, Qt::AlignTop);
+    layout->addLayout(header.layout);
 
     auto *bulk = new QHBoxLayout;
     m_bulkInstall = new PrimaryButton(false, this);
@@ -103,7 +95,6 @@ EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) :
     layout->addWidget(scroll, 1);
 
     connect(m_rescan, &QToolButton::clicked, this, [this] { this->model()->refreshTools(); });
-    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_bulkInstall, &QPushButton::clicked, this,
             [this] { this->model()->installEngines(this->model()->actionableToolStatuses()); });
     connect(m_copyCommands, &QPushButton::clicked, this, [this] { this->model()->copyAllMissingInstallCommands(); });

@@ -1,6 +1,6 @@
 #include "views/sheets/LegalNoticesSheet.h"
 
-#include "views/kit/TextLabel.h"
+#include "views/kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -15,16 +15,8 @@ LegalNoticesSheet::LegalNoticesSheet(const QString &text, QWidget *parent) : She
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *header = new QHBoxLayout;
-    auto *title = new TextLabel(QStringLiteral("Legal Notices"), Theme::TextStyle::title2);
-    title->setTextStyle(Theme::TextStyle::title2, QFont::DemiBold);
-    header->addWidget(title);
-    header->addStretch();
-    auto *done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setAccessibleName(done->text());
-    header->addWidget(done);
-    layout->addLayout(header);
+    const Header header = makeHeader(QStringLiteral("Legal Notices"));
+    layout->addLayout(header.layout);
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("noticesText"));
@@ -38,8 +30,7 @@ LegalNoticesSheet::LegalNoticesSheet(const QString &text, QWidget *parent) : She
     m_text->setPlainText(text);
     layout->addWidget(m_text, 1);
 
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    setDefaultButton(done);
+    setDefaultButton(header.done);
 }
 
 QString LegalNoticesSheet::text() const

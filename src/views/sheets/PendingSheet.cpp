@@ -13,23 +13,13 @@ PendingSheet::PendingSheet(const QString &title, const QString &symbol, std::opt
     : SheetDialog(width, height, parent)
 {
     setWindowTitle(title);
-    auto *heading = new TextLabel(title, Theme::TextStyle::title2);
-    heading->setTextStyle(Theme::TextStyle::title2, QFont::DemiBold);
-    auto *done = new QPushButton(QStringLiteral("Done"));
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setAccessibleName(QStringLiteral("Done"));
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    setDefaultButton(done);
-
-    auto *header = new QHBoxLayout;
-    header->addWidget(heading);
-    header->addStretch(1);
-    header->addWidget(done);
+    const Header header = makeHeader(title);
+    setDefaultButton(header.done);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    layout->addLayout(header);
+    layout->addLayout(header.layout);
     if (text) {
         auto *box = new QPlainTextEdit;
         box->setObjectName(QStringLiteral("sheetText"));

@@ -39,16 +39,8 @@ PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) :
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new TextLabel(QStringLiteral("Settings"), Theme::TextStyle::title2);
-    title->setTextStyle(Theme::TextStyle::title2, QFont::DemiBold);
-    header->addWidget(title);
-    header->addStretch();
-    auto *done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setAccessibleName(done->text());
-    header->addWidget(done);
-    layout->addLayout(header);
+    const Header header = makeHeader(QStringLiteral("Settings"));
+    layout->addLayout(header.layout);
 
     auto *output = new QVBoxLayout;
     output->setSpacing(10);
@@ -128,7 +120,6 @@ PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) :
     footer->addWidget(reset);
     layout->addLayout(footer);
 
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_location, &SegmentedControl::activated, this, [this](int index) {
         this->model()->setOutputLocationPreference(index == 1 ? OutputLocationPreference::customFolder
                                                               : OutputLocationPreference::sourceFolder);
@@ -137,7 +128,7 @@ PreferencesSheet::PreferencesSheet(ConverterViewModel *model, QWidget *parent) :
     connect(m_forgetFolder, &QToolButton::clicked, this, [this] { this->model()->clearDefaultOutputDirectory(); });
     connect(rescan, &QPushButton::clicked, this, [this] { this->model()->refreshTools(); });
     connect(reset, &QPushButton::clicked, this, [this] { this->model()->resetSettings(); });
-    setDefaultButton(done);
+    setDefaultButton(header.done);
     refreshNow();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QPushButton;
 
 // The window-modal dialog that stands for a sheet over the main window.
@@ -24,6 +25,16 @@ public:
     void addSharedActions(const QList<QAction *> &actions);
 
 protected:
+    // A sheet's header row: its title, then the Done button, which accepts
+    // the sheet. With a subtitle the two stack at the left, taking the spare
+    // width, and the button keeps to the top; without one a stretch keeps
+    // the button at the right.
+    struct Header {
+        QHBoxLayout *layout;
+        QPushButton *done;
+    };
+    Header makeHeader(const QString &title, QWidget *subtitle = nullptr);
+
     void showEvent(QShowEvent *event) override;
 
 private:
