@@ -117,6 +117,7 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
+    auto starting = ProcessGroupRegistry::shared().holdWhileStarting();
     // The child dies with this thread, which waits for it in
     // CommandRunner::run: in effect, with Velmora.
     const pid_t child = ChildSpawn::start(path.constData(), argv.data(), ChildEnvironment::shared().block(),
@@ -138,6 +139,7 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     }
     auto self = shared_from_this();
     ProcessGroupRegistry::shared().add(self);
+    starting.unlock();
     if (cancelledWhileSpawning)
         signalGroup(SIGTERM);
 

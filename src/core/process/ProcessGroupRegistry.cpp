@@ -12,6 +12,11 @@ ProcessGroupRegistry &ProcessGroupRegistry::shared()
     return registry;
 }
 
+std::shared_lock<std::shared_mutex> ProcessGroupRegistry::holdWhileStarting()
+{
+    return std::shared_lock(m_starting);
+}
+
 void ProcessGroupRegistry::add(const std::shared_ptr<ChildProcess> &child)
 {
     std::lock_guard guard(m_lock);
@@ -29,6 +34,8 @@ void ProcessGroupRegistry::remove(const ChildProcess *child)
 
 void ProcessGroupRegistry::terminateAll(double graceSeconds)
 {
+    // Children being started at this moment are registered first.
+    { const std::unique_lock startsDone(m_starting); }
     std::vector<std::shared_ptr<ChildProcess>> running;
     {
         std::lock_guard guard(m_lock);
