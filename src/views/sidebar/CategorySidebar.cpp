@@ -49,7 +49,7 @@ CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
     QPalette clear = m_list->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(clear);
-    m_list->setFixedHeight(int(m_stats.size()) * (CategoryRowDelegate::rowHeight() + 2) + 2);
+    fitListToRows();
     m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_list, &QListView::clicked, this, &CategorySidebar::categoryChosen);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -95,8 +95,26 @@ void CategorySidebar::categoryChosen(const QModelIndex &index)
     m_model->setSelectedCategory(ConversionCategory(index.data(CategoryListModel::CategoryRole).toInt()));
 }
 
+// Every category shows without scrolling. QListView keeps its spacing on both
+// sides of each row; the row height follows the theme's fonts, which can
+// change after the sidebar is built.
+void CategorySidebar::fitListToRows()
+{
+    const int spacing = m_list->spacing();
+    m_list->setFixedHeight(int(m_stats.size()) * (CategoryRowDelegate::rowHeight() + 2 * spacing) + 2 * spacing);
+}
+
+void CategorySidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::PaletteChange)
+        fitListToRows();
+    QWidget::changeEvent(event);
+}
+
 void CategorySidebar::refresh()
 {
+    fitListToRows();
     m_brand->setTotal(m_model->catalog().conversions.size());
     m_readiness->display(m_model->catalogSummary(), m_model->isScanningEngines());
     m_engines->refresh();

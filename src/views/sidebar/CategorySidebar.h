@@ -25,9 +25,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void categoryChosen(const QModelIndex &index);
+    void fitListToRows();
 
     ConverterViewModel *m_model;
     BrandHeader *m_brand;
