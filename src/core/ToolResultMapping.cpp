@@ -8,6 +8,12 @@ namespace ToolResultMapping {
 
 void check(const QString &toolID, const CommandResult &result)
 {
+    check(toolID, result, [](const CommandResult &failed) { return CommandRunner::summarize(failed, 6); });
+}
+
+void check(const QString &toolID, const CommandResult &result,
+           const std::function<QString(const CommandResult &)> &describe)
+{
     if (result.timedOut)
         throw ConversionFailure::timedOut(EngineTool::lookup(toolID).name);
     if (result.exitCode == 0)
@@ -16,7 +22,7 @@ void check(const QString &toolID, const CommandResult &result)
     if (result.error.contains(QLatin1String("Library not loaded")) || result.error.contains(QLatin1String("dyld["))
         || result.error.contains(QLatin1String("error while loading shared libraries")))
         throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
-    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, CommandRunner::summarize(result, 6));
+    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, describe(result));
 }
 
 QString missingToolHint()

@@ -4,12 +4,19 @@
 
 #include <QString>
 
+#include <functional>
+
 // The failure mapping of a tool step, for steps that start their program
 // themselves: timed out, exit 0 (returns), missing library, other failure.
 namespace ToolResultMapping {
 
 // Throws timedOut, brokenTool or commandFailed for a failed run of `toolID`.
 void check(const QString &toolID, const CommandResult &result);
+
+// The same, with `describe` wording an ordinary failure from what the tool
+// printed, for a tool whose output needs more than the usual summary.
+void check(const QString &toolID, const CommandResult &result,
+           const std::function<QString(const CommandResult &)> &describe);
 
 // The hint of a tool that cannot be found.
 QString missingToolHint();

@@ -40,12 +40,24 @@ QByteArray takeCharset(QByteArray &piece)
 std::optional<QString> ExtendedParameter::value(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name)
 {
     QByteArray charset;
+    const std::optional<QByteArray> raw = bytes(parameters, name, &charset);
+    if (!raw)
+        return std::nullopt;
+    return MailCharsets::decode(*raw, charset.isEmpty() ? QByteArrayView("us-ascii") : QByteArrayView(charset));
+}
+
+std::optional<QByteArray> ExtendedParameter::bytes(const QHash<QByteArray, QByteArray> &parameters,
+                                                   const QByteArray &name, QByteArray *charset)
+{
+    QByteArray named;
     if (auto single = parameters.constFind(name + '*'); single != parameters.cend()) {
         QByteArray piece = *single;
-        charset = takeCharset(piece);
-        return MailCharsets::decode(percentDecoded(piece), charset.isEmpty() ? QByteArrayView("us-ascii") : QByteArrayView(charset));
+        named = takeCharset(piece);
+        if (charset)
+            *charset = named;
+        return percentDecoded(piece);
     }
-    QByteArray bytes;
+    QByteArray joined;
     bool found = false;
     // Pieces are numbered from 0 without gaps; a message cannot make this
     // loop longer than its own parameter list.
@@ -54,10 +66,10 @@ std::optional<QString> ExtendedParameter::value(const QHash<QByteArray, QByteArr
         if (auto encoded = parameters.constFind(key + '*'); encoded != parameters.cend()) {
             QByteArray piece = *encoded;
             if (n == 0)
-                charset = takeCharset(piece);
-            bytes += percentDecoded(piece);
+                named = takeCharset(piece);
+            joined += percentDecoded(piece);
         } else if (auto plain = parameters.constFind(key); plain != parameters.cend()) {
-            bytes += *plain;
+            joined += *plain;
         } else {
             break;
         }
@@ -65,5 +77,7 @@ std::optional<QString> ExtendedParameter::value(const QHash<QByteArray, QByteArr
     }
     if (!found)
         return std::nullopt;
-    return MailCharsets::decode(bytes, charset.isEmpty() ? QByteArrayView("us-ascii") : QByteArrayView(charset));
+    if (charset)
+        *charset = named;
+    return joined;
 }

@@ -16,4 +16,10 @@ public:
     // The decoded value of `name` from `parameters` (keys lower case, quotes
     // removed); nothing when the parameter is not given in extended form.
     static std::optional<QString> value(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name);
+
+    // The same value's bytes as written, percent-escapes resolved but the
+    // charset not applied (a multipart boundary, for example); the charset
+    // named by the first encoded piece goes to `charset` when given.
+    static std::optional<QByteArray> bytes(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name,
+                                           QByteArray *charset = nullptr);
 };

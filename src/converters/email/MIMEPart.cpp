@@ -126,49 +126,13 @@ bool isMediaType(QByteArrayView value)
     return slash > 0 && isToken(value.first(slash)) && isToken(value.sliced(slash + 1));
 }
 
-QByteArray percentDecoded(QByteArrayView text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.append(text[i]);
-        }
-    }
-    return out;
-}
-
-// A parameter given plainly or in the forms of RFC 2231: "name*" with a
-// charset'language' prefix and %-escapes, or split into "name*0", "name*1"...
-// (each with "*" when escaped). The bytes as written, charset not applied.
-std::optional<QByteArray> extendedParameter(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name)
+// A parameter given plainly or in the extended forms of RFC 2231, as the
+// bytes written (charset not applied).
+std::optional<QByteArray> parameterBytes(const QHash<QByteArray, QByteArray> &parameters, const QByteArray &name)
 {
     if (const auto plain = parameters.constFind(name); plain != parameters.cend())
         return *plain;
-    const auto withoutPrefix = [](QByteArrayView value) {
-        // charset'language'text: the prefix is only there with both quotes.
-        const qsizetype first = value.indexOf('\'');
-        const qsizetype second = first < 0 ? -1 : value.indexOf('\'', first + 1);
-        return second < 0 ? value : value.sliced(second + 1);
-    };
-    if (const auto extended = parameters.constFind(name + '*'); extended != parameters.cend())
-        return percentDecoded(withoutPrefix(*extended));
-    std::optional<QByteArray> joined;
-    for (int index = 0; index < parameters.size(); ++index) {
-        const QByteArray key = name + '*' + QByteArray::number(index);
-        if (const auto piece = parameters.constFind(key); piece != parameters.cend()) {
-            joined = joined.value_or(QByteArray()) + *piece;
-        } else if (const auto escaped = parameters.constFind(key + '*'); escaped != parameters.cend()) {
-            joined = joined.value_or(QByteArray())
-                + percentDecoded(index == 0 ? withoutPrefix(*escaped) : QByteArrayView(*escaped));
-        } else {
-            break;
-        }
-    }
-    return joined;
+    return ExtendedParameter::bytes(parameters, name);
 }
 
 } // namespace
@@ -252,7 +216,7 @@ std::optional<MIMEPart> MIMEPart::parseSpan(const Buffer &buffer, Span span, int
     part.m_buffer = buffer;
     part.m_body = body;
 
-    const std::optional<QByteArray> boundary = extendedParameter(part.m_parameters, "boundary");
+    const std::optional<QByteArray> boundary = parameterBytes(part.m_parameters, "boundary");
     if (part.m_contentType.startsWith("multipart/") && boundary && depth < maxDepth) {
         for (const Span &piece : splitSpan(data, body, *boundary))
             if (std::optional<MIMEPart> child = parseSpan(buffer, piece, depth + 1))

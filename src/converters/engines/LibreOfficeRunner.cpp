@@ -11,7 +11,6 @@
 #include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
-#include "core/EngineTool.h"
 #include "converters/engines/EngineSandbox.h"
 
 #include <QDir>
@@ -203,11 +202,7 @@ void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, cons
     writeOfflineSettings();
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
     const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken);
-    const bool loaderProblem = result.error.contains(QLatin1String("Library not loaded"))
-        || result.error.contains(QLatin1String("dyld[")) || result.error.contains(QLatin1String("error while loading shared libraries"));
-    if (result.exitCode != 0 && !result.timedOut && !loaderProblem)
-        throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, sofficeComplaint(result));
-    ToolResultMapping::check(toolID, result);
+    ToolResultMapping::check(toolID, result, sofficeComplaint);
 }
 
 } // namespace
