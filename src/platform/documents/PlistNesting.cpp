@@ -131,14 +131,15 @@ PlistNesting::Verdict PlistNesting::checkXml(const QByteArray &data, int limit)
     int depth = 0;
     qsizetype at = 0;
     const qsizetype size = data.size();
+    const QByteArrayView view(data);
     while ((at = data.indexOf('<', at)) >= 0) {
         if (at + 1 >= size)
             break;
         const char next = data.at(at + 1);
         qsizetype end = -1;
-        if (data.mid(at, 4) == "<!--")
+        if (view.sliced(at).startsWith("<!--"))
             end = data.indexOf("-->", at + 4);
-        else if (data.mid(at, 9) == "<![CDATA[")
+        else if (view.sliced(at).startsWith("<![CDATA["))
             end = data.indexOf("]]>", at + 9);
         else
             end = data.indexOf('>', at + 1);
