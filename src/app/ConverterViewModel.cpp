@@ -1271,7 +1271,10 @@ void ConverterViewModel::openSystemSettings(const QString &address)
 
 void ConverterViewModel::saveSettings(bool rescan)
 {
-    m_deps.settingsStore.save(m_settings);
+    // The change stays in effect for this session either way; the user must
+    // know it will not be there next time.
+    if (!m_deps.settingsStore.save(m_settings))
+        setErrorMessage(QStringLiteral("Your settings could not be saved, so this change lasts only until Velmora quits."));
     if (rescan) {
         QPointer<ConverterViewModel> guard(this);
         QMetaObject::invokeMethod(
