@@ -54,7 +54,7 @@ AppSettings AppSettingsStore::load() const
     return loaded;
 }
 
-void AppSettingsStore::save(const AppSettings &settings) const
+bool AppSettingsStore::save(const AppSettings &settings) const
 {
     const auto store = open();
     store->setValue(kPreference, rawValue(settings.outputLocationPreference));
@@ -64,6 +64,7 @@ void AppSettingsStore::save(const AppSettings &settings) const
         overrides.insert(it.key(), it.value());
     store->setValue(kOverrides, overrides);
     store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 void AppSettingsStore::reset() const

@@ -21,8 +21,8 @@ public:
     // Reads the three keys; a value of the wrong kind reads as its default,
     // and an override that is not a non-blank text is dropped alone.
     AppSettings load() const;
-    // Writes all three keys.
-    void save(const AppSettings &settings) const;
+    // Writes all three keys; false when the file could not be written.
+    bool save(const AppSettings &settings) const;
     // Removes the three keys, nothing else.
     void reset() const;
 

@@ -681,19 +681,40 @@ QList<ConversionToolRequirement> ConverterViewModel::missingSelectedToolRequirem
     return missing;
 }
 
-std::optional<EnginePrompt> ConverterViewModel::enginePrompt(const QString &target) const
+QHash<QString, std::optional<Conversion>> ConverterViewModel::queueConversions(const QString &target) const
+{
+    // One catalog search per distinct extension, not per queued file.
+    QHash<QString, std::optional<Conversion>> table;
+    for (const QueueItem &item : m_queue) {
+        const QString extension = FileExtension::lowerOf(item.url);
+        if (!table.contains(extension))
+            table.insert(extension, conversion(extension, target));
+    }
+    return table;
+}
+
+std::optional<EnginePrompt> ConverterViewModel::enginePrompt(
+    const QString &target, const QHash<QString, std::optional<Conversion>> &conversions) const
 {
     const QSet<QString> &working = installedToolIDs();
     QStringList collected;
     qint64 readyCount = 0;
+    QHash<QString, QStringList> lackingByExtension;
     for (const QueueItem &item : m_queue) {
-        const auto match = conversion(FileExtension::lowerOf(item.url), target);
-        if (!match)
+        const QString extension = FileExtension::lowerOf(item.url);
+        const auto match = conversions.constFind(extension);
+        if (match == conversions.constEnd() || !*match)
             continue;
-        QStringList lacking;
-        for (const ConversionToolRequirement &requirement : m_deps.supportAssessment(*match, working).requirements)
-            if (!working.contains(requirement.tool.id))
-                lacking << requirement.tool.id;
+        auto known = lackingByExtension.constFind(extension);
+        if (known == lackingByExtension.constEnd()) {
+            QStringList tools;
+            for (const ConversionToolRequirement &requirement :
+                 m_deps.supportAssessment(**match, working).requirements)
+                if (!working.contains(requirement.tool.id))
+                    tools << requirement.tool.id;
+            known = lackingByExtension.insert(extension, tools);
+        }
+        const QStringList &lacking = *known;
         if (lacking.isEmpty()) {
             ++readyCount;
             continue;
@@ -874,8 +895,9 @@ void ConverterViewModel::convert(bool skipEngineCheck)
         return;
     }
     const QString target = selected->target;
+    const QHash<QString, std::optional<Conversion>> conversions = queueConversions(target);
     if (!skipEngineCheck) {
-        if (const auto prompt = enginePrompt(target)) {
+        if (const auto prompt = enginePrompt(target, conversions)) {
             setActiveSheet(ActiveSheet::enginePrompt(*prompt));
             return;
         }
@@ -889,7 +911,7 @@ void ConverterViewModel::convert(bool skipEngineCheck)
     QList<ConversionRun::Job> jobs;
     jobs.reserve(m_queue.size());
     for (const QueueItem &item : m_queue)
-        jobs.append({item.id, item.url, conversion(FileExtension::lowerOf(item.url), target)});
+        jobs.append({item.id, item.url, conversions.value(FileExtension::lowerOf(item.url))});
     QList<QueueItem> waiting = m_queue;
     for (QueueItem &item : waiting)
         item.state = QueueItemState::waiting();
@@ -1249,7 +1271,10 @@ void ConverterViewModel::openSystemSettings(const QString &address)
 
 void ConverterViewModel::saveSettings(bool rescan)
 {
-    m_deps.settingsStore.save(m_settings);
+    // The change stays in effect for this session either way; the user must
+    // know it will not be there next time.
+    if (!m_deps.settingsStore.save(m_settings))
+        setErrorMessage(QStringLiteral("Your settings could not be saved, so this change lasts only until Velmora quits."));
     if (rescan) {
         QPointer<ConverterViewModel> guard(this);
         QMetaObject::invokeMethod(

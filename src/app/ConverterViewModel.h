@@ -300,7 +300,10 @@ private:
     QString visibleFilterKey() const;
     QList<Conversion> filteredConversions(bool includeSearch) const;
     std::optional<QString> selectedFileExtension() const;
-    std::optional<EnginePrompt> enginePrompt(const QString &target) const;
+    // The conversion to `target` for each extension in the queue.
+    QHash<QString, std::optional<Conversion>> queueConversions(const QString &target) const;
+    std::optional<EnginePrompt> enginePrompt(const QString &target,
+                                             const QHash<QString, std::optional<Conversion>> &conversions) const;
     std::optional<QString> activeOutputDirectory() const;
     bool preflightFilePermissions(const QString &input, const std::optional<QString> &outputDirectory);
     void setState(const QueueItemState &state, const QUuid &id);

@@ -235,6 +235,28 @@ private slots:
         QCOMPARE(deps.settingsStore.load(), AppSettings());
     }
 
+    // A settings file that cannot be written: the change holds for the
+    // session and the user is told it will not last.
+    void aFailedSaveIsReported()
+    {
+        QTemporaryDir dir;
+        FakeDesktop desktop;
+        ModelDependencies deps = testDependencies(dir.path(), desktop);
+        QFile blocker(dir.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        deps.settingsStore = AppSettingsStore(dir.filePath("not-a-folder/Velmora.conf"));
+        AppSettings attempted;
+        QVERIFY(!deps.settingsStore.save(attempted));
+
+        ConverterViewModel model(deps);
+        QVERIFY(waitForFirstScan(model));
+        model.setEnginePathOverride("pandoc", "/opt/pandoc");
+        QCOMPARE(model.settings().enginePathOverrides.value("pandoc"), QString("/opt/pandoc"));
+        QVERIFY(model.errorMessage().has_value());
+        QVERIFY(model.errorMessage()->contains("could not be saved"));
+    }
+
     void assigningSettingsDirectlyNeitherSavesNorScans()
     {
         QTemporaryDir dir;
