@@ -16,10 +16,14 @@
 ModelDependencies ModelDependencies::standard()
 {
     ModelDependencies deps;
+    // The model runs shells, the package manager's installs, the terminal
+    // launcher and the mail handler query: programs of the user's session
+    // that need the user's environment (HOME, proxies, the display), never
+    // an engine on a user's file.
     deps.runCommand = [](const QString &executable, const QStringList &arguments, std::optional<double> timeout,
                          LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken) {
         return CommandRunner::run(executable, arguments, timeout, std::move(onStdoutLine), std::move(onStderrLine),
-                                  stopToken);
+                                  stopToken, ChildEnvironment::user());
     };
     deps.terminateAllProcessGroups = [] { CommandRunner::terminateAllProcessGroups(); };
     deps.loginShell = QFileInfo(QStringLiteral("/bin/zsh")).isExecutable() ? QStringLiteral("/bin/zsh")

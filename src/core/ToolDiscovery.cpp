@@ -3,6 +3,7 @@
 #include "core/ToolResultMapping.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/TemporaryItems.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ std::optional<QString> loginShellLookup(const QString &toolID, std::stop_token s
         const QString shell = CommandRunner::resolveExecutable(QStringLiteral("/bin/sh"));
         const CommandResult result = CommandRunner::run(
             shell, {QStringLiteral("-lc"), QStringLiteral("command -v ") + shellQuoted(toolID)}, kLoginShellTimeout,
-            {}, {}, stopToken);
+            {}, {}, stopToken, ChildEnvironment::user()); // the login profile reads HOME and the user's settings
         if (result.exitCode != 0)
             return std::nullopt;
         const QString path = result.output.trimmed();
@@ -183,8 +184,13 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
     if (!path)
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
 
+    // The engine's HOME and TMPDIR: a private folder that goes away with
+    // whatever the engine left there, even when it was killed.
+    const QString home = makeTemporaryDirectory();
+    const TemporaryItems cleanup(home);
     CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
-                                              std::move(onStderrLine), context.stopToken);
+                                              std::move(onStderrLine), context.stopToken,
+                                              ChildEnvironment::engineAt(home));
     ToolResultMapping::check(toolID, result);
     return result;
 }

@@ -65,6 +65,52 @@ class TestCommandRunner : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Before the first child: the environments are made once.
+        qputenv("VELMORA_RUNNER_TOKEN", "token-5KQ");
+    }
+
+    // An engine sees the search path and the locale, plus what its step
+    // adds; a shell of the user's session sees the user's environment.
+    void childEnvironments_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QStringList>("names");
+        const QStringList engine = {"LANG", "LC_CTYPE", "PATH"};
+        QTest::newRow("engine") << "engine" << engine;
+        QTest::newRow("engine with a private folder") << "private" << (engine + QStringList{"HOME", "TMPDIR"});
+    }
+    void childEnvironments()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QStringList, names);
+        QTemporaryDir folder;
+        const QString script = QStringLiteral("env | cut -d= -f1 | grep -v '^PWD$' | grep -v '^PERL5LIB$' | sort");
+        const QStringList arguments = {QStringLiteral("-c"), script};
+        const CommandResult r = environment == "engine"
+            ? CommandRunner::run(kShell, arguments)
+            : CommandRunner::run(kShell, arguments, std::nullopt, {}, {}, {}, ChildEnvironment::engineAt(folder.path()));
+        names.sort();
+        QCOMPARE(r.output.split('\n'), names);
+    }
+    void userEnvironmentPassesToShells()
+    {
+        const CommandResult r = CommandRunner::run(kShell, {QStringLiteral("-c"), QStringLiteral("printf %s \"$VELMORA_RUNNER_TOKEN\"")},
+                                                   std::nullopt, {}, {}, {}, ChildEnvironment::user());
+        QCOMPARE(r.output, QStringLiteral("token-5KQ"));
+        QVERIFY(!runScript(QStringLiteral("env")).output.contains(QStringLiteral("token-5KQ")));
+    }
+    void confineKeepsTheAllowList()
+    {
+        const ChildEnvironment::Variables derived = {{"PATH", "/bin"}, {"LANG", "C.UTF-8"}, {"LC_CTYPE", "C.UTF-8"},
+                                                     {"LC_ALL", "C"}, {"HOME", "/h"}, {"AWS_SECRET_ACCESS_KEY", "k"},
+                                                     {"LD_PRELOAD", "/x.so"}, {"PERL5LIB", "/p"}};
+        const ChildEnvironment::Variables expected = {{"PATH", "/bin"}, {"LANG", "C.UTF-8"}, {"LC_CTYPE", "C.UTF-8"},
+                                                      {"PERL5LIB", "/p"}};
+        QCOMPARE(ChildEnvironment::confine(derived), expected);
+    }
+
     void linesAreCutAtCarriageReturnAndLineFeed()
     {
         LineLog out, err;

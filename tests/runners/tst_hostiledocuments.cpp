@@ -1,7 +1,8 @@
 // Documents made to hurt the person who converts them, through the real
-// engines: directives and pictures that name the user's other files, and
-// pages and messages that name resources on a web server. A document reads
-// files of its own folder only, and no conversion opens a connection.
+// engines: directives and pictures that name the user's other files or the
+// engine's own environment, and pages and messages that name resources on a
+// web server. A document reads files of its own folder only, nothing of
+// Velmora's environment reaches an output, and no conversion opens a connection.
 #include "RunnerFixtures.h"
 
 #include "core/ConversionEngine.h"
@@ -11,6 +12,8 @@
 #include "support/TestConversions.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ConversionEngine;
@@ -19,6 +22,8 @@ namespace {
 
 const QByteArray secretText = "SECRET-OUTSIDE-7Q";
 const QByteArray insideText = "INSIDE-NOTE-4K";
+// Set in Velmora's environment before any engine starts, as a token would be.
+const QByteArray environmentSecret = "ENV-TOKEN-9XW4";
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -46,6 +51,53 @@ QByteArray resultText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every byte a result holds: the file, each part of a zip package (docx,
+// odt, epub) unpacked, and the content of each base64 data URI in either.
+QByteArray everyByteOf(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.startsWith("PK")) {
+        QProcess unzip;
+        unzip.start("unzip", {"-p", path});
+        unzip.waitForFinished(-1);
+        bytes += unzip.readAllStandardOutput();
+    }
+    static const QRegularExpression dataUri(QStringLiteral("base64,([A-Za-z0-9+/=]+)"));
+    QByteArray decoded;
+    for (const QRegularExpressionMatch &match : dataUri.globalMatch(QString::fromLatin1(bytes)))
+        decoded += QByteArray::fromBase64(match.captured(1).toLatin1());
+    return bytes + decoded;
+}
+
+// A one-page PDF whose text layer is `line` in Helvetica.
+QByteArray textPdf(const QByteArray &line)
+{
+    QByteArray text = line;
+    text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    const QByteArray content = "BT /F1 14 Tf 60 700 Td (" + text + ") Tj ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 bool holdsPicture(const QString &path)
 {
     if (path.endsWith(".docx") || path.endsWith(".odt")) {
@@ -66,6 +118,8 @@ class TestHostileDocuments : public QObject {
 private slots:
     void initTestCase()
     {
+        // Before the first engine starts: a child environment is made once.
+        qputenv("VELMORA_TEST_TOKEN", environmentSecret);
         QVERIFY(m_root.isValid());
         m_temp = m_root.filePath("tmp");
         QDir().mkpath(m_temp);
@@ -144,6 +198,68 @@ private slots:
         QVERIFY2(!text.contains(secretText), text.constData());
         QCOMPARE(text.contains(insideText), usesInside);
         QCOMPARE(holdsPicture(output), usesPicture);
+    }
+
+    // Documents that include or picture the engine's own environment
+    // (/proc/self/environ), through the whole driver: the token in Velmora's
+    // environment is in no result, neither as text, nor inside a zip part,
+    // nor in a base64 data URI. A picture that is no picture may fail the
+    // conversion instead. A PDF's text that reads like Markdown stays text.
+    void environmentReachesNoOutput_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QByteArray>("source");
+
+        const QByteArray picture = "![e](/proc/self/environ)\n";
+        QTest::newRow("rst include to txt") << QStringList{"rst", "txt"}
+                                            << QByteArray("T\n=\n\n.. include:: /proc/self/environ\n");
+        QTest::newRow("rst literal include to html")
+            << QStringList{"rst", "html"} << QByteArray(".. include:: /proc/self/environ\n   :literal:\n");
+        for (const char *to : {"docx", "odt", "html", "epub"})
+            QTest::newRow(qPrintable(QStringLiteral("markdown picture to %1").arg(to))) << QStringList{"md", to} << picture;
+        for (const char *to : {"html", "epub"})
+            QTest::newRow(qPrintable(QStringLiteral("text picture to %1").arg(to))) << QStringList{"txt", to} << picture;
+        QTest::newRow("org include to html") << QStringList{"org", "html"}
+                                             << QByteArray("#+INCLUDE: \"/proc/self/environ\"\n");
+        QTest::newRow("org include to txt") << QStringList{"org", "txt"}
+                                            << QByteArray("#+INCLUDE: \"/proc/1/environ\" src text\n");
+        for (const char *to : {"epub", "rst", "html"})
+            QTest::newRow(qPrintable(QStringLiteral("PDF text to %1").arg(to))) << QStringList{"pdf", to}
+                                                                                << textPdf(picture.trimmed());
+    }
+    void environmentReachesNoOutput()
+    {
+        QFETCH(QStringList, route);
+        QFETCH(QByteArray, source);
+
+        const QString folder = m_root.filePath("environment-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QString input = folder + "/hostile." + route.first();
+        QDir().mkpath(folder + "/out");
+        writeFile(input, source);
+
+        Conversion conversion = directConversion(route.first(), route.last(), "documents");
+        conversion.route = route;
+        QString output;
+        try {
+            output = convert(input, conversion, folder + "/out", QSet<QString>{"soffice", "pandoc"}, {}, {}, {});
+        } catch (const ConversionFailure &failure) {
+            QVERIFY2(!failure.errorDescription().contains('\n'), qPrintable(failure.errorDescription()));
+            QVERIFY2(!failure.errorDescription().toUtf8().contains(environmentSecret), qPrintable(failure.errorDescription()));
+        }
+        const QStringList results = QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(output.isEmpty() || results == QStringList{QFileInfo(output).fileName()}, qPrintable(results.join(' ')));
+        for (const QString &name : results) {
+            const QByteArray bytes = everyByteOf(folder + "/out/" + name);
+            QVERIFY2(!bytes.contains(environmentSecret), qPrintable(name));
+            QVERIFY2(!bytes.contains("VELMORA_TEST_TOKEN"), qPrintable(name));
+        }
+        if (route.first() == "pdf") {
+            // The line is text of the result, not a picture or a directive.
+            QVERIFY(!output.isEmpty());
+            const QByteArray bytes = everyByteOf(output);
+            for (const char *markup : {"<img", "image::", ".. |"})
+                QVERIFY2(!bytes.contains(markup), markup);
+        }
     }
 
     // Pages and messages that name a style sheet, background pictures and

@@ -4,6 +4,7 @@
 
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "platform/media/DemuxerPolicy.h"
 #include "core/Errors.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
@@ -124,10 +125,15 @@ private slots:
             {"-xf", "IN", "-C", "OUT"}, "tar -xf IN");
         row("tar pack", "tar", [](auto in, auto out, auto c) { packArchive(in, out, "ZIP", c); },
             {"-cf", "OUT", "-C", "IN", "."}, "tar -cf OUT");
+        // ffmpeg reads the input as one of the formats that name no other
+        // file, over the file protocol only; the log leaves those lists out.
+        const QStringList ffmpegTail = {"-i", "IN", "-vn", "-map_metadata", "0", "-af",
+                                        "aformat=channel_layouts=mono|stereo|2.1|3.0|quad|5.0|5.1|6.1|7.1", "-c:a",
+                                        "libmp3lame", "-q:a", "2", "-progress", "pipe:1", "-nostats", "OUT"};
         row("ffmpeg wav mp3", "ffmpeg", [](auto in, auto out, auto c) { runFFmpeg("wav", "mp3", in, out, c); },
-            {"-hide_banner", "-nostdin", "-y", "-i", "IN", "-vn", "-map_metadata", "0", "-af",
-             "aformat=channel_layouts=mono|stereo|2.1|3.0|quad|5.0|5.1|6.1|7.1", "-c:a", "libmp3lame", "-q:a", "2",
-             "-progress", "pipe:1", "-nostats", "OUT"});
+            QStringList{"-hide_banner", "-nostdin", "-y", "-protocol_whitelist", "file", "-format_whitelist",
+                        QString::fromLatin1(DemuxerPolicy::formatWhitelist())} + ffmpegTail,
+            "ffmpeg " + (QStringList{"-hide_banner", "-nostdin", "-y"} + ffmpegTail).join(' '));
     }
     void argumentLists()
     {

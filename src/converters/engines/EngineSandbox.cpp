@@ -3,6 +3,7 @@
 #include "core/process/CommandRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -65,9 +66,10 @@ QStringList baseArguments()
     for (const QString &entry : systemSettings())
         arguments << "--ro-bind-try" << entry << entry;
     arguments << "--proc" << "/proc" << "--dev" << "/dev" << "--tmpfs" << "/tmp";
-    // No network, no view of the user's other processes; the engine dies
-    // with the runner that started it.
-    arguments << "--unshare-all" << "--die-with-parent";
+    // No network and a process namespace of its own, whose /proc shows the
+    // sandbox's processes only, never Velmora's; the engine dies with the
+    // runner that started it.
+    arguments << "--unshare-all" << "--unshare-pid" << "--die-with-parent";
     return arguments;
 }
 
@@ -127,6 +129,23 @@ void EngineSandbox::addDocument(const QString &path)
     m_readable.append({canonicalFolder, folder});
 }
 
+void EngineSandbox::addInput(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        m_readable.append({canonical, file.absoluteFilePath()});
+}
+
+void EngineSandbox::addOutput(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    file.close();
+    m_writableFiles.append({QFileInfo(path).canonicalFilePath(), QFileInfo(path).absoluteFilePath()});
+}
+
 void EngineSandbox::addWritableFolder(const QString &folder)
 {
     m_writable.append(QFileInfo(folder).absoluteFilePath());
@@ -161,26 +180,26 @@ QStringList EngineSandbox::sandboxArguments(const QString &executable) const
     }
     for (const QString &folder : m_writable)
         arguments << "--bind" << folder << folder;
+    for (const auto &[source, seen] : m_writableFiles)
+        arguments << "--bind" << source << seen;
     arguments << "--bind" << m_workFolder << m_workFolder;
-    for (const auto &[name, value] : m_variables)
-        arguments << "--setenv" << name << value;
-    for (const auto &[name, value] : offlineProxies())
-        arguments << "--setenv" << name << value;
-    arguments << "--setenv" << "TMPDIR" << temporaryFolder() << "--setenv" << "HOME" << temporaryFolder();
     arguments << "--chdir" << m_workFolder;
     return arguments;
+}
+
+ChildEnvironment EngineSandbox::environment() const
+{
+    ChildEnvironment::Variables variables = ChildEnvironment::engineAt(temporaryFolder()).variables();
+    for (const auto &[name, value] : offlineProxies())
+        variables.insert(name, value);
+    for (const auto &[name, value] : m_variables)
+        variables.insert(name, value);
+    return ChildEnvironment(std::move(variables));
 }
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
     if (const std::optional<QString> program = bubblewrap(); program && isAvailable())
-        return {*program, sandboxArguments(executable) << "--" << executable << arguments};
-
-    QStringList assignments;
-    for (const auto &[name, value] : m_variables)
-        assignments << name + QLatin1Char('=') + value;
-    for (const auto &[name, value] : offlineProxies())
-        assignments << name + QLatin1Char('=') + value;
-    assignments << QStringLiteral("TMPDIR=") + temporaryFolder();
-    return {CommandRunner::resolveExecutable(QStringLiteral("env")), assignments << executable << arguments};
+        return {*program, sandboxArguments(executable) << "--" << executable << arguments, environment()};
+    return {executable, arguments, environment()};
 }

@@ -1,25 +1,34 @@
 #pragma once
 
+#include "core/process/ChildEnvironment.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-// How a document engine (pandoc, soffice) is started so that a document can
-// neither read the user's other files into its output nor reach the network.
+// How an engine (pandoc, soffice, ffmpeg) is started so that a file can
+// neither read the user's other files or environment into its output nor
+// reach the network.
 //
 // With bubblewrap the engine runs in a sandbox that holds the system's
 // programs, libraries and fonts, the folder of the document it reads
-// (read-only: pictures and includes beside the document keep working), the
+// (read-only: pictures and includes beside the document keep working) or
+// just the one file it reads, the
 // conversion's private work folder and whatever else the caller makes
 // writable, and no network at all. Where bubblewrap cannot make a sandbox, the
 // engine runs directly with every proxy variable pointed at a loopback port
 // where nothing listens, and the caller adds the engine's own safeguards.
 class EngineSandbox {
 public:
+    // `environment` is all the program gets: a cleared one with the search
+    // path, the locale, HOME and TMPDIR in the private folder, the offline
+    // proxies and the variables set here. bubblewrap itself runs in it, so
+    // that /proc of the sandbox shows nothing else either.
     struct Command {
         QString program;
         QStringList arguments;
+        ChildEnvironment environment;
     };
 
     // `workFolder` is the conversion's private folder (mode 0700); the engine
@@ -33,6 +42,10 @@ public:
     // lies directly in the root, the home or the temporary folder brings only
     // itself: those folders hold far more than the document's own files.
     void addDocument(const QString &path);
+    // Makes the file at `path` alone readable.
+    void addInput(const QString &path);
+    // Makes the file at `path` alone writable; it is created empty when absent.
+    void addOutput(const QString &path);
     // Makes `folder` readable and writable (an engine profile, for example).
     void addWritableFolder(const QString &folder);
     void setVariable(const QString &name, const QString &value);
@@ -45,9 +58,11 @@ public:
 
 private:
     QStringList sandboxArguments(const QString &executable) const;
+    ChildEnvironment environment() const;
 
     QString m_workFolder;
     QList<QPair<QString, QString>> m_readable; // source -> path seen by the engine
     QStringList m_writable;
+    QList<QPair<QString, QString>> m_writableFiles; // source -> path seen by the engine
     QList<QPair<QString, QString>> m_variables;
 };

@@ -6,6 +6,13 @@
 #include "core/ConversionFailure.h"
 #include "converters/engines/FFmpegProgress.h"
 #include "core/FormatSets.h"
+#include "core/TemporaryItems.h"
+#include "core/ToolResultMapping.h"
+#include "converters/engines/EngineSandbox.h"
+#include "platform/media/DemuxerPolicy.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -183,29 +190,61 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
     QStringList arguments = {"-hide_banner", "-nostdin", "-y", "-i", input};
     arguments += ffmpegOutputArguments(from, to);
     arguments << "-progress" << "pipe:1" << "-nostats" << output;
+    const QString toolID = QStringLiteral("ffmpeg");
+    context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+
+    // ffmpeg reads the file itself and nothing it names: its container must
+    // be one that refers to no other file, over the file protocol alone, and
+    // the sandbox shows it only that file and the one it writes.
+    const QStringList confined = {"-protocol_whitelist", QString::fromLatin1(DemuxerPolicy::protocolWhitelist()),
+                                  "-format_whitelist", QString::fromLatin1(DemuxerPolicy::formatWhitelist())};
+    arguments = arguments.mid(0, 3) + confined + arguments.mid(3);
+    const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!executable)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+    const QString work = makeTemporaryDirectory();
+    const TemporaryItems cleanup(work);
+    const bool outputExisted = QFileInfo::exists(output);
+    EngineSandbox sandbox(work);
+    sandbox.addInput(input);
+    sandbox.addOutput(output);
+    const EngineSandbox::Command command = sandbox.command(*executable, arguments);
 
     // Shared by both reader threads; values go to the main thread unawaited.
     auto progress = std::make_shared<FFmpegProgress>([context](double fraction) { context.postProgress(fraction); });
 
     CommandResult result;
     try {
-        result = runTool(
-            QStringLiteral("ffmpeg"), arguments, context, std::nullopt,
+        result = CommandRunner::run(
+            command.program, command.arguments, std::nullopt,
             [progress](const QString &line) { progress->progressLine(line); },
-            [progress](const QString &line) { progress->infoLine(line); });
+            [progress](const QString &line) { progress->infoLine(line); }, context.stopToken, command.environment);
+        if (result.exitCode != 0 && !result.timedOut && DemuxerPolicy::refusedFormat(result.error))
+            throw ConversionFailure::commandFailed(
+                EngineTool::lookup(toolID).name,
+                QStringLiteral("the file is a playlist or a list of other files, not a recording, and conversions "
+                               "read only the file itself."));
+        ToolResultMapping::check(toolID, result);
     } catch (const ConversionFailure &failure) {
+        if (!outputExisted)
+            QFile::remove(output);
         if (failure.kind() == ConversionFailure::Case::commandFailed && reportsEmptyOutput(failure.second()))
             throw ConversionFailure::noAudio(input);
+        throw;
+    } catch (...) {
+        if (!outputExisted)
+            QFile::remove(output);
         throw;
     }
 
     // ffmpeg 5 finishes some runs that encoded nothing with status 0: the file
     // it leaves holds no media and is not a result.
     if (result.error.contains(QLatin1String("Output file is empty"))) {
+        if (!outputExisted)
+            QFile::remove(output);
         if (isAudioOnly(to))
             throw ConversionFailure::noAudio(input);
-        throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("ffmpeg")).name,
-                                               CommandRunner::summarize(result, 6));
+        throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, CommandRunner::summarize(result, 6));
     }
 }
 

@@ -201,7 +201,8 @@ void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, cons
     }
     writeOfflineSettings();
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
-    const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken);
+    const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken,
+                                                    command.environment);
     ToolResultMapping::check(toolID, result, sofficeComplaint);
 }
 

@@ -52,10 +52,21 @@ QString trimBlanks(const QString &line)
     return line.mid(start, end - start);
 }
 
-// A "<" would let pandoc read raw HTML from the PDF's text: escape every one.
-QString escapeMarkup(QString text)
+// Markup inside a line that would make the PDF's text more than text when
+// pandoc reads it: raw HTML ("<"), links, pictures, footnotes and spans
+// ("[", "]"), code with raw attributes ("`"), and raw TeX or an escape of
+// our own escapes ("\\"). Each is escaped wherever it stands.
+QString escapeMarkup(const QString &text)
 {
-    return text.replace(QLatin1Char('<'), QStringLiteral("\\<"));
+    static const QString special = QStringLiteral("\\<[]`");
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(c);
+    }
+    return escaped;
 }
 
 // One page of text as Markdown lines: trimmed, with line starts that Markdown
@@ -82,9 +93,10 @@ QString markdownLines(const QString &pageText)
         // plane (mathematical digits and the like) count as numbers too.
         const char32_t first = QStringView(line).first(std::min<qsizetype>(2, line.size())).toUcs4().front();
         const bool structure = first < 0x80 && QByteArrayView("#>*+-|").contains(char(first));
-        if (structure || (QChar::isNumber(first) && line.contains(QStringLiteral(". "))))
-            line.prepend(QLatin1Char('\\'));
+        const bool numbered = QChar::isNumber(first) && line.contains(QStringLiteral(". "));
         line = escapeMarkup(line);
+        if (structure || numbered)
+            line.prepend(QLatin1Char('\\'));
     }
     return lines.join(QLatin1Char('\n'));
 }

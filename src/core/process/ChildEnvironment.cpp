@@ -27,10 +27,42 @@ ChildEnvironment::Variables programEnvironment()
 
 } // namespace
 
-const ChildEnvironment &ChildEnvironment::shared()
+const ChildEnvironment &ChildEnvironment::user()
 {
     static const ChildEnvironment environment(derive(programEnvironment(), defaultLocale()));
     return environment;
+}
+
+const ChildEnvironment &ChildEnvironment::engine()
+{
+    static const ChildEnvironment environment(confine(user().variables()));
+    return environment;
+}
+
+ChildEnvironment ChildEnvironment::engineWith(const Variables &variables)
+{
+    Variables combined = engine().variables();
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        combined.insert(it.key(), it.value());
+    return ChildEnvironment(std::move(combined));
+}
+
+ChildEnvironment ChildEnvironment::engineAt(const QString &folder)
+{
+    return engineWith({{QStringLiteral("HOME"), folder}, {QStringLiteral("TMPDIR"), folder}});
+}
+
+ChildEnvironment::Variables ChildEnvironment::confine(const Variables &derived)
+{
+    // The search path finds the programs an engine starts itself (soffice's
+    // launcher script, pandoc's helpers); the locale keeps file names and
+    // text UTF-8 (LC_ALL and the other categories stay out, so LC_CTYPE
+    // holds); PERL5LIB finds the modules of a msgconvert installed for the user alone.
+    Variables confined;
+    for (const QString &name : {kPath, QStringLiteral("LANG"), QStringLiteral("LC_CTYPE"), QStringLiteral("PERL5LIB")})
+        if (derived.contains(name))
+            confined.insert(name, derived.value(name));
+    return confined;
 }
 
 ChildEnvironment::ChildEnvironment(Variables variables) : m_variables(std::move(variables))

@@ -90,7 +90,8 @@ std::shared_ptr<ChildProcess> ChildProcess::create()
     return std::shared_ptr<ChildProcess>(new ChildProcess());
 }
 
-void ChildProcess::start(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
+void ChildProcess::start(const QString &executable, const QStringList &arguments, const ChildEnvironment &environment,
+                         std::optional<double> timeout,
                          LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion)
 {
     if (isCancelled())
@@ -120,7 +121,7 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     auto starting = ProcessGroupRegistry::shared().holdWhileStarting();
     // The child dies with this thread, which waits for it in
     // CommandRunner::run: in effect, with Velmora.
-    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), ChildEnvironment::shared().block(),
+    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), environment.block(),
                                           outputPipe[1], errorPipe[1]);
     const int spawnError = errno;
     close(outputPipe[1]);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sys/types.h>
 
+class ChildEnvironment;
 class PipeBuffer;
 
 // One started program: its process group, the two pipe readers, the waiter
@@ -23,12 +24,13 @@ public:
 
     static std::shared_ptr<ChildProcess> create();
 
-    // Spawns `executable` (an absolute path) in a process group of its own and
+    // Spawns `executable` (an absolute path) with `environment` in a process group of its own and
     // returns once the readers, the waiter and the timeout are under way.
     // `completion` runs exactly once, later, on the waiter's thread, after the
     // last line callback. Throws CancellationError when already cancelled, and
     // PlatformError for pipe and spawn failures.
-    void start(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
+    void start(const QString &executable, const QStringList &arguments, const ChildEnvironment &environment,
+               std::optional<double> timeout,
                LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion);
 
     // SIGTERM to the group now, SIGKILL 3 seconds later.

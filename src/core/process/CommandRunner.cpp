@@ -102,7 +102,8 @@ std::optional<QString> missingLibrary(const QString &line)
 namespace CommandRunner {
 
 CommandResult run(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
-                  LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken)
+                  LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken,
+                  const ChildEnvironment &environment)
 {
     const QString path = resolveExecutable(executable);
     auto child = ChildProcess::create();
@@ -113,7 +114,7 @@ CommandResult run(const QString &executable, const QStringList &arguments, std::
         // Runs at once when the stop was already requested, before anything is spawned.
         std::stop_callback onStop(stopToken, [child] { child->cancel(); });
         try {
-            child->start(path, arguments, timeout, std::move(onStdoutLine), std::move(onStderrLine),
+            child->start(path, arguments, environment, timeout, std::move(onStdoutLine), std::move(onStderrLine),
                          [delivered](CommandResult value) { delivered->set_value(std::move(value)); });
         } catch (...) {
             startError = std::current_exception();
@@ -180,7 +181,7 @@ QString summarize(const CommandResult &result, int limit)
 
 const QHash<QString, QString> &childEnvironment()
 {
-    return ChildEnvironment::shared().variables();
+    return ChildEnvironment::user().variables();
 }
 
 void terminateAllProcessGroups(double graceSeconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/process/ChildEnvironment.h"
 #include "core/process/CommandResult.h"
 
 #include <QHash>
@@ -11,7 +12,8 @@
 
 // Every external program Velmora starts goes through here, so that each one
 // gets argv entries (never a shell line), no standard input, a process group
-// that cancellation and quitting can end as a whole, and the same environment.
+// that cancellation and quitting can end as a whole, and a controlled
+// environment.
 namespace CommandRunner {
 
 using LineCallback = std::function<void(const QString &)>;
@@ -19,10 +21,13 @@ using LineCallback = std::function<void(const QString &)>;
 // Runs the program to its end. A non-zero exit is a result for the caller to
 // judge; failing to start it throws PlatformError, and a stop request ends its
 // whole process group (TERM, then KILL after 3 s) and throws
-// CancellationError. Line callbacks run on reader threads.
+// CancellationError. Line callbacks run on reader threads. The program gets
+// `environment`: by default the cleared one of an engine; only the shells
+// that look tools up and install them pass ChildEnvironment::user().
 CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
-                  LineCallback onStderrLine = {}, std::stop_token stopToken = {});
+                  LineCallback onStderrLine = {}, std::stop_token stopToken = {},
+                  const ChildEnvironment &environment = ChildEnvironment::engine());
 
 // A bare name along the child PATH, or a path tested for execute permission.
 // Throws PlatformError(ENOENT).
@@ -35,7 +40,7 @@ QString startupProblem(const CommandResult &result);
 // an error message.
 QString summarize(const CommandResult &result, int limit);
 
-// The environment every child gets.
+// The user's environment as a shell child gets it; its PATH is every child's.
 const QHash<QString, QString> &childEnvironment();
 
 // Stops every process group still running (the application calls this when it

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a media file the user chose may be read as: every container format
+// (demuxer) of our libavformat except those that read other files or the
+// network on the file's say-so (playlists, concat lists, image sequences,
+// manifests, subtitle pairs, stream descriptions), and the file protocol only.
+// The in-process readers and the ffmpeg command line use the same lists, so
+// a playlist named like a video is refused instead of followed.
+namespace DemuxerPolicy {
+
+// Comma-separated demuxer names, for the "format_whitelist" option.
+const QByteArray &formatWhitelist();
+// "file", for the "protocol_whitelist" option.
+const QByteArray &protocolWhitelist();
+// Whether libavformat named a refused format in its complaint.
+bool refusedFormat(const QString &complaint);
+
+} // namespace DemuxerPolicy

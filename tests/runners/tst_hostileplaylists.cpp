@@ -1,0 +1,132 @@
+// Files named like a recording that are really playlists naming another
+// recording of the user's: ffmpeg and our own media readers read the file
+// they were given and nothing it names, and fail at once with one line, a
+// live playlist (no end mark) included.
+#include "RunnerFixtures.h"
+
+#include "core/ConversionFailure.h"
+#include "converters/engines/EngineRunners.h"
+
+#include <QTest>
+
+using namespace ConversionEngine;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// An HLS playlist whose one segment is `target`, by file URL or by path.
+QByteArray playlist(const QString &target, bool fileUrl, bool ended)
+{
+    QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
+    text += (fileUrl ? QUrl::fromLocalFile(target).toEncoded() : QFile::encodeName(target)) + "\n";
+    if (ended)
+        text += "#EXT-X-ENDLIST\n";
+    return text;
+}
+
+} // namespace
+
+class TestHostilePlaylists : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    QString m_otherVideo;
+    QString m_otherSound;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_temp = m_root.filePath("tmp");
+        QDir().mkpath(m_temp);
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        // The user's other recordings, in a folder of their own.
+        const QString other = m_root.filePath("other");
+        QDir().mkpath(other);
+        m_otherVideo = other + "/holiday.mp4";
+        m_otherSound = other + "/voice.wav";
+        int status = -1;
+        programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "color=c=red:s=64x48:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", m_otherVideo},
+                      &status);
+        QCOMPARE(status, 0);
+        programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=2", m_otherSound},
+                      &status);
+        QCOMPARE(status, 0);
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    // Each name the catalog reads as a recording, by file URL and by path,
+    // with and without the end mark: the conversion fails with one line,
+    // writes nothing, and never gives the other recording's frame or sound.
+    void playlistsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("video"); // names the other video, else the other sound
+        QTest::addColumn<bool>("fileUrl");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("runner");
+
+        for (const bool ended : {true, false}) {
+            const QString mark = ended ? "ended" : "live";
+            QTest::newRow(qPrintable("mp4 to png, file URL, " + mark)) << "mp4" << "png" << true << true << ended << "ffmpeg";
+            QTest::newRow(qPrintable("wav to mp3, file URL, " + mark)) << "wav" << "mp3" << false << true << ended << "ffmpeg";
+        }
+        QTest::newRow("avi to png, path") << "avi" << "png" << true << false << true << "ffmpeg";
+        QTest::newRow("mov to jpg, path") << "mov" << "jpg" << true << false << true << "ffmpeg";
+        QTest::newRow("mkv to mp4, file URL") << "mkv" << "mp4" << true << true << true << "ffmpeg";
+        QTest::newRow("m4a to mp3, file URL") << "m4a" << "mp3" << false << true << true << "ffmpeg";
+        QTest::newRow("caf to wav, path") << "caf" << "wav" << false << false << true << "ffmpeg";
+        // Our own readers open media with the same libraries.
+        QTest::newRow("wav to m4a, afconvert") << "wav" << "m4a" << false << true << true << "afconvert";
+        QTest::newRow("mov to m4a, avconvert") << "mov" << "m4a" << true << true << false << "avconvert";
+    }
+    void playlistsAreNotFollowed()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, video);
+        QFETCH(bool, fileUrl);
+        QFETCH(bool, ended);
+        QFETCH(QString, runner);
+
+        const QString folder = m_root.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString input = folder + "/clip." + from;
+        writeFile(input, playlist(video ? m_otherVideo : m_otherSound, fileUrl, ended));
+        const QString output = folder + "/out/clip." + to;
+        QDir().mkpath(folder + "/out");
+
+        std::optional<ConversionFailure> failure;
+        try {
+            if (runner == "afconvert")
+                runAfconvert(to, input, output, StepContext{});
+            else if (runner == "avconvert")
+                runAvconvert(to, input, output, StepContext{});
+            else
+                runFFmpeg(from, to, input, output, StepContext{});
+        } catch (const ConversionFailure &caught) {
+            failure = caught;
+        }
+        QVERIFY2(failure, qPrintable(QDir(folder + "/out").entryList(QDir::Files).join(' ')));
+        const QString message = failure->errorDescription();
+        QVERIFY2(!message.contains('\n'), qPrintable(message));
+        QVERIFY2(message.size() < 400, qPrintable(message));
+        if (runner == "ffmpeg")
+            QVERIFY2(message.contains("playlist"), qPrintable(message));
+        QCOMPARE(QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostilePlaylists)
+#include "tst_hostileplaylists.moc"
