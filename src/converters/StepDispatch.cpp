@@ -6,6 +6,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/TemporaryItems.h"
+#include "platform/pdf/PdfPageTree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,15 @@ void runComicCover(const QString &to, const QString &input, const QString &outpu
         runPlannedStep(pageExtension, to, page, output, context);
 }
 
+// LibreOffice imports a PDF with a reader of its own: the page tree is
+// checked first, as for the steps that read PDFs here.
+void checkPageTree(const QString &pdf)
+{
+    const PdfPageTree::Verdict tree = PdfPageTree::inspect(pdf);
+    if (tree.outcome == PdfPageTree::Verdict::Outcome::refused)
+        throw ConversionFailure::unreadablePDF(pdf, tree.refusal);
+}
+
 } // namespace
 
 void performStep(const StepRunner &runner, const QString &from, const QString &to, const QString &input,
@@ -71,7 +81,11 @@ void performStep(const StepRunner &runner, const QString &from, const QString &t
     case Kind::sips: runSips(to, input, output, context); return;
     case Kind::icns: convertToICNS(input, output, runner.transcoder, context); return;
     case Kind::ico: convertToICO(input, output, context); return;
-    case Kind::libreOffice: runLibreOffice(from, to, input, output, context); return;
+    case Kind::libreOffice:
+        if (from == QLatin1String("pdf"))
+            checkPageTree(input);
+        runLibreOffice(from, to, input, output, context);
+        return;
     case Kind::pandoc: runPandoc(from, to, input, output, context); return;
     case Kind::textutil: runTextutil(from, to, input, output, context); return;
     case Kind::renderPDF:

@@ -28,7 +28,7 @@ ConversionFailure ConversionFailure::commandFailed(const QString &name, const QS
 ConversionFailure ConversionFailure::timedOut(const QString &name) { return {Case::timedOut, name}; }
 ConversionFailure ConversionFailure::missingOutput(const QString &file) { return {Case::missingOutput, file}; }
 ConversionFailure ConversionFailure::noComicPages(const QString &file) { return {Case::noComicPages, file}; }
-ConversionFailure ConversionFailure::unreadablePDF(const QString &file) { return {Case::unreadablePDF, file}; }
+ConversionFailure ConversionFailure::unreadablePDF(const QString &file, const QString &reason) { return {Case::unreadablePDF, file, reason}; }
 ConversionFailure ConversionFailure::noText(const QString &file) { return {Case::noText, file}; }
 ConversionFailure ConversionFailure::noAudio(const QString &file) { return {Case::noAudio, file}; }
 ConversionFailure ConversionFailure::renderFailed(const QString &detail) { return {Case::renderFailed, detail}; }
@@ -57,7 +57,8 @@ QString ConversionFailure::errorDescription() const
     case Case::noComicPages:
         return QStringLiteral("No readable page images were found in ") + lastPathComponent(m_first) + QStringLiteral(".");
     case Case::unreadablePDF:
-        return lastPathComponent(m_first) + QStringLiteral(" could not be opened as a PDF.");
+        return lastPathComponent(m_first) + QStringLiteral(" could not be opened as a PDF")
+            + (m_second.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + m_second + QLatin1Char('.'));
     case Case::noText:
         return QStringLiteral("No text could be found in ") + lastPathComponent(m_first)
             + QStringLiteral(", not even with text recognition.");

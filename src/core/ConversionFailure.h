@@ -33,7 +33,9 @@ public:
     static ConversionFailure timedOut(const QString &name);
     static ConversionFailure missingOutput(const QString &file);
     static ConversionFailure noComicPages(const QString &file);
-    static ConversionFailure unreadablePDF(const QString &file);
+    // A file that does not open as a PDF; `reason` says why when it was
+    // refused for what it holds ("its page tree lists ...").
+    static ConversionFailure unreadablePDF(const QString &file, const QString &reason = {});
     static ConversionFailure noText(const QString &file);
     static ConversionFailure noAudio(const QString &file);
     static ConversionFailure renderFailed(const QString &detail);

@@ -188,6 +188,22 @@ void keepOnlyFilesAndFolders(const QByteArray &folder)
     ::close(root);
 }
 
+quint64 fileBytes(const QByteArray &folder)
+{
+    const int root = openFolderAt(AT_FDCWD, folder.constData());
+    if (root < 0)
+        return 0;
+    quint64 total = 0;
+    Visitor visitor;
+    visitor.item = [&total](int, const char *, const struct stat &entry) {
+        if (S_ISREG(entry.st_mode))
+            total += quint64(entry.st_size);
+    };
+    walk(root, visitor);
+    ::close(root);
+    return total;
+}
+
 std::optional<timespec> latestModification(const QByteArray &path)
 {
     struct stat st;

@@ -22,6 +22,10 @@ bool remove(const QByteArray &path);
 // through a link and everything can be removed.
 void keepOnlyFilesAndFolders(const QByteArray &folder);
 
+// The sizes of the regular files below `folder` added up (each name once, so
+// hard links count for every name).
+quint64 fileBytes(const QByteArray &folder);
+
 // The latest modification time of the item at `path` and, for a folder, of
 // everything below it; none when the item cannot be read.
 std::optional<timespec> latestModification(const QByteArray &path);

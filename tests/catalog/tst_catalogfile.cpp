@@ -58,7 +58,7 @@ private slots:
         const QString text = LegalNoticeStore::load();
         QVERIFY(text.contains(QStringLiteral("not bundled with it")));
         for (const char *library : {"Qt 6", "FFmpeg", "libheif", "LibRaw", "Tesseract", "Leptonica", "giflib", "libzip",
-                                    "libxml2", "libplist", "nlohmann-json", "simdjson", "zlib"})
+                                    "libxml2", "libplist", "nlohmann-json", "simdjson", "zlib", "libarchive", "qpdf"})
             QVERIFY2(text.contains(QLatin1String(library)), library);
     }
 

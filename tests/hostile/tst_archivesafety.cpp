@@ -1,9 +1,14 @@
 // The decisions taken from an archive's listing before anything is unpacked:
 // which names lead out of the folder, read with '/' and with '\' as
-// separators, and which declared sizes are too much.
+// separators, and which declared sizes are too much; and the extractors
+// keeping to what was decided while they write.
+#include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/UnarExtraction.h"
 #include "core/ConversionFailure.h"
+#include "core/FolderTree.h"
+#include "core/process/CommandRunner.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
@@ -87,6 +92,49 @@ private slots:
         }
     }
 
+    // Extraction stops where the budget ends (here the free space of a small
+    // disk), whatever the listing claimed: three honest 64 KiB pages, room
+    // for 100 KiB.
+    void extractionStopsAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("extractor");
+        QTest::addColumn<bool>("sizesKnown");
+        QTest::newRow("tar") << "tar" << true;
+        QTest::newRow("unar") << "unar" << true;
+        QTest::newRow("unar, a size unknown") << "unar" << false;
+    }
+    void extractionStopsAtTheLimit()
+    {
+        QFETCH(QString, extractor);
+        QFETCH(bool, sizesKnown);
+        const QByteArray page(64 << 10, 'p');
+        const QString archive = m_root.filePath("pages-" + extractor + ".cbz");
+        writeFile(archive, zipArchive({{"001.jpg", page}, {"002.jpg", page}, {"003.jpg", page}}));
+        const QString folder = m_root.filePath(QStringLiteral("out ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+
+        ArchiveSafety::Budget budget;
+        budget.available = 100 << 10;
+        budget.limit = *budget.available;
+        budget.declared = 3 * quint64(page.size());
+        if (sizesKnown)
+            budget.largest = page.size();
+        const auto failure = failureOf([&] {
+            if (extractor == "tar")
+                ArchiveExtraction::unpack(archive, folder, budget, {});
+            else
+                UnarExtraction::unpack(CommandRunner::resolveExecutable("unar"), archive, folder, 3, budget, {});
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        const QString description = failure->errorDescription();
+        QVERIFY2(description.startsWith(QFileInfo(archive).fileName() + " was not unpacked: its content takes more than the ")
+                     && description.endsWith(" free in the temporary folder."),
+                 qPrintable(description));
+        // In this process not a byte beyond the limit is written.
+        if (extractor == "tar")
+            QVERIFY(FolderTree::fileBytes(QFile::encodeName(folder)) <= budget.limit);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestArchiveSafety)

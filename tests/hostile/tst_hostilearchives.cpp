@@ -173,6 +173,55 @@ private slots:
         QCOMPARE(ourTemporaryItems(), before);
     }
 
+    // Pages that hold more than they declare: one that declares 1,000 bytes
+    // and holds 2 GiB of zeros (a 2 MB archive), and one whose excess stays
+    // within the size of a larger honest page. Unpacking stops early (the
+    // zeros are never written out), the conversion fails saying the archive
+    // is damaged, and nothing is left in the temporary folder or beside the
+    // output.
+    void lyingEntriesAreStopped_data()
+    {
+        QTest::addColumn<QString>("extractor");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("withinLargest");
+        for (const QString extractor : {"tar", "unar"}) {
+            for (const QString target : {"cbt", "pdf"}) {
+                QTest::newRow(qPrintable(extractor + " " + target + " 2 GiB behind 1,000 bytes"))
+                    << extractor << target << false;
+                QTest::newRow(qPrintable(extractor + " " + target + " within the largest page"))
+                    << extractor << target << true;
+            }
+        }
+    }
+    void lyingEntriesAreStopped()
+    {
+        QFETCH(QString, extractor);
+        QFETCH(QString, target);
+        QFETCH(bool, withinLargest);
+        QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
+        if (withinLargest) {
+            entries.append({"001.png", QByteArray(4 << 20, '\0')});
+            entries.append({"002.png", {}, FixtureEntry::file, 1000, zeroDeflateStream(2)});
+        } else {
+            entries.append({"001.png", {}, FixtureEntry::file, 1000, zeroDeflateStream(2048)});
+        }
+        const QString archive = m_root.filePath("liar.cbz");
+        writeFile(archive, zipArchive(entries));
+        const QString outputFolder = m_root.filePath("liar-out");
+        const QStringList before = ourTemporaryItems();
+
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion("cbz", target, "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
+        });
+        QVERIFY2(failure, "the archive was unpacked");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QVERIFY2(failure->errorDescription().startsWith("liar.cbz was not unpacked: its entr")
+                     && failure->errorDescription().endsWith(", so the archive is damaged."),
+                 qPrintable(failure->errorDescription()));
+        QCOMPARE(ourTemporaryItems(), before);
+        QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
     // Links in folders that a path-based walk cannot reach (a name that is
     // not UTF-8, a path beyond PATH_MAX) are removed like any other, and the
     // temporary folder goes away with everything in it.

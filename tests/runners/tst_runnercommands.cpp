@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
+#include "support/TestFiles.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -121,8 +122,6 @@ private slots:
             {"--outfile", "OUT", "IN"});
         row("unar", "unar", [](auto in, auto out, auto c) { extractArchive(in, out, "unar", c); },
             {"-quiet", "-force-overwrite", "-output-directory", "OUT", "IN"}, "unar IN");
-        row("tar extract", "tar", [](auto in, auto out, auto c) { extractArchive(in, out, "UNAR", c); },
-            {"-xf", "IN", "-C", "OUT"}, "tar -xf IN");
         row("tar pack", "tar", [](auto in, auto out, auto c) { packArchive(in, out, "ZIP", c); },
             {"-cf", "OUT", "-C", "IN", "."}, "tar -cf OUT");
         // ffmpeg reads the input as one of the formats that name no other
@@ -187,6 +186,26 @@ private slots:
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))
                                     : logLine.replace(QLatin1String("IN"), input).replace(QLatin1String("OUT"), output);
         QCOMPARE(recorder->lines, QStringList{logLine});
+    }
+
+    // Any extractor id but "unar" unpacks with tar's library in this process,
+    // counting what it writes: the tar tool must resolve, as for the other
+    // steps of its id, and the log reads as its command, but it does not run.
+    void tarExtractionRunsInProcess()
+    {
+        const QString fake = writeFakeTool(m_tools, "tar");
+        QFile::remove(fake + QStringLiteral(".args"));
+        const QString input = QDir(m_work).filePath(QStringLiteral("in put.cbt"));
+        const QString folder = QDir(m_work).filePath(QStringLiteral("unpacked 'x'"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(input, tarArchive({{"001.jpg", "x"}, {"pages/002.jpg", "yy"}}));
+        auto recorder = std::make_shared<StepRecorder>();
+        extractArchive(input, folder, "UNAR", recordingContext(recorder, {{"tar", fake}}));
+        QCOMPARE(recordedArguments(fake), QStringList{"<not run>"});
+        QCOMPARE(recorder->lines, QStringList{"tar -xf " + input});
+        QCOMPARE(readFile(QDir(folder).filePath("001.jpg")), QByteArray("x"));
+        QCOMPARE(readFile(QDir(folder).filePath("pages/002.jpg")), QByteArray("yy"));
+        QDir(folder).removeRecursively();
     }
 
     // Tables without a row fail before anything is logged or started.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <zlib.h>
 
 struct FixtureEntry {
     enum Kind { file, symlink, folder };
@@ -18,6 +19,9 @@ struct FixtureEntry {
     // Zip only: a size to declare instead of the data's, the content then
     // being an empty deflate stream. Listings believe it; nothing unpacks it.
     quint32 declaredSize = 0;
+    // Zip only, with a declared size: the deflate stream stored instead of
+    // the empty one, whatever it unpacks to.
+    QByteArray deflated = {};
 };
 
 inline quint32 fixtureCrc32(const QByteArray &bytes)
@@ -36,6 +40,27 @@ inline quint32 fixtureCrc32(const QByteArray &bytes)
     for (const char byte : bytes)
         crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
+}
+
+// A raw deflate stream of `mebibytes` MiB of zeros, about a thousandth of
+// that in size, made without holding the zeros: one flushed mebibyte
+// compresses to the same bytes every time, so it is compressed once and
+// repeated.
+inline QByteArray zeroDeflateStream(int mebibytes)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray chunk(int(compressBound(uLong(zeros.size()))) + 64, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    stream.avail_in = uInt(zeros.size());
+    stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+    stream.avail_out = uInt(chunk.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    chunk.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    // A last empty block with fixed codes ends the stream.
+    return chunk.repeated(mebibytes) + QByteArray("\x03\x00", 2);
 }
 
 namespace fixture_detail {
@@ -112,7 +137,7 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
     QByteArray central;
     for (const FixtureEntry &entry : entries) {
         const bool declared = entry.declaredSize != 0;
-        const QByteArray data = declared ? QByteArray("\x03\x00", 2)
+        const QByteArray data = declared ? (entry.deflated.isEmpty() ? QByteArray("\x03\x00", 2) : entry.deflated)
                                          : entry.kind == FixtureEntry::folder ? QByteArray() : entry.data;
         const quint16 method = declared ? 8 : 0;
         const quint32 size = declared ? entry.declaredSize : quint32(data.size());

@@ -11,25 +11,38 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <memory>
-
 namespace ArchiveListing {
+
+Reader openWithLibarchive(const QString &archive)
+{
+    // The same readers as bsdtar's extraction: every format and filter.
+    Reader reader(archive_read_new(), archive_read_free);
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_all(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archive).constData(), 10240) != ARCHIVE_OK)
+        throw readFailure(archive, reader.get());
+    return reader;
+}
+
+PlatformError readFailure(const QString &archive, struct archive *reader)
+{
+    const char *text = archive_error_string(reader);
+    return PlatformError(QStringLiteral("“%1” could not be read as an archive: %2")
+                             .arg(QFileInfo(archive).fileName(),
+                                  text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error")));
+}
+
+QByteArray entryName(archive_entry *entry)
+{
+    const char *name = archive_entry_pathname(entry);
+    if (name == nullptr)
+        name = archive_entry_pathname_utf8(entry);
+    return name ? QByteArray(name) : QByteArray();
+}
 
 QList<ArchiveMember> withLibarchive(const QString &archive)
 {
-    // The same readers as bsdtar's extraction: every format and filter.
-    const std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
-    auto failure = [&](struct archive *a) {
-        const char *text = archive_error_string(a);
-        return PlatformError(QStringLiteral("“%1” could not be read as an archive: %2")
-                                 .arg(QFileInfo(archive).fileName(),
-                                      text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error")));
-    };
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archive).constData(), 10240) != ARCHIVE_OK)
-        throw failure(reader.get());
-
+    const Reader reader = openWithLibarchive(archive);
     QList<ArchiveMember> members;
     archive_entry *entry = nullptr;
     while (true) {
@@ -37,12 +50,9 @@ QList<ArchiveMember> withLibarchive(const QString &archive)
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
-            throw failure(reader.get());
+            throw readFailure(archive, reader.get());
         ArchiveMember member;
-        const char *name = archive_entry_pathname(entry);
-        if (name == nullptr)
-            name = archive_entry_pathname_utf8(entry);
-        member.name = name ? QByteArray(name) : QByteArray();
+        member.name = entryName(entry);
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
             member.size = quint64(archive_entry_size(entry));
         if (const char *link = archive_entry_hardlink(entry))

@@ -4,7 +4,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class PlatformError;
+struct archive;
+struct archive_entry;
 
 // One entry of an archive as its extractor will read it.
 struct ArchiveMember {
@@ -17,6 +22,16 @@ struct ArchiveMember {
 // reader as the extractor that will unpack it: libarchive for bsdtar, the
 // JSON listing of lsar for unar.
 namespace ArchiveListing {
+
+using Reader = std::unique_ptr<struct archive, int (*)(struct archive *)>;
+
+// A libarchive reader of `archive` with every format and filter bsdtar reads.
+// Throws PlatformError with libarchive's message when it cannot be opened.
+Reader openWithLibarchive(const QString &archive);
+// libarchive's last error on `reader`, naming the archive.
+PlatformError readFailure(const QString &archive, struct archive *reader);
+// The stored path of an entry, as bytes.
+QByteArray entryName(archive_entry *entry);
 
 // The entries as libarchive reads them. Throws PlatformError with libarchive's
 // message when the archive cannot be read to its end.

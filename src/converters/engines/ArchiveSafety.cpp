@@ -67,16 +67,42 @@ std::optional<quint64> availableBytes(const QString &folder)
     return quint64(info.f_bavail) * quint64(info.f_frsize);
 }
 
-void check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available)
+ConversionFailure Budget::overLimit(const QString &archive) const
 {
+    if (available && *available < maximumUnpackedBytes)
+        return ConversionFailure::archiveTooLarge(
+            archive, QStringLiteral("its content takes more than the %1 free in the temporary folder")
+                         .arg(sizeText(*available)));
+    return ConversionFailure::archiveTooLarge(
+        archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
+}
+
+ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray &entry, quint64 declared)
+{
+    const QString what = entry.isEmpty()
+        ? QStringLiteral("its entries hold more than the %1 they declare").arg(sizeText(declared))
+        : QStringLiteral("its entry “%1” holds more than the %2 it declares").arg(shownName(entry), sizeText(declared));
+    return ConversionFailure::archiveTooLarge(archive, what + QStringLiteral(", so the archive is damaged"));
+}
+
+Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available)
+{
+    Budget budget;
+    budget.available = available;
+    budget.limit = available ? std::min(*available, maximumUnpackedBytes) : maximumUnpackedBytes;
+    bool allDeclared = true;
     quint64 total = 0;
     for (const ArchiveMember &member : members) {
         if (leavesFolder(member.name))
             throw ConversionFailure::unsafeArchive(archive, shownName(member.name));
         if (!member.hardLinkTarget.isEmpty() && leavesFolder(member.hardLinkTarget))
             throw ConversionFailure::unsafeArchive(archive, shownName(member.hardLinkTarget));
-        if (member.size)
+        if (member.size) {
             total = *member.size > maximumUnpackedBytes ? maximumUnpackedBytes + 1 : total + *member.size;
+            budget.largest = std::max(budget.largest.value_or(0), *member.size);
+        } else if (member.hardLinkTarget.isEmpty()) {
+            allDeclared = false;
+        }
         if (total > maximumUnpackedBytes)
             total = maximumUnpackedBytes + 1;
     }
@@ -87,6 +113,10 @@ void check(const QString &archive, const QList<ArchiveMember> &members, std::opt
         throw ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content takes %1 and only %2 is free in the temporary folder")
                          .arg(sizeText(total), sizeText(*available)));
+    budget.declared = total;
+    if (!allDeclared)
+        budget.largest.reset();
+    return budget;
 }
 
 } // namespace ArchiveSafety

@@ -1,10 +1,13 @@
-// Comic archives: unpacking with unar or tar, listing the pages in reading
-// order, packing a folder with zip or tar. Archives are outside input: what
-// they unpack is reduced to plain files and folders before anything reads it.
+// Comic archives: unpacking with unar or tar's library, listing the pages in
+// reading order, packing a folder with zip or tar. Archives are outside input:
+// what they unpack is counted as it is written and reduced to plain files and
+// folders before anything reads it.
 #include "converters/engines/EngineRunners.h"
 
+#include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/UnarExtraction.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/EngineTool.h"
@@ -56,6 +59,18 @@ QList<ArchiveMember> libarchiveListing(const QString &archive)
 {
     try {
         return ArchiveListing::withLibarchive(archive);
+    } catch (const PlatformError &error) {
+        throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("tar")).name, error.message());
+    }
+}
+
+// The tar extractor is bsdtar's library, in this process, counting what it
+// writes.
+void unpackWithLibarchive(const QString &archive, const QString &folder, const ArchiveSafety::Budget &budget,
+                          const StepContext &context)
+{
+    try {
+        ArchiveExtraction::unpack(archive, folder, budget, context.stopToken);
     } catch (const PlatformError &error) {
         throw ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("tar")).name, error.message());
     }
@@ -169,13 +184,12 @@ void extractArchive(const QString &archive, const QString &folder, const QString
     // or whose content would not fit.
     const QList<ArchiveMember> members =
         withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
-    ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder));
+    const ArchiveSafety::Budget budget = ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder));
 
-    const QStringList arguments = withUnar
-        ? QStringList{"-quiet", "-force-overwrite", "-output-directory", folder, archive}
-        : QStringList{"-xf", archive, "-C", folder};
-    ToolResultMapping::check(toolID,
-                             CommandRunner::run(*executable, arguments, std::nullopt, {}, {}, context.stopToken));
+    if (withUnar)
+        UnarExtraction::unpack(*executable, archive, folder, members.size(), budget, context.stopToken);
+    else
+        unpackWithLibarchive(archive, folder, budget, context);
     FolderTree::keepOnlyFilesAndFolders(QFile::encodeName(folder));
 }
 

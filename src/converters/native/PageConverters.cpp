@@ -46,7 +46,7 @@ void convertPDFToComic(const QString &input, const QString &output, const QStrin
 {
     PdfAccess document;
     if (!document.open(input) || document.pageCount() <= 0)
-        throw ConversionFailure::unreadablePDF(input);
+        throw ConversionFailure::unreadablePDF(input, document.refusal());
     const int pageCount = document.pageCount();
 
     const QString folder = makeTemporaryDirectory();

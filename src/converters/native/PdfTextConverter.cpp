@@ -202,7 +202,7 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
 {
     PdfAccess document;
     if (!document.open(input))
-        throw ConversionFailure::unreadablePDF(input);
+        throw ConversionFailure::unreadablePDF(input, document.refusal());
 
     const int pageCount = document.pageCount();
     const QList<PageRun> runs = helperRuns(pageCount);

@@ -1,14 +1,31 @@
 #include "platform/pdf/PdfAccess.h"
 
+#include "platform/pdf/PdfPageTree.h"
+
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+
+#include <algorithm>
 
 PdfAccess::PdfAccess() = default;
 PdfAccess::~PdfAccess() = default;
 
 bool PdfAccess::open(const QString &path, QString *error)
 {
+    m_document.reset();
+    m_pageCount = 0;
+    m_refusal.clear();
+    const PdfPageTree::Verdict tree = PdfPageTree::inspect(path);
+    auto refuse = [&](const QString &reason) {
+        m_refusal = reason;
+        if (error)
+            *error = QStringLiteral("The PDF document was refused: ") + reason + QLatin1Char('.');
+        return false;
+    };
+    if (tree.outcome == PdfPageTree::Verdict::Outcome::refused)
+        return refuse(tree.refusal);
+
     auto document = std::make_unique<QPdfDocument>();
     const QPdfDocument::Error result = document->load(path);
     if (result != QPdfDocument::Error::None) {
@@ -28,9 +45,13 @@ bool PdfAccess::open(const QString &path, QString *error)
                 break;
             }
         }
-        m_document.reset();
         return false;
     }
+    // What the tree check could not read, the reader must not read either:
+    // its page count could not be checked.
+    if (tree.outcome == PdfPageTree::Verdict::Outcome::unread)
+        return refuse(QStringLiteral("its structure could not be read"));
+    m_pageCount = int(std::min<qint64>(document->pageCount(), tree.pageCount));
     m_document = std::move(document);
     return true;
 }
@@ -42,26 +63,26 @@ bool PdfAccess::isOpen() const
 
 int PdfAccess::pageCount() const
 {
-    return m_document ? m_document->pageCount() : 0;
+    return m_document ? m_pageCount : 0;
 }
 
 QSizeF PdfAccess::pageSize(int index) const
 {
-    if (!m_document || index < 0 || index >= m_document->pageCount())
+    if (!m_document || index < 0 || index >= m_pageCount)
         return {};
     return m_document->pagePointSize(index);
 }
 
 QString PdfAccess::pageText(int index) const
 {
-    if (!m_document || index < 0 || index >= m_document->pageCount())
+    if (!m_document || index < 0 || index >= m_pageCount)
         return {};
     return m_document->getAllText(index).text();
 }
 
 QImage PdfAccess::render(int index, QSize size) const
 {
-    if (!m_document || index < 0 || index >= m_document->pageCount() || size.isEmpty())
+    if (!m_document || index < 0 || index >= m_pageCount || size.isEmpty())
         return {};
     const QImage page = m_document->render(index, size);
     if (page.isNull())

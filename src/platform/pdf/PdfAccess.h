@@ -18,10 +18,15 @@ public:
     PdfAccess &operator=(const PdfAccess &) = delete;
 
     // Opens the document; a password-protected, damaged or missing file is an
-    // error (false, with `error` set).
+    // error (false, with `error` set), and so is a page tree that could make
+    // a small file pass for a huge one (`refusal()` then says why).
     bool open(const QString &path, QString *error = nullptr);
     bool isOpen() const;
+    // Why the last open() refused the file, as the end of a sentence ("its
+    // page tree lists the same part more than once"); empty when it did not.
+    const QString &refusal() const { return m_refusal; }
 
+    // Never more than the page tree holds.
     int pageCount() const;
     // The page's size in points (1/72 inch); empty for a bad index.
     QSizeF pageSize(int index) const;
@@ -32,4 +37,6 @@ public:
 
 private:
     std::unique_ptr<QPdfDocument> m_document;
+    int m_pageCount = 0;
+    QString m_refusal;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "converters/engines/ArchiveSafety.h"
+
+#include <QString>
+
+#include <stop_token>
+
+// Runs unar on an archive that ArchiveSafety accepted, bounded by what its
+// listing declared: unar writes as it pleases, so it runs under a file size
+// limit of the largest declared entry, which the kernel enforces at the first
+// byte beyond, while the folder is measured as it fills, so that entries that
+// together hold more than they declare are stopped early too.
+namespace UnarExtraction {
+
+// Unpacks `archive` (listed with `entries` entries) into `folder` with the
+// unar at `unar`. Throws ConversionFailure::archiveTooLarge when the content
+// passes what was declared or `budget.limit`, the failures of the standard
+// tool-step sequence for "unar", CancellationError when `stopToken` is
+// triggered. What was written stays for the caller to remove.
+void unpack(const QString &unar, const QString &archive, const QString &folder, qsizetype entries,
+            const ArchiveSafety::Budget &budget, std::stop_token stopToken);
+
+} // namespace UnarExtraction

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Checks the page tree of a PDF before a reader that trusts it gets the file.
+// Qt PDF counts and finds pages through the tree's /Kids and /Count, so a tree
+// that lists one node many times makes a few kilobytes pass for millions of
+// pages. The objects are read with qpdf, which finds them through the
+// cross-reference tables or streams, object streams and, in a damaged file, a
+// scan; each node is visited once, so the check costs what the file holds.
+namespace PdfPageTree {
+
+struct Verdict {
+    enum class Outcome {
+        sound,   // the tree holds `pageCount` pages, each listed once
+        refused, // the tree must not reach the reader: `refusal` says why
+        unread,  // the file could not be read here (missing, not a PDF, a password)
+    };
+    Outcome outcome = Outcome::unread;
+    qint64 pageCount = 0;
+    // The end of a sentence: "its page tree lists the same part more than once".
+    QString refusal;
+};
+
+Verdict inspect(const QString &path);
+
+} // namespace PdfPageTree

@@ -1,0 +1,248 @@
+// PDFs whose page tree makes a few kilobytes pass for millions of pages: the
+// /Kids of each level list the one node of the next level ten times, a tree
+// lists itself, or /Count claims pages the file does not hold. Every PDF step
+// refuses them before reading a page, saying why, and leaves nothing behind.
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "platform/pdf/PdfAccess.h"
+#include "support/FailureCapture.h"
+#include "support/TestConversions.h"
+#include "support/TestFiles.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ConversionEngine;
+
+namespace {
+
+// The objects of a PDF, numbered from 1, written with a classic
+// cross-reference table or packed into an object stream found through a
+// cross-reference stream (the page content, a stream itself, stays outside).
+class PdfFixture {
+public:
+    // Returns the new object's number.
+    int add(const QByteArray &body)
+    {
+        m_objects.append(body);
+        return int(m_objects.size());
+    }
+    void set(int number, const QByteArray &body) { m_objects[number - 1] = body; }
+
+    QByteArray withTable() const
+    {
+        QByteArray out("%PDF-1.4\n");
+        QList<qsizetype> offsets;
+        for (qsizetype i = 0; i < m_objects.size(); ++i) {
+            offsets.append(out.size());
+            out += QByteArray::number(i + 1) + " 0 obj\n" + m_objects[i] + "\nendobj\n";
+        }
+        const qsizetype table = out.size();
+        out += "xref\n0 " + QByteArray::number(m_objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        out += "trailer\n<< /Size " + QByteArray::number(m_objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(table) + "\n%%EOF\n";
+        return out;
+    }
+
+    QByteArray withObjectStream() const
+    {
+        QByteArray out("%PDF-1.5\n");
+        QByteArray index, packed;
+        QList<int> packedNumbers;
+        QList<qsizetype> offsets(m_objects.size() + 3, 0);
+        for (qsizetype i = 0; i < m_objects.size(); ++i) {
+            if (m_objects[i].contains("stream\n")) {
+                offsets[i + 1] = out.size();
+                out += QByteArray::number(i + 1) + " 0 obj\n" + m_objects[i] + "\nendobj\n";
+                continue;
+            }
+            index += QByteArray::number(i + 1) + ' ' + QByteArray::number(packed.size()) + ' ';
+            packed += m_objects[i] + '\n';
+            packedNumbers.append(int(i + 1));
+        }
+        const int streamNumber = int(m_objects.size() + 1);
+        const int xrefNumber = streamNumber + 1;
+        const QByteArray content = index + packed;
+        offsets[streamNumber] = out.size();
+        out += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(packedNumbers.size())
+            + " /First " + QByteArray::number(index.size()) + " /Length " + QByteArray::number(content.size())
+            + " >>\nstream\n" + content + "\nendstream\nendobj\n";
+
+        offsets[xrefNumber] = out.size();
+        QByteArray rows;
+        auto row = [&rows](int type, quint32 field2, quint16 field3) {
+            rows.append(char(type));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                rows.append(char((field2 >> shift) & 0xFF));
+            rows.append(char(field3 >> 8)).append(char(field3 & 0xFF));
+        };
+        row(0, 0, 0xFFFF);
+        for (int number = 1; number <= xrefNumber; ++number) {
+            const qsizetype at = packedNumbers.indexOf(number);
+            if (at >= 0)
+                row(2, quint32(streamNumber), quint16(at));
+            else
+                row(1, quint32(offsets[number]), 0);
+        }
+        out += QByteArray::number(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xrefNumber + 1)
+            + " /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(rows.size()) + " >>\nstream\n" + rows
+            + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(offsets[xrefNumber]) + "\n%%EOF\n";
+        return out;
+    }
+
+private:
+    QList<QByteArray> m_objects;
+};
+
+QByteArray references(int number, int times)
+{
+    QByteArray list;
+    for (int i = 0; i < times; ++i)
+        list += QByteArray::number(number) + " 0 R ";
+    return list;
+}
+
+// One page with a line of text below `levels` levels of /Pages nodes, each
+// of whose /Kids lists the next node (or the page) `fanout` times, with the
+// /Count a believing reader would add up; `declared` overrides the root's.
+PdfFixture pageTree(int levels, int fanout, qint64 declared = 0)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    QList<int> nodes;
+    for (int level = 0; level < levels; ++level)
+        nodes.append(pdf.add({}));
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const QByteArray text = "BT /F1 18 Tf 20 40 Td (Hello from one page) Tj ET";
+    const int content = pdf.add("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    const int page = pdf.add("<< /Type /Page /Parent " + QByteArray::number(nodes.last())
+                             + " 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 " + QByteArray::number(font)
+                             + " 0 R >> >> /Contents " + QByteArray::number(content) + " 0 R >>");
+    qint64 count = 1;
+    for (int level = levels - 1; level >= 0; --level) {
+        count *= fanout;
+        const int child = level == levels - 1 ? page : nodes[level + 1];
+        const QByteArray parent = level == 0 ? QByteArray() : " /Parent " + QByteArray::number(nodes[level - 1]) + " 0 R";
+        const qint64 shown = level == 0 && declared > 0 ? declared : count;
+        pdf.set(nodes[level], "<< /Type /Pages" + parent + " /Kids [" + references(child, fanout) + "] /Count "
+                                  + QByteArray::number(shown) + " >>");
+    }
+    return pdf;
+}
+
+// A root whose /Kids lists the page and then the root itself.
+PdfFixture selfListingTree()
+{
+    PdfFixture pdf = pageTree(1, 1);
+    pdf.set(2, "<< /Type /Pages /Kids [5 0 R 2 0 R] /Count 2 >>");
+    return pdf;
+}
+
+QStringList ourTemporaryItems()
+{
+    return QDir::temp().entryList({"Velmora-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class TestHostilePdfs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+
+    void addTrees()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("reason");
+        const QString repeats = "its page tree lists the same part more than once";
+        QTest::newRow("5 levels of 10: 100,000 pages") << pageTree(5, 10).withTable() << repeats;
+        QTest::newRow("7 levels of 10: ten million pages") << pageTree(7, 10).withTable() << repeats;
+        QTest::newRow("in an object stream") << pageTree(5, 10).withObjectStream() << repeats;
+        QTest::newRow("a tree that lists itself") << selfListingTree().withTable() << repeats;
+        QTest::newRow("a count the file cannot hold")
+            << pageTree(1, 1, 100000).withTable() << QLocale::system().toString(100000).prepend("it claims ").append(" pages but holds 1");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        // The fixtures themselves are sound apart from their trees: a plain
+        // one-level tree of the same page reads as one page.
+        const QString plain = m_root.filePath("plain.pdf");
+        writeFile(plain, pageTree(1, 1).withObjectStream());
+        PdfAccess document;
+        QVERIFY(document.open(plain));
+        QCOMPARE(document.pageCount(), 1);
+        QVERIFY(document.pageText(0).contains("Hello from one page"));
+    }
+
+    void readerRefuses_data() { addTrees(); }
+    void readerRefuses()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, reason);
+        const QString path = m_root.filePath("tree.pdf");
+        writeFile(path, pdf);
+        PdfAccess document;
+        QString error;
+        QVERIFY(!document.open(path, &error));
+        QCOMPARE(document.refusal(), reason);
+        QCOMPARE(error, "The PDF document was refused: " + reason + ".");
+        QCOMPARE(document.pageCount(), 0);
+
+        // The page-text helper that reads long documents in parallel too.
+        QProcess helper;
+        helper.start(QStringLiteral(VELMORA_BINARY_DIR "/libexec/velmora/pdfpagetext"), {path, "0", "1"});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 1);
+        QCOMPARE(helper.readAllStandardError().trimmed(), ("pdfpagetext: " + error).toUtf8());
+    }
+
+    // Every step that reads a PDF, whoever reads it, fails at once with the
+    // reason; nothing is left beside the output or in the temporary folder.
+    void conversionsRefuse_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QSet<QString>>("tools");
+        QTest::addColumn<bool>("named"); // the failure is ours, not a tool's summary
+        for (const auto &[target, tools, named] : std::initializer_list<std::tuple<const char *, QSet<QString>, bool>>{
+                 {"txt", {}, true},
+                 {"md", {}, true},
+                 {"cbz", {"zip"}, true},
+                 {"cbt", {"tar"}, true},
+                 {"png", {"sips"}, false},
+                 {"epub", {"pandoc"}, true},
+                 {"docx", {"soffice"}, true},
+             }) {
+            QTest::newRow(target) << QString(target) << tools << named;
+        }
+    }
+    void conversionsRefuse()
+    {
+        QFETCH(QString, target);
+        QFETCH(QSet<QString>, tools);
+        QFETCH(bool, named);
+        const QString path = m_root.filePath("tree.pdf");
+        writeFile(path, pageTree(7, 10).withTable());
+        const QString outputFolder = m_root.filePath("out-" + target);
+        const QStringList before = ourTemporaryItems();
+        const auto failure = failureOf([&] {
+            convert(path, directConversion("pdf", target, "document"), outputFolder, tools, {}, {}, {});
+        });
+        QVERIFY2(failure, "the PDF was converted");
+        const QString reason = "its page tree lists the same part more than once";
+        if (named)
+            QCOMPARE(failure->errorDescription(), "tree.pdf could not be opened as a PDF: " + reason + ".");
+        else
+            QVERIFY2(failure->errorDescription().contains(reason), qPrintable(failure->errorDescription()));
+        QCOMPARE(ourTemporaryItems(), before);
+        QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostilePdfs)
+#include "tst_hostilepdfs.moc"
