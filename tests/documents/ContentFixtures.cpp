@@ -101,6 +101,13 @@ std::vector<Sample> notes()
                  "Its second paragraph.} and an endnote{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} The endnote.}.\\par "
                  "Second paragraph.\\par"),
          NotesText},
+        // As pandoc writes notes: an ignorable destination, each paragraph a
+        // group of its own.
+        {"rtf notes as pandoc writes them", "rtf",
+         rtf({}, "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Body with a note{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard {\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 The footnote, first paragraph.\\par}\n{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Its second paragraph.\\par}\n}"
+                 " and a second{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard {\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 The second note.\\par}\n}.\\par}\n{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Second paragraph.\\par}\n"),
+         QStringLiteral("Body with a note1 and a second2.\nSecond paragraph.\n"
+                        "1 The footnote, first paragraph.\nIts second paragraph.\n2 The second note.")},
     };
 }
 
