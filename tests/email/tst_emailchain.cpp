@@ -157,10 +157,10 @@ private slots:
         ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, output, StepContext{});
         const QString flat = pdfText(output).simplified();
         qsizetype at = 0;
-        for (const QString &part : {"Part one in plain text.", "Part two in HTML.", "Part three in Base64.",
-                                    "Part four in Base64.", "Part five in plain text."}) {
-            at = flat.indexOf(part, at);
-            QVERIFY2(at >= 0, qPrintable(part + QStringLiteral(" missing or out of order in: ") + flat));
+        for (const char *part : {"Part one in plain text.", "Part two in HTML.", "Part three in Base64.",
+                                 "Part four in Base64.", "Part five in plain text."}) {
+            at = flat.indexOf(QLatin1String(part), at);
+            QVERIFY2(at >= 0, qPrintable(QLatin1String(part) + QStringLiteral(" missing or out of order in: ") + flat));
         }
         QVERIFY(flat.contains(QStringLiteral("notes.txt")));
         QVERIFY(!flat.contains(QStringLiteral("Attached words")));

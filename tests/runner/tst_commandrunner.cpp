@@ -364,6 +364,10 @@ private slots:
             << "missing library libavdevice.so.59";
         QTest::newRow("long first line, grapheme clusters")
             << result(1, "", "\u2028\v" + accented) << accented.left(320) + QChar(0x2026);
+        // The 161st character is the last letter of the 18th word.
+        QTest::newRow("long first line, cut before a word")
+            << result(1, "", QStringLiteral("abcdefgh ").repeated(30))
+            << QStringLiteral("abcdefgh ").repeated(17).trimmed() + QChar(0x2026);
         QTest::newRow("output when error empty") << result(2, " \t out line \n", "") << "out line";
         QTest::newRow("160 characters whole") << result(1, QString(160, 'x'), "") << QString(160, 'x');
         QTest::newRow("nothing, timed out") << result(137, "", "", true) << "did not answer in time";

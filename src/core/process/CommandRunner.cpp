@@ -143,6 +143,25 @@ QString resolveExecutable(const QString &name)
     throw PlatformError::posix(ENOENT);
 }
 
+QString headOf(const QString &line, qsizetype limit)
+{
+    const QList<qsizetype> boundaries = graphemeBoundaries(line);
+    if (boundaries.size() - 1 <= limit)
+        return line;
+    const qsizetype cut = boundaries.at(limit);
+    qsizetype end = cut;
+    if (!line.at(cut).isSpace()) {
+        // Back to the space before the word that the cut would split.
+        while (end > 0 && !line.at(end - 1).isSpace())
+            --end;
+        if (end == 0)
+            end = cut;  // one word: as much of it as fits
+    }
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end) + QChar(0x2026);
+}
+
 QString startupProblem(const CommandResult &result)
 {
     const QStringList lines = trimmedLines(result.error + QLatin1Char('\n') + result.output);
@@ -152,11 +171,7 @@ QString startupProblem(const CommandResult &result)
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;
-        const QList<qsizetype> boundaries = graphemeBoundaries(line);
-        constexpr qsizetype limit = 160;
-        if (boundaries.size() - 1 > limit)
-            return line.left(boundaries.at(limit)) + QChar(0x2026);
-        return line;
+        return headOf(line, 160);
     }
     return result.timedOut ? QStringLiteral("did not answer in time") : exitCodeText(result);
 }
