@@ -5,6 +5,7 @@
 #include "core/HopProgress.h"
 #include "core/MainThread.h"
 #include "core/OutputFiles.h"
+#include "core/PrivateNames.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
 
@@ -71,6 +72,23 @@ QString moveIntoPlace(const QString &staged, const QString &chosen, const QStrin
     return candidate;
 }
 
+// Runs one hop so that its log lines and its failure speak of the user's
+// files, never of the staging file, temporary folders or links.
+void runNamedStep(const QString &from, const QString &to, const QString &input, const QString &output,
+                  StepContext context, const PrivateNames &names)
+{
+    if (context.log)
+        context.log = [log = context.log, names](const QString &line) { log(names.apply(line)); };
+    const auto rename = [&names](const QString &text) { return names.apply(text); };
+    try {
+        runPlannedStep(from, to, input, output, context);
+    } catch (const ConversionFailure &failure) {
+        throw failure.renamed(rename);
+    } catch (const PlatformError &error) {
+        throw PlatformError(names.apply(error.message()), error.posixCode());
+    }
+}
+
 } // namespace
 
 QString outputURL(const QString &input, const QString &target, const QString &folder)
@@ -133,6 +151,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
     // may have picked the same name meanwhile, and then the next free one is
     // taken. Intermediate files live in a private folder of their own.
     const QString staged = OutputFiles::stagingPath(folder, conversion.target);
+    const PrivateNames names(input, output, staged);
     QString current = input;
     TemporaryItems temporaries;
     QString placed;
@@ -147,9 +166,9 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
                          + to.toUpper());
             StepContext context = base;
             context.progress = HopProgress::make(progress, i, count);
-            runPlannedStep(from, to, current, target, context);
+            runNamedStep(from, to, current, target, context, names.forStep(current, target));
             if (!itemExists(target))
-                throw ConversionFailure::missingOutput(last ? output : target);
+                throw ConversionFailure::missingOutput(last ? output : names.nameOf(target));
             if (last)
                 placed = moveIntoPlace(staged, output, input, conversion.target, folder);
             report(double(i + 1) / double(count));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <string>
 
 // The one error type of every conversion step, each case with its fixed
@@ -51,6 +52,13 @@ public:
     const QString &first() const { return m_first; }
     // Second payload: hint, detail or target extension.
     const QString &second() const { return m_second; }
+
+    // The same failure with `rename` applied to its payloads (to put the
+    // user's file names in place of private ones).
+    ConversionFailure renamed(const std::function<QString(const QString &)> &rename) const
+    {
+        return {m_case, rename(m_first), rename(m_second)};
+    }
 
     QString errorDescription() const;
     const char *what() const noexcept override { return m_utf8.c_str(); }

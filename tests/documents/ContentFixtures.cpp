@@ -26,6 +26,18 @@ QByteArray rtf(const QByteArray &fonts, const QByteArray &body, const QByteArray
     return "{\\rtf1" + header + "\\deff0{\\fonttbl{\\f0\\fswiss Arial;}" + fonts + "}\n" + body + "}";
 }
 
+// A paragraph as pandoc writes RTF: a group of its own.
+QByteArray pandocParagraph(const QByteArray &text)
+{
+    return "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 " + text + "\\par}";
+}
+
+// A note as pandoc writes it: its mark, then an ignorable destination.
+QByteArray pandocNote(const QByteArray &paragraphs)
+{
+    return "{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard " + paragraphs + "\n}";
+}
+
 // The sentence every notes sample says, with its marks, and the notes' text.
 const QString NotesText = QStringLiteral("Body with a note1 and an endnotei.\nSecond paragraph.\n"
                                          "1 The footnote, first paragraph.\nIts second paragraph.\ni The endnote.");
@@ -101,6 +113,15 @@ std::vector<Sample> notes()
                  "Its second paragraph.} and an endnote{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} The endnote.}.\\par "
                  "Second paragraph.\\par"),
          NotesText},
+        // As pandoc writes notes: an ignorable destination, each paragraph a
+        // group of its own.
+        {"rtf notes as pandoc writes them", "rtf",
+         rtf({}, pandocParagraph("Body with a note" + pandocNote(pandocParagraph("The footnote, first paragraph.") + "\n"
+                                                                  + pandocParagraph("Its second paragraph."))
+                                 + " and a second" + pandocNote(pandocParagraph("The second note.")) + ".")
+                     + "\n" + pandocParagraph("Second paragraph.") + "\n"),
+         QStringLiteral("Body with a note1 and a second2.\nSecond paragraph.\n"
+                        "1 The footnote, first paragraph.\nIts second paragraph.\n2 The second note.")},
     };
 }
 

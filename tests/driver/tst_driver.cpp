@@ -4,14 +4,17 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/HopProgress.h"
+#include "support/FailureCapture.h"
 #include "support/TestFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -270,6 +273,64 @@ private slots:
         QCOMPARE(QImage(output).pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files, QDir::Name),
                  (QStringList{"scan%d-converted.png", "scan%d.tif", "scan0.tif"}));
+    }
+
+    // An engine that fails prints the names it was given: the hidden staging
+    // file, the private folder and the plain link made for ImageMagick. The
+    // failure and the log name the user's files instead, and the summary
+    // starts with a whole line or word.
+    void engineFailureNamesTheUsersFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("target");
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG"));
+        // A WAV header and a fifth of a second of silence.
+        QByteArray wav("RIFF");
+        const auto add32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xff)); };
+        const auto add16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
+        add32(36 + 3200);
+        wav.append("WAVEfmt ");
+        add32(16), add16(1), add16(1), add32(8000), add32(16000), add16(2), add16(16);
+        wav.append("data");
+        add32(3200);
+        wav.append(QByteArray(3200, '\0'));
+        QTest::newRow("corrupt jpeg to webp") << "photo [1].jpg" << jpeg.left(20) << "webp";
+        QTest::newRow("wav named jpg to png") << "sound [2].jpg" << wav << "png";
+    }
+    void engineFailureNamesTheUsersFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, target);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath(file);
+        writeFile(input, content);
+        Recorder recorder;
+        const std::optional<ConversionFailure> failure = failureOf([&] {
+            ConversionEngine::convert(input, makeConversion({"jpg", target}), std::nullopt, QSet<QString>{"magick"},
+                                      {}, recorder.log(), {});
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::commandFailed);
+        const QString message = failure->errorDescription();
+        // The input by its name, or the output named after it.
+        QVERIFY2(message.contains(QFileInfo(file).completeBaseName()), qPrintable(message));
+        const QStringList texts = QStringList(recorder.lines) << message;
+        for (const QString &text : texts) {
+            for (const char *hidden : {"Velmora-", "source.", "result."})
+                QVERIFY2(!text.contains(QLatin1String(hidden)), qPrintable(text));
+        }
+        // Each line of ImageMagick's complaint starts with its program name,
+        // or with an ellipsis where the summary leaves out its beginning.
+        static const QRegularExpression whole(QStringLiteral("^(…|[\\w.-]+: )"));
+        for (const QString &line : failure->second().split('\n'))
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
     }
 
     // Two conversions may choose the same output name at the same moment (a

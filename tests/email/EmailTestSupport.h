@@ -61,4 +61,22 @@ inline QString escaped(QString text)
     return text;
 }
 
+// A mixed message of five inline parts (plain, HTML, two Base64 plain,
+// plain) and an attached text: a reader shows "Part one" to "Part five" in
+// order and only lists the attachment.
+inline QByteArray fivePartMessage()
+{
+    return "From: ann@example.org\nSubject: Five\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/mixed; boundary=\"mix\"\n\n"
+           "--mix\nContent-Type: text/plain; charset=us-ascii\n\nPart one in plain text.\n"
+           "--mix\nContent-Type: text/html; charset=us-ascii\n\n<html><body><p>Part two in HTML.</p></body></html>\n"
+           "--mix\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+           + QByteArray("Part three in Base64.\n").toBase64() + "\n"
+           "--mix\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+           + QByteArray("Part four in Base64.\n").toBase64() + "\n"
+           "--mix\nContent-Type: text/plain\n\nPart five in plain text.\n"
+           "--mix\nContent-Type: text/plain; name=notes.txt\nContent-Disposition: attachment; filename=notes.txt\n\n"
+           "Attached words.\n--mix--\n";
+}
+
 } // namespace EmailTestSupport

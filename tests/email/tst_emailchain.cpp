@@ -147,6 +147,25 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Reading cp1252.eml")));
     }
 
+    // All five inline parts of a mixed message reach the PDF, in order; the
+    // attachment is only named.
+    void emlToPdfShowsEveryInlinePart()
+    {
+        QTemporaryDir dir;
+        const QString input = writeFile(dir, QStringLiteral("five.eml"), fivePartMessage());
+        const QString output = dir.filePath(QStringLiteral("five.pdf"));
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, output, StepContext{});
+        const QString flat = pdfText(output).simplified();
+        qsizetype at = 0;
+        for (const char *part : {"Part one in plain text.", "Part two in HTML.", "Part three in Base64.",
+                                 "Part four in Base64.", "Part five in plain text."}) {
+            at = flat.indexOf(QLatin1String(part), at);
+            QVERIFY2(at >= 0, qPrintable(QLatin1String(part) + QStringLiteral(" missing or out of order in: ") + flat));
+        }
+        QVERIFY(flat.contains(QStringLiteral("notes.txt")));
+        QVERIFY(!flat.contains(QStringLiteral("Attached words")));
+    }
+
     // The page's style sets its text in CSS pixels: on the PDF the body reads
     // at 15px = 11.25pt, and the rendered page shows letters of that size.
     void emlToPdfBodyIsOfReadableSize_data()

@@ -99,6 +99,55 @@ private slots:
         QCOMPARE(convert(message, false), QStringLiteral("From: f\nAttachments: p.png\n\n\n"));
     }
 
+    // Every inline part of a mixed or digest message, in order; an
+    // alternative group among them gives one body (HTML in the page, plain
+    // in the text); attachments are listed, never shown.
+    void everyInlinePartInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QStringList>("inPage");
+        QTest::addColumn<QStringList>("inText");
+        QTest::addColumn<QStringList>("nowhere");
+        const QStringList five = {"Part one", "Part two", "Part three", "Part four", "Part five"};
+        QTest::newRow("five parts") << fivePartMessage() << five << five << QStringList{"Attached words"};
+        QTest::newRow("digest with an alternative group")
+            << QByteArray("Subject: d\nContent-Type: multipart/digest; boundary=d\n\n"
+                          "--d\nContent-Type: text/plain\n\nFirst entry.\n"
+                          "--d\nContent-Type: multipart/alternative; boundary=a\n\n"
+                          "--a\nContent-Type: text/plain\n\nSecond plain.\n"
+                          "--a\nContent-Type: text/html\n\n<p>Second html.</p>\n--a--\n"
+                          "--d\nContent-Type: multipart/mixed; boundary=m\n\n"
+                          "--m\nContent-Type: text/plain\n\nThird entry.\n--m--\n--d--\n")
+            << QStringList{"First entry", "Second html", "Third entry"}
+            << QStringList{"First entry", "Second plain", "Third entry"} << QStringList{};
+    }
+    void everyInlinePartInOrder()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QStringList, inPage);
+        QFETCH(QStringList, inText);
+        QFETCH(QStringList, nowhere);
+        const auto inOrder = [](const QString &text, const QStringList &expected) {
+            qsizetype at = 0;
+            for (const QString &piece : expected) {
+                at = text.indexOf(piece, at);
+                if (at < 0)
+                    return false;
+            }
+            return true;
+        };
+        const QString page = convert(message, true);
+        const QString text = convert(message, false);
+        QVERIFY2(inOrder(page, inPage), qPrintable(page));
+        QVERIFY2(inOrder(text, inText), qPrintable(text));
+        for (const QString &hidden : nowhere) {
+            QVERIFY(!page.contains(hidden));
+            QVERIFY(!text.contains(hidden));
+        }
+        if (message == fivePartMessage())
+            QVERIFY(text.contains(QStringLiteral("Attachments: notes.txt\n")));
+    }
+
     void htmlOnlyToText()
     {
         const QByteArray message = "Content-Type: text/html\n\n<style>p{}</style><h2>Title</h2><p>a<br>b</p>"

@@ -410,6 +410,10 @@ private slots:
             << "missing library libavdevice.so.59";
         QTest::newRow("long first line, grapheme clusters")
             << result(1, "", "\u2028\v" + accented) << accented.left(320) + QChar(0x2026);
+        // The 161st character is the last letter of the 18th word.
+        QTest::newRow("long first line, cut before a word")
+            << result(1, "", QStringLiteral("abcdefgh ").repeated(30))
+            << QStringLiteral("abcdefgh ").repeated(17).trimmed() + QChar(0x2026);
         QTest::newRow("output when error empty") << result(2, " \t out line \n", "") << "out line";
         QTest::newRow("160 characters whole") << result(1, QString(160, 'x'), "") << QString(160, 'x');
         QTest::newRow("nothing, timed out") << result(137, "", "", true) << "did not answer in time";
@@ -435,6 +439,15 @@ private slots:
         QTest::newRow("both empty") << result(9, "", "") << "exit code 9";
         QTest::newRow("last 700 characters") << result(1, "", QString(300, 'a') + QString(700, 'b'))
                                              << QString(700, 'b');
+        QStringList words;
+        for (int i = 0; i < 100; ++i)
+            words << QStringLiteral("word%1").arg(i, 3, 10, QLatin1Char('0'));
+        // 799 characters: the last 700 begin inside word012.
+        QTest::newRow("tail starts at a word") << result(1, "", words.join(' '))
+                                               << QStringLiteral("…") + words.mid(13).join(' ');
+        const QString line = words.mid(0, 40).join(' ');  // 319 characters
+        QTest::newRow("whole lines go first") << result(1, "", QStringList{line, line, line}.join('\n'))
+                                              << line + '\n' + line;
         QTest::newRow("exactly 700") << result(1, "", QString(700, 'c')) << QString(700, 'c');
     }
     void summarize()

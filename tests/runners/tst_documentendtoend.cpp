@@ -6,7 +6,11 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "platform/documents/DocumentReaders.h"
+#include "platform/documents/ZipArchive.h"
+#include "platform/documents/ZipWriter.h"
 #include "support/TestConversions.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -163,6 +167,83 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<td>apples</td> <td>say &quot;hi&quot;, then</td>")));
         QVERIFY(page.contains(QStringLiteral("<td>Gr\u00fc\u00dfe</td> <td></td>")));
         QCOMPARE(fileDigest(input), before);
+    }
+
+    // pandoc 2.17 skips what an OpenDocument section holds: the middle
+    // heading and paragraph, wrapped in a section, still reach every output,
+    // in place; the user's document is not changed.
+    void odtSectionsKeepTheirContent_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("markdown") << "md";
+        QTest::newRow("html") << "html";
+    }
+    void odtSectionsKeepTheirContent()
+    {
+        QFETCH(QString, to);
+        const QString folder = m_root.filePath("sections");
+        const QString markdown = folder + "/plain.md";
+        writeFile(markdown, "# Opening\n\nFirst words.\n\n# Middle\n\nMiddle words.\n\n# Closing\n\nLast words.\n");
+        const QString plain = folder + "/plain.odt";
+        runPandoc("md", "odt", markdown, plain, StepContext{});
+
+        ZipArchive archive;
+        QVERIFY(archive.open(readFile(plain), nullptr));
+        QByteArray content = archive.read("content.xml").value_or(QByteArray());
+        const qsizetype start = content.lastIndexOf("<text:h", content.indexOf("Middle<"));
+        const qsizetype end = content.indexOf("</text:p>", content.indexOf("Middle words.")) + 9;
+        QVERIFY(start > 0 && end > start);
+        content.insert(end, "</text:section>");
+        content.insert(start, "<text:section text:style-name=\"Sect1\" text:name=\"Section1\">");
+        ZipWriter writer;
+        writer.add("mimetype", archive.read("mimetype").value_or(QByteArray()), true);
+        for (const QString &name : archive.names())
+            if (name != "mimetype")
+                writer.add(name, name == "content.xml" ? content : archive.read(name).value_or(QByteArray()));
+        const QString input = folder + "/sections.odt";
+        writeFile(input, writer.finish());
+        const QByteArray before = fileDigest(input);
+
+        const QString output = folder + "/sections." + to;
+        runPandoc("odt", to, input, output, StepContext{});
+        const QString text = QString::fromUtf8(readFile(output));
+        qsizetype at = 0;
+        for (const char *piece : {"First words.", "Middle", "Middle words.", "Closing", "Last words."}) {
+            at = text.indexOf(QLatin1String(piece), at);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 missing or out of place in: %2").arg(piece, text)));
+        }
+        QCOMPARE(fileDigest(input), before);
+    }
+
+    // pandoc writes each note as an ignorable destination with a group per
+    // paragraph: all eight notes, those of several paragraphs too, are read
+    // back after the body.
+    void rtfNotesWrittenByPandoc()
+    {
+        const QString folder = m_root.filePath("rtfnotes");
+        QByteArray markdown = "Start";
+        QByteArray notes;
+        for (int n = 1; n <= 8; ++n) {
+            markdown += " word" + QByteArray::number(n) + "[^" + QByteArray::number(n) + "]";
+            notes += "[^" + QByteArray::number(n) + "]: Note number " + QByteArray::number(n) + ".\n";
+            if (n % 3 == 0)
+                notes += "\n    Its paragraph two of note " + QByteArray::number(n) + ".\n\n";
+        }
+        writeFile(folder + "/notes.md", markdown + ".\n\n" + notes);
+        const QString rtf = folder + "/notes.rtf";
+        runPandoc("md", "rtf", folder + "/notes.md", rtf, StepContext{});
+        QString error;
+        const std::unique_ptr<QTextDocument> doc = DocumentReaders::read(rtf, "rtf", &error);
+        QVERIFY2(doc, qPrintable(error));
+        const QString text = doc->toPlainText();
+        qsizetype at = text.indexOf(QStringLiteral("word8"));
+        QVERIFY(at > 0);
+        for (int n = 1; n <= 8; ++n) {
+            at = text.indexOf(QStringLiteral("Note number %1.").arg(n), at);
+            QVERIFY2(at > 0, qPrintable(QStringLiteral("note %1 missing in: %2").arg(n).arg(text)));
+            if (n % 3 == 0)
+                QVERIFY(text.contains(QStringLiteral("Its paragraph two of note %1.").arg(n)));
+        }
     }
 
     void msgToEml()

@@ -15,10 +15,16 @@ namespace ConversionEngine {
 
 namespace {
 
-struct ReadMessage {
-    EmailMessage message;
+// One body a mail reader shows: a text part, or the plain and HTML forms of
+// one alternative group.
+struct Body {
     std::optional<QString> plain;
     std::optional<QString> html;
+};
+
+struct ReadMessage {
+    EmailMessage message;
+    QList<Body> bodies;  // in the message's order
     QStringList names;
 };
 
@@ -42,8 +48,10 @@ ReadMessage readMessage(const QString &input, const StepContext &context)
     if (bytes.isEmpty())
         throw ConversionFailure::invalidEmail();
     const MIMEPart root = MIMEPart::parse(bytes);
-    return ReadMessage{EmailMessage(root.headers()), root.firstBody("text/plain"), root.firstBody("text/html"),
-                       root.attachmentNames()};
+    QList<Body> bodies;
+    for (const MIMEPart &part : root.shownParts())
+        bodies.append(Body{part.firstBody("text/plain"), part.firstBody("text/html")});
+    return ReadMessage{EmailMessage(root.headers()), bodies, root.attachmentNames()};
 }
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
@@ -157,13 +165,19 @@ void convertEMLToHTML(const QString &input, const QString &output, const StepCon
         rows += QLatin1String("<tr><th>") + label + QLatin1String("</th><td>") + escapeHTML(shownHeader(value))
             + QLatin1String("</td></tr>\n");
 
-    QString body;
-    if (read.html)
-        body = HtmlSanitizer::sanitize(bodyContent(*read.html));
-    else if (read.plain)
-        body = QLatin1String("<pre>") + escapeHTML(*read.plain) + QLatin1String("</pre>");
-    else
-        body = QStringLiteral("<p><em>This email has no readable text.</em></p>");
+    // An HTML form wins over a plain one; several bodies follow each other,
+    // each HTML one in a block of its own.
+    QStringList shown;
+    for (const Body &part : read.bodies) {
+        if (part.html) {
+            const QString content = HtmlSanitizer::sanitize(bodyContent(*part.html));
+            shown.append(read.bodies.size() == 1 ? content : QLatin1String("<div>") + content + QLatin1String("</div>"));
+        } else {
+            shown.append(QLatin1String("<pre>") + escapeHTML(*part.plain) + QLatin1String("</pre>"));
+        }
+    }
+    const QString body = shown.isEmpty() ? QStringLiteral("<p><em>This email has no readable text.</em></p>")
+                                         : shown.join(QLatin1Char('\n'));
 
     QStringList escapedNames;
     for (const QString &name : read.names)
@@ -212,13 +226,15 @@ void convertEMLToText(const QString &input, const QString &output, const StepCon
     if (!read.names.isEmpty())
         lines.append(QLatin1String("Attachments: ") + read.names.join(QLatin1String(", ")));
 
-    QString body;
-    if (read.plain)
-        body = *read.plain;
-    else if (read.html)
-        body = plainText(*read.html);
-
-    const QString text = lines.join(QLatin1Char('\n')) + QLatin1String("\n\n") + trimmedText(body)
+    // A plain form wins over an HTML one; several bodies are separated by an
+    // empty line.
+    QStringList bodies;
+    for (const Body &part : read.bodies) {
+        const QString body = trimmedText(part.plain ? *part.plain : plainText(*part.html));
+        if (!body.isEmpty())
+            bodies.append(body);
+    }
+    const QString text = lines.join(QLatin1Char('\n')) + QLatin1String("\n\n") + bodies.join(QLatin1String("\n\n"))
         + QLatin1Char('\n');
     writeAtomically(output, text.toUtf8());
 }

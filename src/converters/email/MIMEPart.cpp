@@ -505,6 +505,26 @@ std::optional<QString> MIMEPart::firstBody(QByteArrayView type) const
     return std::nullopt;
 }
 
+QList<MIMEPart> MIMEPart::shownParts() const
+{
+    QList<MIMEPart> parts;
+    collectShownParts(parts);
+    return parts;
+}
+
+void MIMEPart::collectShownParts(QList<MIMEPart> &parts) const
+{
+    if (isAttachment())
+        return;
+    if (m_contentType == "multipart/mixed" || m_contentType == "multipart/digest") {
+        for (const MIMEPart &child : m_children)
+            child.collectShownParts(parts);
+        return;
+    }
+    if (firstBody("text/plain") || firstBody("text/html"))
+        parts.append(*this);
+}
+
 void MIMEPart::collectAttachmentNames(QStringList &names) const
 {
     const bool named = isAttachment()

@@ -64,6 +64,12 @@ public:
     // The decoded text of the first part of `type`, depth first, that is not
     // an attachment.
     std::optional<QString> firstBody(QByteArrayView type) const;
+    // What a mail reader shows one after another: every inline part of a
+    // multipart/mixed or multipart/digest body in order (nested ones opened
+    // in turn), any other entity as one whole whose body firstBody() finds
+    // (a multipart/alternative group gives one body). Attachments and parts
+    // without text are left out.
+    QList<MIMEPart> shownParts() const;
     // The names of all attachments in the tree, depth first. Names are for
     // display only.
     QStringList attachmentNames() const;
@@ -83,6 +89,7 @@ private:
     static QList<Span> splitSpan(const QByteArray &data, Span body, QByteArrayView boundary);
     static QByteArray materialize(const QByteArray &data, Span span);
     bool isAttachment() const;
+    void collectShownParts(QList<MIMEPart> &parts) const;
     void collectAttachmentNames(QStringList &names) const;
 
     QList<MIMEHeader> m_headers;

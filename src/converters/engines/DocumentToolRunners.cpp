@@ -10,6 +10,7 @@
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
 #include "converters/engines/EngineSandbox.h"
+#include "platform/documents/OdtSections.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,24 @@ std::optional<QString> blockedResource(const QString &complaint)
     return std::nullopt;
 }
 
+// pandoc 2.17 drops an OpenDocument section with all it holds: a document
+// with sections goes to it as a private copy with the sections unwrapped,
+// under its own name. Any other document goes as it is.
+QString withoutSections(const QString &input, const QString &work)
+{
+    QFile file(input);
+    if (!file.open(QIODevice::ReadOnly))
+        return input;  // pandoc reports what it cannot read
+    const std::optional<QByteArray> copy = OdtSections::unwrapped(file.readAll());
+    if (!copy)
+        return input;
+    const QString path = QDir(work).filePath(QFileInfo(input).fileName());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*copy) != copy->size() || !out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    return path;
+}
+
 } // namespace
 
 void runPandoc(const QString &from, const QString &to, const QString &input, const QString &output,
@@ -102,6 +121,8 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         source = QDir(work).filePath(QStringLiteral("table.csv"));
         writeTsvAsCsv(input, source);
         readerName = QStringLiteral("csv");
+    } else if (readerName == QLatin1String("odt")) {
+        source = withoutSections(input, work);
     }
 
     QStringList arguments = {"--from", readerName, "--to", *writer, "--standalone", "--resource-path",

@@ -158,7 +158,7 @@ QString sofficeComplaint(const CommandResult &result)
         if (line.isEmpty() || line == QLatin1String("Stack:") || line.contains(frame)
             || line.startsWith(QLatin1String("Warning: failed to launch javaldx")))
             continue;
-        return line.left(300);
+        return CommandRunner::headOf(line, 300);
     }
     return CommandRunner::summarize(result, 6);
 }

@@ -144,6 +144,25 @@ QString resolveExecutable(const QString &name)
     throw PlatformError::posix(ENOENT);
 }
 
+QString headOf(const QString &line, qsizetype limit)
+{
+    const QList<qsizetype> boundaries = graphemeBoundaries(line);
+    if (boundaries.size() - 1 <= limit)
+        return line;
+    const qsizetype cut = boundaries.at(limit);
+    qsizetype end = cut;
+    if (!line.at(cut).isSpace()) {
+        // Back to the space before the word that the cut would split.
+        while (end > 0 && !line.at(end - 1).isSpace())
+            --end;
+        if (end == 0)
+            end = cut;  // one word: as much of it as fits
+    }
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end) + QChar(0x2026);
+}
+
 QString startupProblem(const CommandResult &result)
 {
     const QStringList lines = trimmedLines(result.error + QLatin1Char('\n') + result.output);
@@ -153,11 +172,7 @@ QString startupProblem(const CommandResult &result)
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;
-        const QList<qsizetype> boundaries = graphemeBoundaries(line);
-        constexpr qsizetype limit = 160;
-        if (boundaries.size() - 1 > limit)
-            return line.left(boundaries.at(limit)) + QChar(0x2026);
-        return line;
+        return headOf(line, 160);
     }
     return result.timedOut ? QStringLiteral("did not answer in time") : exitCodeText(result);
 }
@@ -170,13 +185,28 @@ QString summarize(const CommandResult &result, int limit)
     if (lines.isEmpty())
         return exitCodeText(result);
     const qsizetype keep = std::min<qsizetype>(std::max(limit, 0), lines.size());
-    const QString joined = lines.mid(lines.size() - keep).join(QLatin1Char('\n'));
-    const QList<qsizetype> boundaries = graphemeBoundaries(joined);
+    lines = lines.mid(lines.size() - keep);
+    // Too long: whole lines go first, then whole words of the one line left,
+    // so that the tail never starts inside a word or a file name.
     constexpr qsizetype maximum = 700;
+    QString joined = lines.join(QLatin1Char('\n'));
+    while (lines.size() > 1 && graphemeBoundaries(joined).size() - 1 > maximum) {
+        lines.removeFirst();
+        joined = lines.join(QLatin1Char('\n'));
+    }
+    const QList<qsizetype> boundaries = graphemeBoundaries(joined);
     const qsizetype count = boundaries.size() - 1;
-    if (count > maximum)
-        return joined.mid(boundaries.at(count - maximum));
-    return joined;
+    if (count <= maximum)
+        return joined;
+    const qsizetype cut = boundaries.at(count - maximum);
+    if (joined.at(cut - 1).isSpace())
+        return QChar(0x2026) + joined.mid(cut);
+    qsizetype start = cut;
+    while (start < joined.size() && !joined.at(start).isSpace())
+        ++start;
+    if (start == joined.size())
+        return joined.mid(cut);  // one word: its end is all that fits
+    return QChar(0x2026) + joined.mid(start + 1);
 }
 
 const QHash<QString, QString> &childEnvironment()

@@ -33,6 +33,10 @@ CommandResult run(const QString &executable, const QStringList &arguments,
 // Throws PlatformError(ENOENT).
 QString resolveExecutable(const QString &name);
 
+// The first `limit` characters of `line` and "…", ending at a word boundary
+// when the line has one in reach; the line itself when it fits.
+QString headOf(const QString &line, qsizetype limit);
+
 // One-line diagnosis of a program that failed to start.
 QString startupProblem(const CommandResult &result);
 // The last `limit` lines of what the program said on standard error (else

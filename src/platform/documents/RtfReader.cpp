@@ -857,7 +857,9 @@ bool Parser::run(QString *error)
                 while (j < n && std::isalpha(uchar(d[j])))
                     ++j;
                 const QByteArray word(d + i + 1, j - i - 1);
-                static const QSet<QByteArray> known = {"fldinst", "shppict", "listtable", "listoverridetable", "shpinst"};
+                // pandoc marks its notes ignorable too: {\*\footnote …}.
+                static const QSet<QByteArray> known = {"fldinst", "shppict", "listtable", "listoverridetable", "shpinst",
+                                                       "footnote"};
                 if (!known.contains(word))
                     st().dest = Dest::Skip;
             }

@@ -41,6 +41,16 @@ bool ZipArchive::contains(const QString &name) const
     return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
 }
 
+QStringList ZipArchive::names() const
+{
+    QStringList list;
+    const zip_int64_t count = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS))
+            list.append(QString::fromUtf8(name));
+    return list;
+}
+
 std::optional<QByteArray> ZipArchive::read(const QString &name, qint64 limit) const
 {
     if (!m_zip)

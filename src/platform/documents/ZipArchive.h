@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct zip;
@@ -19,6 +20,8 @@ public:
 
     bool open(const QByteArray &data, QString *error);
     bool contains(const QString &name) const;
+    // The names of all entries, in the container's order.
+    QStringList names() const;
     // Entry bytes, or nothing when absent, too large or damaged.
     std::optional<QByteArray> read(const QString &name, qint64 limit = 256 * 1024 * 1024) const;
 
