@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/process/CommandResult.h"
+#include "core/process/DetachedChild.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -23,6 +25,12 @@ using LineCallback = std::function<void(const QString &)>;
 CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
                   LineCallback onStderrLine = {}, std::stop_token stopToken = {});
+
+// Starts a program meant to outlive Velmora, in a session of its own that
+// quitting does not end; see DetachedChild. Throws PlatformError when it
+// cannot be found or executed.
+std::shared_ptr<DetachedChild> startDetached(const QString &executable, const QStringList &arguments,
+                                             const QString &outputPath);
 
 // A bare name along the child PATH, or a path tested for execute permission.
 // Throws PlatformError(ENOENT).
