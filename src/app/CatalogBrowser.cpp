@@ -25,7 +25,18 @@ QStringList CatalogBrowser::searchTokens(const QString &text)
         return {};
     query.replace(QStringLiteral(" to "), QStringLiteral(" "));
     query.replace(QStringLiteral("->"), QStringLiteral(" "));
+    query.replace(QChar(0x2192), QLatin1Char(' '));  // the arrow of the list's labels
     return query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool CatalogBrowser::namesExactly(const QStringList &tokens, const Conversion &conversion,
+                                  const std::optional<QString> &queuedExtension)
+{
+    const QString target = conversion.target.toLower();
+    if (tokens.size() == 2)
+        return tokens[0] == conversion.source.toLower() && tokens[1] == target;
+    return tokens.size() == 1 && tokens[0] == target && queuedExtension
+        && ConversionEngine::sameFormat(conversion.source, *queuedExtension);
 }
 
 bool CatalogBrowser::matches(const QString &haystack, const QStringList &tokens)

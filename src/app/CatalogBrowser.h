@@ -30,8 +30,14 @@ public:
     QList<Conversion> conversionsAt(const QList<qsizetype> &positions) const;
     const QList<Conversion> &conversions() const { return m_conversions; }
 
-    // The search words: trimmed, lower-cased, " to " and "->" as separators.
+    // The search words: trimmed, lower-cased, " to ", "->" and "→" as
+    // separators.
     static QStringList searchTokens(const QString &text);
+    // Whether the words name the conversion itself rather than something on
+    // its way: its source and target in that order, or its target alone when
+    // the queued file (`queuedExtension`) is of its source format.
+    static bool namesExactly(const QStringList &tokens, const Conversion &conversion,
+                             const std::optional<QString> &queuedExtension);
     // Whether every word occurs in the conversion's source, target, route
     // and category (as written; no case folding).
     static bool matches(const QString &haystack, const QStringList &tokens);

@@ -605,7 +605,17 @@ void ConverterViewModel::resetFilters()
 
 void ConverterViewModel::pickDefaultConversion()
 {
-    const QList<Conversion> candidates = filteredConversions(true);
+    QList<Conversion> candidates = filteredConversions(true);
+    // Words that name a conversion outright ("docx pdf") choose among the
+    // conversions they name, not among every route that passes through them.
+    const QStringList tokens = CatalogBrowser::searchTokens(m_searchText);
+    const auto queued = selectedFileExtension();
+    QList<Conversion> named;
+    for (const Conversion &candidate : candidates)
+        if (CatalogBrowser::namesExactly(tokens, candidate, queued))
+            named.append(candidate);
+    if (!named.isEmpty())
+        candidates = named;
     if (const auto selected = selectedConversion()) {
         for (const Conversion &candidate : candidates)
             if (candidate.id == selected->id)
@@ -755,17 +765,20 @@ void ConverterViewModel::addFiles(const QList<QUrl> &urls)
     for (const QueueItem &item : m_queue)
         queued.insert(standardizedPath(item.url));
 
-    const QList<QUrl> expanded = FolderExpander().expand(urls);
+    const FolderExpander expander;
+    const FolderExpander::Result expanded = expander.expand(urls);
     QList<QueueItem> added;
     QSet<QUrl> takenNow;
-    for (const QUrl &url : expanded) {
+    for (const QUrl &url : expanded.files) {
         if (queued.contains(standardizedPath(url)) || takenNow.contains(url))
             continue;
         takenNow.insert(url);
         added.append(QueueItem{QUuid::createUuid(), url, QueueItemState::waiting()});
     }
-    if (added.isEmpty())
+    if (added.isEmpty()) {
+        logFolderCuts(expanded.cuts, expander.limit());
         return;
+    }
 
     const auto extensionBefore = selectedFileExtension();
     setQueue(m_queue + added);
@@ -773,8 +786,27 @@ void ConverterViewModel::addFiles(const QList<QUrl> &urls)
     setErrorMessage(std::nullopt);
     appendLog(QStringLiteral("Added ") + QString::number(added.size())
               + (added.size() == 1 ? QStringLiteral(" file") : QStringLiteral(" files")));
+    logFolderCuts(expanded.cuts, expander.limit());
     if (selectedFileExtension() != extensionBefore)
         pickDefaultConversion();
+}
+
+void ConverterViewModel::logFolderCuts(const QList<FolderExpander::Cut> &cuts, qsizetype limit)
+{
+    // A batch cut short must not pass for a complete one.
+    for (const FolderExpander::Cut &cut : cuts) {
+        const QString name = QStringLiteral("\"") + QFileInfo(cut.folder.toLocalFile()).fileName()
+            + QStringLiteral("\"");
+        const QString reason = QStringLiteral("at most ") + QString::number(limit)
+            + QStringLiteral(" files are added at once.");
+        if (cut.taken == 0)
+            appendLog(QStringLiteral("Took no files from ") + name + QStringLiteral(": ") + reason);
+        else
+            appendLog(QStringLiteral("Took only the first ") + QString::number(cut.taken)
+                      + (cut.taken == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+                      + QStringLiteral(" from ") + name + QStringLiteral("; the folder holds more, and ")
+                      + reason);
+    }
 }
 
 void ConverterViewModel::pickFiles()
@@ -1025,6 +1057,19 @@ bool ConverterViewModel::preflightFilePermissions(const QString &input, const st
 }
 
 // --- application information ---------------------------------------------------------------------
+
+bool ConverterViewModel::mayQuit()
+{
+    if (!m_isInstallingEngines || m_installUsesTerminal || !m_deps.interaction.runAlert)
+        return true;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.message = QStringLiteral("An engine install is still running");
+    alert.informativeText = QStringLiteral("Quitting now stops it half-way, which can leave Homebrew with a broken "
+                                           "package. Keep Velmora open until the install has finished.");
+    alert.buttons = {QStringLiteral("Keep Velmora Open"), QStringLiteral("Quit Anyway")};
+    return m_deps.interaction.runAlert(alert) == 1;
+}
 
 void ConverterViewModel::checkForUpdates()
 {

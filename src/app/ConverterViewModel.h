@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/DroppedItemProvider.h"
 #include "app/EnginePrompt.h"
+#include "app/FolderExpander.h"
 #include "app/ModelDependencies.h"
 #include "app/QueueItem.h"
 #include "core/EngineTool.h"
@@ -196,6 +197,11 @@ public:
     // --- application information -------------------------------------------------------
     void checkForUpdates();
     void reportProblem();
+
+    // Whether the application may quit now. An engine install run in the
+    // background would die with Velmora half done, so the user is asked
+    // first; one in a terminal window goes on by itself.
+    bool mayQuit();
     // Opens a link; when that fails, puts it on the clipboard and says so.
     void openLink(const QUrl &url);
     // Records that the user answered the welcome sheet.
@@ -273,6 +279,7 @@ private:
     void assign(T &member, const T &value, void (ConverterViewModel::*notify)());
 
     void appendLog(const QString &line);
+    void logFolderCuts(const QList<FolderExpander::Cut> &cuts, qsizetype limit);
     void setQueue(const QList<QueueItem> &queue);
     void setLogLines(const QStringList &lines);
     void setIsConverting(bool converting);

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/MainThread.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -36,6 +37,7 @@ void EngineInstall::shutdown()
     m_stop.request_stop();
     m_worker.join();
     m_terminal.reset();
+    m_launch = {};
 }
 
 bool EngineInstall::isActionable(const ToolStatus &status)
@@ -270,35 +272,38 @@ void EngineInstall::startTerminalEngines(quint64 installID, const QList<InstallS
         m_model.setInstallDetailMessage(
             QStringLiteral("Terminal runs the install commands so any macOS prompts stay visible."));
     }
-    TerminalInstallTracker tracker;
+    const OpenFailure failure{QStringLiteral("Installer error: "), QStringLiteral("Installer failed to open.")};
+    OpenedTerminal opened;
     try {
-        tracker = openTerminalInstaller(steps, false, homebrewMissing);
+        opened = openTerminalInstaller(steps, false, homebrewMissing);
     } catch (const std::exception &error) {
-        m_model.appendLog(QStringLiteral("Installer error: ") + errorMessage(error));
-        m_model.finishInstallProgress(false, QStringLiteral("Installer failed to open."));
+        m_model.appendLog(failure.logPrefix + errorMessage(error));
+        m_model.finishInstallProgress(false, failure.message);
         clearInstallingTools();
         return;
     }
     m_model.appendLog(QStringLiteral("Installer opened in Terminal. Velmora is following its progress."));
-    monitorTerminalInstaller(installID, tracker, [this] { clearInstallingTools(); });
+    monitorTerminalInstaller(installID, opened, failure, [this] { clearInstallingTools(); });
 }
 
 void EngineInstall::startTerminalHomebrew(quint64 installID)
 {
-    TerminalInstallTracker tracker;
+    const OpenFailure failure{QStringLiteral("Homebrew installer error: "),
+                              QStringLiteral("Homebrew installer failed to open.")};
+    OpenedTerminal opened;
     try {
-        tracker = openTerminalInstaller({}, true, true);
+        opened = openTerminalInstaller({}, true, true);
     } catch (const std::exception &error) {
-        m_model.appendLog(QStringLiteral("Homebrew installer error: ") + errorMessage(error));
-        m_model.finishInstallProgress(false, QStringLiteral("Homebrew installer failed to open."));
+        m_model.appendLog(failure.logPrefix + errorMessage(error));
+        m_model.finishInstallProgress(false, failure.message);
         return;
     }
     m_model.appendLog(QStringLiteral("Homebrew installer opened in Terminal."));
-    monitorTerminalInstaller(installID, tracker, {});
+    monitorTerminalInstaller(installID, opened, failure, {});
 }
 
-TerminalInstallTracker EngineInstall::openTerminalInstaller(const QList<InstallStep> &steps, bool installHomebrewOnly,
-                                                            bool includeHomebrewStep)
+EngineInstall::OpenedTerminal EngineInstall::openTerminalInstaller(const QList<InstallStep> &steps,
+                                                                   bool installHomebrewOnly, bool includeHomebrewStep)
 {
     const ModelDependencies &deps = m_model.m_deps;
     const TerminalInstallTracker tracker = TerminalInstallTracker::create(deps.temporaryDirectory);
@@ -315,14 +320,22 @@ TerminalInstallTracker EngineInstall::openTerminalInstaller(const QList<InstallS
 
     if (!deps.launchTerminal)
         throw PlatformError(QStringLiteral("No terminal application is available."));
-    deps.launchTerminal({deps.loginShell, tracker.scriptPath});
-    return tracker;
+    const TerminalLaunch launch = deps.launchTerminal({deps.loginShell, tracker.scriptPath}, tracker.terminalOutputPath);
+    // The install log tells which terminals were tried.
+    for (const QString &attempt : launch.failedAttempts)
+        m_model.appendInstallLine(attempt);
+    if (launch.terminal.isEmpty())
+        throw PlatformError(QStringLiteral("No terminal could be started."));
+    m_model.appendInstallLine(QStringLiteral("Started the terminal ") + launch.terminal + QLatin1Char('.'));
+    return {tracker, launch};
 }
 
-void EngineInstall::monitorTerminalInstaller(quint64 installID, const TerminalInstallTracker &tracker,
-                                             std::function<void()> then)
+void EngineInstall::monitorTerminalInstaller(quint64 installID, const OpenedTerminal &opened,
+                                             const OpenFailure &failure, std::function<void()> then)
 {
-    m_terminal = std::make_unique<TerminalInstallProgress>(tracker);
+    m_terminal = std::make_unique<TerminalInstallProgress>(opened.tracker);
+    m_launch = opened.launch;
+    m_openFailure = failure;
     m_deadline = QDeadlineTimer(m_model.m_deps.timing.installerDeadline);
     m_afterTerminal = std::move(then);
     pollTerminal(installID);
@@ -346,11 +359,21 @@ void EngineInstall::pollTerminal(quint64 installID)
 {
     if (m_model.m_shutDown || !m_terminal || installID != m_installCounter)
         return;
+    if (const auto reason = terminalEndedUnstarted()) {
+        m_terminal.reset();
+        m_launch = {};
+        m_model.appendLog(m_openFailure.logPrefix + *reason);
+        m_model.finishInstallProgress(false, m_openFailure.message);
+        if (auto then = std::exchange(m_afterTerminal, {}))
+            then();
+        return;
+    }
     applyPoll(m_terminal->poll());
     if (m_terminal->isDone()) {
         applyPoll(m_terminal->poll());
         const bool succeeded = m_terminal->exitText() == QLatin1String("0");
         m_terminal.reset();
+        m_launch = {};
         rescanAndFinish(succeeded,
                         succeeded ? QStringLiteral("Installer finished.") : QStringLiteral("Installer failed in Terminal."),
                         std::exchange(m_afterTerminal, {}));
@@ -358,6 +381,7 @@ void EngineInstall::pollTerminal(quint64 installID)
     }
     if (m_deadline.hasExpired()) {
         m_terminal.reset();
+        m_launch = {};
         m_model.appendLog(QStringLiteral("Installer timed out after 45 minutes without completing."));
         rescanAndFinish(false, QStringLiteral("Installer timed out."), std::exchange(m_afterTerminal, {}));
         return;
@@ -367,6 +391,28 @@ void EngineInstall::pollTerminal(quint64 installID)
         if (guard && guard->m_install)
             guard->m_install->pollTerminal(installID);
     });
+}
+
+std::optional<QString> EngineInstall::terminalEndedUnstarted() const
+{
+    if (!m_launch.exitCode)
+        return std::nullopt;
+    // Asked before looking for the script's first file, so that a terminal
+    // that ran the script and then closed is never taken for one that failed.
+    const std::optional<int> code = m_launch.exitCode();
+    const TerminalInstallTracker &tracker = m_terminal->tracker();
+    // A terminal that hands the window to a server ends at once with status 0.
+    if (!code || *code == 0 || QFile::exists(tracker.progressPath) || QFile::exists(tracker.donePath))
+        return std::nullopt;
+    QString reason = QStringLiteral("The terminal ") + m_launch.terminal + QStringLiteral(" ended with exit code ")
+        + QString::number(*code) + QStringLiteral(" before the installer started");
+    QFile output(tracker.terminalOutputPath);
+    if (output.open(QIODevice::ReadOnly)) {
+        const QStringList lines = TerminalInstallProgress::splitLines(QString::fromUtf8(output.read(64 * 1024)));
+        if (!lines.isEmpty())
+            reason += QStringLiteral(": ") + lines.last().trimmed();
+    }
+    return reason + QLatin1Char('.');
 }
 
 void EngineInstall::rescanAndFinish(bool succeeded, const QString &message, std::function<void()> then)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InstallStep.h"
+#include "app/TerminalLaunch.h"
 #include "app/TerminalInstallProgress.h"
 #include "app/TerminalInstallTracker.h"
 #include "app/WorkerThread.h"
@@ -54,10 +55,23 @@ private:
                                 const StepOutcome &outcome);
     void startTerminalEngines(quint64 installID, const QList<InstallStep> &steps);
     void startTerminalHomebrew(quint64 installID);
-    TerminalInstallTracker openTerminalInstaller(const QList<InstallStep> &steps, bool installHomebrewOnly,
-                                                 bool includeHomebrewStep);
-    void monitorTerminalInstaller(quint64 installID, const TerminalInstallTracker &tracker,
+    // What an installer that never started reports.
+    struct OpenFailure {
+        QString logPrefix;  // "Installer error: "
+        QString message;    // "Installer failed to open."
+    };
+    struct OpenedTerminal {
+        TerminalInstallTracker tracker;
+        TerminalLaunch launch;
+    };
+
+    OpenedTerminal openTerminalInstaller(const QList<InstallStep> &steps, bool installHomebrewOnly,
+                                         bool includeHomebrewStep);
+    void monitorTerminalInstaller(quint64 installID, const OpenedTerminal &opened, const OpenFailure &failure,
                                   std::function<void()> then);
+    // The terminal ended without ever running the script (it could not open
+    // a window): the reason, else nothing.
+    std::optional<QString> terminalEndedUnstarted() const;
     void pollTerminal(quint64 installID);
     void applyPoll(const TerminalInstallProgress::Poll &poll);
     // Rescans, then finishes: successful only when every tool being
@@ -72,6 +86,8 @@ private:
 
     // The Terminal install being followed.
     std::unique_ptr<TerminalInstallProgress> m_terminal;
+    TerminalLaunch m_launch;
+    OpenFailure m_openFailure;
     QDeadlineTimer m_deadline;
     std::function<void()> m_afterTerminal;
 };

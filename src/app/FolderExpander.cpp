@@ -66,9 +66,10 @@ bool FolderExpander::isPackageName(const QString &name)
     return dot > 0 && extensions.contains(name.mid(dot + 1).toLower());
 }
 
-QList<QUrl> FolderExpander::expand(const QList<QUrl> &urls) const
+FolderExpander::Result FolderExpander::expand(const QList<QUrl> &urls) const
 {
-    QList<QUrl> result;
+    Result expansion;
+    QList<QUrl> &result = expansion.files;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
@@ -81,12 +82,14 @@ QList<QUrl> FolderExpander::expand(const QList<QUrl> &urls) const
             continue;
         }
         // A folder given directly is entered even when it is a package.
-        enumerate(QFile::encodeName(QDir::cleanPath(path)), result);
+        const qsizetype before = result.size();
+        if (enumerate(QFile::encodeName(QDir::cleanPath(path)), result))
+            expansion.cuts.append({url, result.size() - before});
     }
-    return result;
+    return expansion;
 }
 
-void FolderExpander::enumerate(const QByteArray &root, QList<QUrl> &result) const
+bool FolderExpander::enumerate(const QByteArray &root, QList<QUrl> &result) const
 {
     // Depth first, each folder's entries in name order, like a directory
     // enumerator; an explicit stack keeps deep trees off the call stack.
@@ -103,18 +106,20 @@ void FolderExpander::enumerate(const QByteArray &root, QList<QUrl> &result) cons
             stack.pop_back();
             continue;
         }
-        if (result.size() >= m_limit)
-            return;
         const Entry &entry = top.entries[top.next++];
         QByteArray child = top.folder;
         if (!child.endsWith('/'))
             child += '/';
         child += entry.name.c_str();
         if (entry.isRegular) {
+            // Past the limit the walk only looks for one file it leaves out.
+            if (result.size() >= m_limit)
+                return true;
             result.append(QUrl::fromLocalFile(QFile::decodeName(child)));
         } else if (entry.isDirectory && !isPackageName(QFile::decodeName(QByteArray(entry.name.c_str())))) {
             std::vector<Entry> entries = listFolder(child);
             stack.push_back({std::move(child), std::move(entries)});
         }
     }
+    return false;
 }

@@ -50,8 +50,8 @@ ModelDependencies ModelDependencies::standard()
     deps.loadLegalNotices = [] { return LegalNoticeStore::load(); };
     deps.removeStaleTemporaryItems = [] { ConversionEngine::removeStaleTemporaryItems(); };
 
-    deps.launchTerminal = [launcher = TerminalLauncher(deps.runCommand)](const QStringList &command) {
-        launcher.launch(command);
+    deps.launchTerminal = [](const QStringList &command, const QString &outputPath) {
+        return TerminalLauncher().launch(command, outputPath);
     };
     deps.interaction = UserInteraction::headless();
     deps.files = FileAccess::standard();

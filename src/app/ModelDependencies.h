@@ -4,6 +4,7 @@
 #include "app/ConversionRequest.h"
 #include "app/FileAccess.h"
 #include "app/ModelTiming.h"
+#include "app/TerminalLaunch.h"
 #include "app/UserInteraction.h"
 #include "core/EngineTool.h"
 #include "core/SupportAssessment.h"
@@ -58,9 +59,10 @@ struct ModelDependencies {
     // Stops every process group still running; called when the application quits.
     std::function<void()> terminateAllProcessGroups;
     // Opens a terminal window running `command` (program and arguments),
-    // detached from the application. Throws PlatformError when no terminal
-    // could be started.
-    std::function<void(const QStringList &command)> launchTerminal;
+    // detached from the application, its own messages going to `outputPath`.
+    // Returns the terminal started (none when every one failed to start) and
+    // the ones that failed; throws PlatformError when none is installed.
+    std::function<TerminalLaunch(const QStringList &command, const QString &outputPath)> launchTerminal;
     // The login shell used for Homebrew ("/bin/zsh" when present, else "/bin/bash").
     QString loginShell;
     // The folder in which the Terminal installer's folder is made.

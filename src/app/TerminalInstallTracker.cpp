@@ -21,6 +21,7 @@ TerminalInstallTracker TerminalInstallTracker::inFolder(const QString &folder)
     tracker.donePath = dir.filePath(QStringLiteral("done"));
     tracker.exitPath = dir.filePath(QStringLiteral("exit-code.txt"));
     tracker.pipePath = dir.filePath(QStringLiteral("install.pipe"));
+    tracker.terminalOutputPath = dir.filePath(QStringLiteral("terminal.log"));
     return tracker;
 }
 

@@ -13,6 +13,7 @@ struct TerminalInstallTracker {
     QString donePath;      // done: written last, once the script has ended
     QString exitPath;      // exit-code.txt: the script's exit status
     QString pipePath;      // install.pipe: carries the output to the log
+    QString terminalOutputPath;  // terminal.log: what the terminal program itself printed
 
     // The locations inside `folder`; creates nothing.
     static TerminalInstallTracker inFolder(const QString &folder);

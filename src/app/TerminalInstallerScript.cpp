@@ -55,18 +55,26 @@ QString TerminalInstallerScript::text(const TerminalInstallTracker &tracker) con
         QString(),
         QStringLiteral("finish() {"),
         QStringLiteral("    code=$?"),
+        QStringLiteral("    LOGGED=$(wc -c < \"$LOG_FILE\" 2>/dev/null || echo 0)"),
         QStringLiteral("    echo \"$code\" > \"$EXIT_FILE\""),
         QStringLiteral("    if [ \"$code\" -eq 0 ]; then"),
         QStringLiteral("        echo \"$TOTAL_STEPS/$TOTAL_STEPS\" > \"$PROGRESS_FILE\""),
-        QStringLiteral("        status \"Finished\""),
+        QStringLiteral("        LAST_LINE=Finished"),
         QStringLiteral("    else"),
-        QStringLiteral("        status \"Failed\""),
+        QStringLiteral("        LAST_LINE=Failed"),
         QStringLiteral("    fi"),
-        // The log must hold the last lines before `done` says it is complete:
-        // close our end of the pipe and let tee write out what it has.
+        QStringLiteral("    status \"$LAST_LINE\""),
+        // The log must hold the last lines before `done` says it is complete,
+        // yet tee only ends when every writer has closed the pipe, and a
+        // process a step left in the background may hold it for good. tee
+        // writes in order: once the final status line is in the log, so is
+        // everything the script printed before it.
         QStringLiteral("    if [ -n \"$TEE_PID\" ]; then"),
         QStringLiteral("        exec 1>&3 2>&4"),
-        QStringLiteral("        wait \"$TEE_PID\" || true"),
+        QStringLiteral("        while kill -0 \"$TEE_PID\" 2>/dev/null \\"),
+        QStringLiteral("            && ! tail -c \"+$((LOGGED + 1))\" \"$LOG_FILE\" | grep -qxF \"$LAST_LINE\"; do"),
+        QStringLiteral("            sleep 0.05"),
+        QStringLiteral("        done"),
         QStringLiteral("    fi"),
         QStringLiteral("    touch \"$DONE_FILE\""),
         QStringLiteral("}"),

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/process/CommandRunner.h"
 
+
 namespace {
 
 struct Emulator {
@@ -26,36 +27,39 @@ std::optional<QString> resolved(const QString &name)
 
 } // namespace
 
-QStringList TerminalLauncher::terminalCommand(const QStringList &command)
+QList<QStringList> TerminalLauncher::terminalCommands(const QStringList &command)
 {
     const QString chosen = qEnvironmentVariable("VELMORA_TERMINAL");
     if (!chosen.isEmpty()) {
         const auto path = resolved(chosen);
         if (!path)
             throw PlatformError(QStringLiteral("The terminal %1 (VELMORA_TERMINAL) could not be found.").arg(chosen));
-        return QStringList{*path} + command;
+        return {QStringList{*path} + command};
     }
+    QList<QStringList> commands;
     for (const Emulator &emulator : kEmulators) {
         if (const auto path = resolved(QString::fromLatin1(emulator.name)))
-            return QStringList{*path, QString::fromLatin1(emulator.runOption)} + command;
+            commands.append(QStringList{*path, QString::fromLatin1(emulator.runOption)} + command);
     }
-    throw PlatformError(QStringLiteral("No terminal application was found. Install one (for example xterm) and try again."));
+    if (commands.isEmpty())
+        throw PlatformError(
+            QStringLiteral("No terminal application was found. Install one (for example xterm) and try again."));
+    return commands;
 }
 
-void TerminalLauncher::launch(const QStringList &command) const
+TerminalLaunch TerminalLauncher::launch(const QStringList &command, const QString &outputPath) const
 {
-    const QStringList terminal = terminalCommand(command);
-    // setsid forks the terminal into a session of its own and returns at once;
-    // the fixed script receives every path as a positional argument.
-    const QStringList arguments = QStringList{QStringLiteral("-c"),
-                                              QStringLiteral("exec setsid -f \"$@\" </dev/null >/dev/null 2>&1"),
-                                              QStringLiteral("velmora-terminal")}
-        + terminal;
-    const CommandResult result = m_runCommand(QStringLiteral("/bin/sh"), arguments, 30.0, {}, {}, {});
-    if (result.exitCode != 0) {
-        QString message = result.error.isEmpty() ? result.output : result.error;
-        if (message.isEmpty())
-            message = QStringLiteral("The terminal could not be started (exit code %1).").arg(result.exitCode);
-        throw PlatformError(message);
+    TerminalLaunch launch;
+    for (const QStringList &terminal : terminalCommands(command)) {
+        try {
+            auto child = CommandRunner::startDetached(terminal.first(), terminal.mid(1), outputPath);
+            launch.terminal = terminal.first();
+            launch.exitCode = [child] { return child->exitCode(); };
+            return launch;
+        } catch (const std::exception &error) {
+            launch.failedAttempts << QStringLiteral("The terminal ") + terminal.first() + QStringLiteral(" could not start: ")
+                + errorMessage(error);
+        }
     }
+    return launch;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/ModelDependencies.h"
+#include "app/TerminalLaunch.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,21 +10,17 @@
 // application (its own session, so the install goes on when we quit). The
 // terminal is $VELMORA_TERMINAL when set, else the first of
 // x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and xterm
-// that is installed. The command reaches it as an argument list, never as a
-// shell string.
+// that is installed and starts. The command reaches it as an argument list,
+// never as a shell string.
 class TerminalLauncher {
 public:
-    using RunCommand = decltype(ModelDependencies::runCommand);
+    // The terminal's own messages are appended to `outputPath`. Each terminal
+    // that cannot start is noted and the next one tried; when none starts the
+    // result names no terminal. Throws PlatformError when none is installed.
+    TerminalLaunch launch(const QStringList &command, const QString &outputPath) const;
 
-    explicit TerminalLauncher(RunCommand runCommand) : m_runCommand(std::move(runCommand)) {}
-
-    // Throws PlatformError when no terminal is found or it cannot be started.
-    void launch(const QStringList &command) const;
-
-    // The terminal program and the arguments that make it run `command`.
-    // Throws PlatformError when none is installed.
-    static QStringList terminalCommand(const QStringList &command);
-
-private:
-    RunCommand m_runCommand;
+    // Each installed terminal program with the arguments that make it run
+    // `command`, in the order they are tried. Throws PlatformError when none
+    // is installed.
+    static QList<QStringList> terminalCommands(const QStringList &command);
 };

@@ -37,11 +37,24 @@ UpdateCheckOutcome UpdateCheck::evaluate(bool transferFailed, int httpStatus, co
     // A newer version behind a link we cannot trust is not "the latest".
     if (!link.isValid() || link.host().isEmpty() || !AppInfo::isTrustedDownloadLink(link)) {
         outcome.kind = UpdateCheckOutcome::Kind::untrustedLink;
+        outcome.linkProblem = linkProblem(link);
         return outcome;
     }
     outcome.kind = UpdateCheckOutcome::Kind::updateAvailable;
     outcome.link = link;
     return outcome;
+}
+
+QString UpdateCheck::linkProblem(const QUrl &link)
+{
+    if (!link.isValid() || link.host().isEmpty())
+        return QStringLiteral("is not a valid address");
+    // Said before the host: a plain http link on the maker's own site is
+    // refused for being unencrypted, not for its place.
+    if (link.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("does not use https (it is ") + link.scheme().toLower()
+            + QStringLiteral("), so the download could be tampered with on the way");
+    return QStringLiteral("is outside ") + AppInfo::makerHost();
 }
 
 AlertRequest UpdateCheck::alert(const UpdateCheckOutcome &outcome, const QString &currentVersion)
@@ -68,7 +81,7 @@ AlertRequest UpdateCheck::alert(const UpdateCheckOutcome &outcome, const QString
         alert.style = AlertRequest::Style::warning;
         alert.message = QStringLiteral("Could not check for updates");
         alert.informativeText = QStringLiteral("Velmora ") + outcome.feedVersion
-            + QStringLiteral(" was announced with a download link outside ") + AppInfo::makerHost()
+            + QStringLiteral(" was announced with a download link that ") + outcome.linkProblem
             + QStringLiteral(". Get it from the web site instead.");
         break;
     }

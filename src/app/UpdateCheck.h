@@ -18,6 +18,9 @@ struct UpdateCheckOutcome {
     Kind kind = Kind::failed;
     QString feedVersion;
     QUrl link;
+    // For an untrusted link, what is wrong with it, as the alert words it
+    // ("is not a valid address", "does not use https", …).
+    QString linkProblem;
 
     bool operator==(const UpdateCheckOutcome &) const = default;
 };
@@ -31,6 +34,8 @@ public:
     // Judges an answer; `httpStatus` is 0 when no HTTP answer arrived.
     static UpdateCheckOutcome evaluate(bool transferFailed, int httpStatus, const QByteArray &body,
                                        const QString &currentVersion);
+    // Why a download link is not trusted, worded to follow "a download link that".
+    static QString linkProblem(const QUrl &link);
     // The alert that tells the user; for an update its first button opens the link.
     static AlertRequest alert(const UpdateCheckOutcome &outcome, const QString &currentVersion);
 };

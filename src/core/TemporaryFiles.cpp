@@ -133,7 +133,9 @@ void removeStaleTemporaryItems()
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         struct stat st;
-        if (!name.startsWith("Velmora-") || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        // The installer's folders belong to a script that may still run in
+        // a terminal, and keep its log for the user: never ours to remove.
+        if (!name.startsWith("Velmora-") || name.startsWith("Velmora-Install-") || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
             || st.st_uid != user)
             continue;
         const QByteArray path = folder + '/' + name;

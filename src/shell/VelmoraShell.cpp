@@ -77,7 +77,12 @@ void VelmoraShell::activate()
 
 bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
 {
-    // Closing the main window quits, whatever sheet or panel is open.
+    // Closing the main window quits, whatever sheet or panel is open, unless
+    // the user keeps it open for an install that would not survive the quit.
+    if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_model->mayQuit()) {
+        event->ignore();
+        return true;
+    }
     if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted())
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);

@@ -130,14 +130,18 @@ private slots:
                                         << host + " did not answer. Check your connection and try again.";
         QTest::newRow("not an object") << 200 << QByteArray("[\"999.0\"]") << "Could not check for updates"
                                        << host + " did not answer. Check your connection and try again.";
-        const QString untrusted = "Velmora 999.0 was announced with a download link outside " + host
-            + ". Get it from the web site instead.";
+        // The text says what is wrong with the link.
+        const auto untrusted = [](const QString &problem) {
+            return "Velmora 999.0 was announced with a download link that " + problem
+                + ". Get it from the web site instead.";
+        };
         QTest::newRow("untrusted host") << 200 << feed("999.0", "https://evil" + host + "/") << "Could not check for updates"
-                                        << untrusted;
-        QTest::newRow("http link") << 200 << feed("999.0", "http://" + host + "/") << "Could not check for updates"
-                                   << untrusted;
+                                        << untrusted("is outside " + host);
+        QTest::newRow("http link on the maker's own host")
+            << 200 << feed("999.0", "http://" + host + "/") << "Could not check for updates"
+            << untrusted("does not use https (it is http), so the download could be tampered with on the way");
         QTest::newRow("malformed link") << 200 << feed("999.0", "https://exa mple.com/%zz")
-                                        << "Could not check for updates" << untrusted;
+                                        << "Could not check for updates" << untrusted("is not a valid address");
     }
     void updateCheckAgainstALocalFeed()
     {

@@ -1,6 +1,7 @@
 // Catalog browsing: filters, search, summaries, the default choice, the
 // conversion used for each file, and the engine prompt.
 #include "AppTestSupport.h"
+#include "app/CatalogBrowser.h"
 #include "support/TestFiles.h"
 
 #include <QStandardPaths>
@@ -95,6 +96,10 @@ private slots:
         QTest::newRow("upper case with the word to") << "" << all << any << "HEIC to PNG"
                                                       << QStringList{"heic-to-png"} << "1 shown of 11";
         QTest::newRow("arrow") << "" << all << any << "heic->png" << QStringList{"heic-to-png"} << "1 shown of 11";
+        QTest::newRow("the list's own arrow") << "" << all << any << "HEIC \u2192 PNG" << QStringList{"heic-to-png"}
+                                              << "1 shown of 11";
+        QTest::newRow("the list's arrow without spaces") << "" << all << any << "heic\u2192png"
+                                                         << QStringList{"heic-to-png"} << "1 shown of 11";
         QTest::newRow("leading to stays a word") << "" << all << any << "to png" << QStringList{"xyz-to-png"}
                                                  << "1 shown of 11";
         QTest::newRow("only an arrow keeps everything") << "" << all << any << "->"
@@ -166,6 +171,98 @@ private slots:
         QCOMPARE(model->kindFilter(), ConversionKindFilter::all);
         QCOMPARE(model->searchText(), QString());
         QCOMPARE(picks.count(), 0);  // mov-to-mp4 stays among the candidates every time
+    }
+
+    // Words that name a conversion's source and target pick it, even where a
+    // route through that target comes earlier in the list; the list itself
+    // keeps catalog order. Real catalog, every engine working.
+    void searchPicksTheNamedConversion_data()
+    {
+        QTest::addColumn<QString>("queued");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("firstListed");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("docx pdf") << "report.docx" << "docx pdf" << "docx-to-bmp" << "docx-to-pdf";
+        QTest::newRow("target alone names it for the queued file") << "report.docx" << "pdf" << "docx-to-bmp"
+                                                                   << "docx-to-pdf";
+        QTest::newRow("upper case with the word to") << "report.docx" << "DOCX to PDF" << "docx-to-bmp"
+                                                     << "docx-to-pdf";
+        QTest::newRow("the label as listed") << "report.docx" << "docx \u2192 pdf" << "docx-to-bmp" << "docx-to-pdf";
+        QTest::newRow("arrow") << "report.docx" << "docx->pdf" << "docx-to-bmp" << "docx-to-pdf";
+        QTest::newRow("eml pdf") << "mail.eml" << "eml pdf" << "eml-to-gif" << "eml-to-pdf";
+        // Nothing named outright: the first ready conversion of the list.
+        QTest::newRow("a route step is not a target") << "report.docx" << "docx pdf bmp" << "docx-to-bmp"
+                                                      << "docx-to-bmp";
+        QTest::newRow("target alone without a queued file") << "" << "pdf" << "" << "";
+        QTest::newRow("target before source") << "" << "pdf docx" << "docx-to-bmp" << "pdf-to-docx";
+        QTest::newRow("leading to stays a word") << "report.docx" << "to pdf" << "" << "";
+    }
+    void searchPicksTheNamedConversion()
+    {
+        QFETCH(QString, queued);
+        QFETCH(QString, search);
+        QFETCH(QString, firstListed);
+        QFETCH(QString, picked);
+        auto model = makeModel(testDependencies(m_dir.path(), m_desktop));
+        QVERIFY(model);
+        if (!queued.isEmpty())
+            model->addFiles({file(queued)});
+        model->setSearchText(search);
+        const QList<Conversion> listed = model->visibleConversions();
+        // The list is the token rule's, in catalog order.
+        QList<Conversion> expectedList;
+        const QStringList tokens = CatalogBrowser::searchTokens(search);
+        for (const Conversion &c : model->sourceFilteredConversions())
+            if (CatalogBrowser::matches(CatalogBrowser::haystack(c), tokens))
+                expectedList << c;
+        QCOMPARE(idsOf(listed), idsOf(expectedList));
+        if (!firstListed.isEmpty())
+            QCOMPARE(listed.value(0).id, firstListed);
+        if (picked.isEmpty()) {
+            // Nothing is named: the first ready one, as before.
+            std::optional<QString> first;
+            for (const Conversion &c : listed)
+                if (!first && model->readiness(c).isReady)
+                    first = c.id;
+            if (!first && !listed.isEmpty())
+                first = listed.first().id;
+            QCOMPARE(model->selectedConversionID(), first);
+        } else {
+            QCOMPARE(model->selectedConversionID(), std::optional<QString>(picked));
+        }
+    }
+
+    // The pick stays on a named conversion once made; it moves to a named one
+    // from a route that only passes through the target; among named ones a
+    // ready one comes first, and a named one that lacks an engine still beats
+    // a ready route elsewhere (the inspector then offers the install).
+    void namedConversionsPickedReadyFirst()
+    {
+        ConversionCatalog catalog;
+        catalog.conversions = {
+            makeConversion("docx-to-bmp", {"docx", "pdf", "bmp"}, "document", ConversionKind::multiStage),
+            makeConversion("docx-to-pdf", {"docx", "pdf"}, "document"),
+            makeConversion("jpeg-to-png", {"jpeg", "png"}, "image"),
+            makeConversion("jpg-to-png", {"jpg", "png"}, "image"),
+        };
+        const QHash<QString, QStringList> needs = {
+            {"docx-to-bmp", {"sips"}}, {"docx-to-pdf", {"ffmpeg"}}, {"jpeg-to-png", {"magick"}}, {"jpg-to-png", {}}};
+        auto model = makeModel(dependencies(catalog, needs));
+        QVERIFY(model);
+        model->addFiles({file("report.docx")});
+        QCOMPARE(model->selectedConversionID(), std::optional<QString>("docx-to-bmp"));
+        model->setSearchText("pdf");
+        QCOMPARE(model->selectedConversionID(), std::optional<QString>("docx-to-pdf"));
+        model->setSearchText("docx pdf");
+        QCOMPARE(model->selectedConversionID(), std::optional<QString>("docx-to-pdf"));
+        model->setSearchText("");
+        // The selection is still a candidate, so it stays.
+        QCOMPARE(model->selectedConversionID(), std::optional<QString>("docx-to-pdf"));
+
+        model->clearQueue();
+        model->addFiles({file("photo.jpg")});
+        model->setSearchText("png");
+        QCOMPARE(model->selectedConversionID(), std::optional<QString>("jpg-to-png"));
     }
 
     void summaries()

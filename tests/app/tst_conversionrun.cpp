@@ -10,6 +10,7 @@
 #include <csignal>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace {
 
@@ -443,6 +444,18 @@ private slots:
         writeFile(work.filePath("tone.wav"), wav);
         const QByteArray textBefore = readFile(work.filePath("notes.txt"));
         const QByteArray wavBefore = readFile(work.filePath("tone.wav"));
+        // The temporary folder is shared: another program's items, even ones
+        // named much like ours, are not this run's to account for.
+        const auto ourTemporaryItems = [] {
+            QDir temp = QDir::temp();
+            temp.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            temp.setNameFilters({"Velmora-*"});
+            temp.setFilter(temp.filter() | QDir::CaseSensitive);
+            return temp.entryList();
+        };
+        const QString foreign = QDir::temp().filePath("velmora-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        writeFile(foreign, "another program's");
+        const QStringList temporaryBefore = ourTemporaryItems();
 
         QSignalSpy finished(model.get(), &ConverterViewModel::conversionRunFinished);
         model->addFiles({QUrl::fromLocalFile(work.filePath("notes.txt"))});
@@ -467,7 +480,8 @@ private slots:
         QVERIFY(model->logLines().contains("Route: WAV \u2192 MP3"));
         QCOMPARE(readFile(work.filePath("notes.txt")), textBefore);
         QCOMPARE(readFile(work.filePath("tone.wav")), wavBefore);
-        QCOMPARE(QDir::temp().entryList({"Velmora-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(ourTemporaryItems(), temporaryBefore);
+        QVERIFY(QFile::remove(foreign));
     }
 };
 

@@ -9,12 +9,15 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
 
 // Installs by leaving a marker; "fail-<name>" makes it exit 3, "noop-<name>"
-// makes it succeed without installing anything.
+// makes it succeed without installing anything, "daemon-<name>" leaves a
+// process running in the background with the output still open, and
+// "hold-<name>" keeps it installing until that marker is removed.
 const char kStubBrew[] = R"(#!/bin/sh
 state="$HOME/state"
 if [ "$1" = "install" ] || [ "$1" = "reinstall" ]; then
@@ -27,6 +30,11 @@ if [ "$1" = "install" ] || [ "$1" = "reinstall" ]; then
             exit 3
         fi
         [ -f "$state/noop-$name" ] || touch "$state/installed-$name"
+        while [ -f "$state/hold-$name" ]; do sleep 0.05; done
+        if [ -f "$state/daemon-$name" ]; then
+            sleep 600 &
+            echo $! > "$state/daemon.pid"
+        fi
         echo "Installed $name"
     done
 fi
@@ -222,6 +230,37 @@ private slots:
         }
     }
 
+    // Quitting would end a background install half done: the user is asked.
+    // An install in a terminal window, or none, lets Velmora quit at once.
+    void quittingDuringABackgroundInstall()
+    {
+        QTemporaryDir dir;
+        FakeDesktop desktop;
+        auto model = makeModel(dependencies(dir.path(), desktop));
+        QVERIFY(model);
+        QVERIFY(model->mayQuit());
+        QVERIFY(desktop.alerts.isEmpty());
+
+        mark("hold-ffmpeg");
+        QSignalSpy finished(model.get(), &ConverterViewModel::installFinished);
+        model->installEngines(statusesOf(*model, {"ffmpeg"}));
+        QVERIFY(model->isInstallingEngines());
+        QVERIFY(!model->installUsesTerminal());
+        desktop.alertAnswers << 0 << 1;
+        QVERIFY(!model->mayQuit());  // "Keep Velmora Open"
+        QCOMPARE(desktop.alerts.size(), 1);
+        QCOMPARE(desktop.alerts[0].message, QString("An engine install is still running"));
+        QCOMPARE(desktop.alerts[0].buttons, (QStringList{"Keep Velmora Open", "Quit Anyway"}));
+        QVERIFY(model->mayQuit());  // "Quit Anyway"
+        QVERIFY(model->isInstallingEngines());
+
+        QVERIFY(QFile::remove(state() + "/hold-ffmpeg"));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(model->installSucceeded(), std::optional<bool>(true));
+        QVERIFY(model->mayQuit());
+        QCOMPARE(desktop.alerts.size(), 2);
+    }
+
     void terminalInstall_data()
     {
         QTest::addColumn<QString>("marker");
@@ -230,6 +269,7 @@ private slots:
         QTest::addColumn<QString>("exitCode");
         QTest::newRow("finished") << "" << true << "Installer finished." << "0";
         QTest::newRow("failed") << "fail-unar" << false << "Installer failed in Terminal." << "3";
+        QTest::newRow("a step leaves a process running") << "daemon-unar" << true << "Installer finished." << "0";
     }
     void terminalInstall()
     {
@@ -301,6 +341,14 @@ private slots:
         QCOMPARE(logLines.last(), QByteArray(succeeded ? "Finished" : "Failed"));
         if (succeeded)
             QVERIFY(logLines.contains("Velmora installer finished."));
+        // The install log names the terminal that ran the script.
+        QVERIFY(model->installLog().contains("Started the terminal " + m_home.filePath("bin/headless-terminal") + "."));
+        if (QFile::exists(state() + "/daemon.pid")) {
+            // The script ended while its background process still runs.
+            const pid_t daemon = readFile(state() + "/daemon.pid").trimmed().toInt();
+            QCOMPARE(::kill(daemon, 0), 0);
+            ::kill(daemon, SIGTERM);
+        }
     }
 
     void homebrewInstallThroughTerminal()
@@ -335,6 +383,15 @@ private slots:
                                      << 1;
         QTest::newRow("never finishes") << "silent" << "Installer timed out after 45 minutes without completing."
                                         << "Installer timed out." << 2;
+        // Real terminal launches: one that cannot be executed at all, one
+        // that gives up at once as a terminal without a display does.
+        QTest::newRow("terminal cannot run") << "cannot run" << "Installer error: No terminal could be started."
+                                             << "Installer failed to open." << 1;
+        QTest::newRow("terminal ends at once")
+            << "ends at once"
+            << "Installer error: The terminal %T ended with exit code 1 before the installer started: "
+               "cannot open display."
+            << "Installer failed to open." << 1;
     }
     void terminalProblems()
     {
@@ -353,11 +410,21 @@ private slots:
             return check(paths, stop);
         };
         if (problem == "no terminal")
-            deps.launchTerminal = [](const QStringList &) { throw PlatformError("No terminal here."); };
+            deps.launchTerminal = [](const QStringList &, const QString &) -> TerminalLaunch {
+                throw PlatformError("No terminal here.");
+            };
         if (problem == "silent") {
-            deps.launchTerminal = [](const QStringList &) {};
+            deps.launchTerminal = [](const QStringList &, const QString &) { return TerminalLaunch{"t", {}, {}}; };
             deps.timing.installerDeadline = std::chrono::milliseconds(100);
         }
+        const QString terminal = m_home.filePath("bin/broken-terminal");
+        if (problem == "cannot run")
+            writeExecutable(terminal, "#!/nonexistent/interpreter\n");
+        if (problem == "ends at once")
+            writeExecutable(terminal, "#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n");
+        if (problem == "cannot run" || problem == "ends at once")
+            qputenv("VELMORA_TERMINAL", terminal.toLocal8Bit());
+        logLine.replace("%T", terminal);
         auto model = makeModel(deps);
         QVERIFY(model);
         model->setActiveSheet(ActiveSheet::welcome());
@@ -382,10 +449,15 @@ private slots:
             return;
         }
         QVERIFY(finished.wait(60000));
-        QVERIFY(model->logLines().contains(logLine));
+        QVERIFY2(model->logLines().contains(logLine), qPrintable(model->logLines().join('\n')));
         QCOMPARE(model->installStatusMessage(), std::optional<QString>(status));
         QCOMPARE(model->installSucceeded(), std::optional<bool>(false));
         QTRY_COMPARE(scanCount.load() - scansBefore, scans - 1);
+        // The install log says which terminal was tried and why it failed.
+        if (problem == "cannot run")
+            QVERIFY(model->installLog().first().startsWith("The terminal " + terminal + " could not start: "));
+        if (problem == "ends at once")
+            QCOMPARE(model->installLog().first(), "Started the terminal " + terminal + ".");
     }
 
     void scriptText()
@@ -405,7 +477,7 @@ private slots:
         QCOMPARE(lines.last(), QString("echo \"Return to Velmora; it rescans its engines by itself.\""));
         QVERIFY(!script.text(tracker).endsWith('\n'));
         // "done" only after tee has written the last lines.
-        const qsizetype wait = lines.indexOf("        wait \"$TEE_PID\" || true");
+        const qsizetype wait = lines.indexOf("        while kill -0 \"$TEE_PID\" 2>/dev/null \\");
         QVERIFY(wait > 0 && wait < lines.indexOf("    touch \"$DONE_FILE\""));
 
         TerminalInstallerScript homebrewOnly;

@@ -133,12 +133,60 @@ private slots:
                          QUrl::fromLocalFile(dir.filePath("after.jpg"))});
         QCOMPARE(model->queue().size(), 1001);
         QCOMPARE(model->queue().last().url, QUrl::fromLocalFile(dir.filePath("after.jpg")));
-        QCOMPARE(model->logLines().last(), QString("Added 1001 files"));
+        // The log says the batch is not the whole folder, for each folder cut.
+        const QStringList cutNotes{
+            "Took only the first 1000 files from \"many\"; the folder holds more, and at most 1000 files are "
+            "added at once.",
+            "Took no files from \"more\": at most 1000 files are added at once."};
+        QCOMPARE(model->logLines().mid(model->logLines().size() - 3),
+                 QStringList{"Added 1001 files"} + cutNotes);
         // The limit counts before duplicates are dropped: the same folder again
-        // yields the same first 1000 files, all queued already.
+        // yields the same first 1000 files, all queued already; it still says
+        // that the folder was cut.
+        const qsizetype logged = model->logLines().size();
         model->addFiles({QUrl::fromLocalFile(dir.filePath("many"))});
         QCOMPARE(model->queue().size(), 1001);
-        QCOMPARE(model->logLines().last(), QString("Added 1001 files"));
+        QCOMPARE(model->logLines().mid(logged), QStringList{cutNotes.first()});
+    }
+
+    // Only a folder that holds files beyond the limit is reported as cut:
+    // reaching the limit exactly, or leaving only empty folders and hidden
+    // files behind, drops nothing.
+    void folderCutNotes_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<QList<qsizetype>>("cuts");
+        QTest::newRow("exactly the limit") << QStringList{"a", "b", "c"} << 3 << 3 << QList<qsizetype>{};
+        QTest::newRow("one more") << QStringList{"a", "b", "c", "d"} << 3 << 3 << QList<qsizetype>{3};
+        QTest::newRow("only hidden files and empty folders left")
+            << QStringList{"a", "b", "c", "x/.hidden", "y/"} << 3 << 3 << QList<qsizetype>{};
+        QTest::newRow("the file left is deep inside") << QStringList{"a", "b", "c", "x/y/z/d"} << 3 << 3
+                                                      << QList<qsizetype>{3};
+    }
+    void folderCutNotes()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, limit);
+        QFETCH(int, taken);
+        QFETCH(QList<qsizetype>, cuts);
+        QTemporaryDir dir;
+        for (const QString &name : files) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir().mkpath(dir.filePath("folder/" + name)));
+            else
+                writeFile(dir.filePath("folder/" + name), "x");
+        }
+        const QUrl folder = QUrl::fromLocalFile(dir.filePath("folder"));
+        const FolderExpander::Result result = FolderExpander(limit).expand({folder});
+        QCOMPARE(result.files.size(), taken);
+        QList<qsizetype> takenOfCuts;
+        for (const FolderExpander::Cut &cut : result.cuts) {
+            QCOMPARE(cut.folder, folder);
+            takenOfCuts << cut.taken;
+        }
+        QCOMPARE(takenOfCuts, cuts);
     }
 
     void queueFormatsAndRepicks()

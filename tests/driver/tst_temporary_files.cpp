@@ -117,7 +117,12 @@ private slots:
         writeFile(temp + "/Velmora-NEW.pdf", "x");
         writeFile(temp + "/Other-OLD.txt", "x");
         age(temp + "/Other-OLD.txt", 5);
-        QStringList expected = {"Other-OLD.txt", "Velmora-BUSY", "Velmora-NEW.pdf"};
+        // An installer's folder stays, however old: its script may still run.
+        const QString installer = "Velmora-Install-0F0E2C1A-9A55-4D7B-8E2B-1C2D3E4F5A6B";
+        writeFile(temp + "/" + installer + "/install.log", "x");
+        age(temp + "/" + installer + "/install.log", 3);
+        age(temp + "/" + installer, 3);
+        QStringList expected = {"Other-OLD.txt", "Velmora-BUSY", "Velmora-NEW.pdf", installer};
         if (::geteuid() == 0) {
             // Someone else's item, as only an administrator can make it here.
             writeFile(temp + "/Velmora-THEIRS.png", "x");

@@ -144,6 +144,39 @@ private slots:
         QCOMPARE(QFileInfo(state.output().toLocalFile()).suffix(), QStringLiteral("gif"));
     }
 
+    // Closing the window during a background install asks first: keeping
+    // Velmora open keeps the window and the install.
+    void closingDuringABackgroundInstallAsksFirst()
+    {
+        ModelFixture fixture(m_settingsFile);
+        AppSettingsStore(m_settingsFile).setWelcomeShown(true);
+        fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg"});
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        ModelFixture::World *world = fixture.world.get();
+        fixture.world->onInstall = [release, world](const auto &) {
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QMutexLocker lock(&world->lock);
+            world->statuses = ModelFixture::readyStatuses();
+        };
+        fixture.world->alertAnswer = 0;  // "Keep Velmora Open"
+        VelmoraShell shell(launch({}), fixture.dependencies());
+        QSignalSpy scanned(shell.model(), &ConverterViewModel::engineScanFinished);
+        shell.show();
+        QVERIFY(scanned.wait(20000));
+        QSignalSpy finished(shell.model(), &ConverterViewModel::installFinished);
+        shell.model()->installEngines({*shell.model()->status(QStringLiteral("ffmpeg"))});
+        QVERIFY(shell.model()->isInstallingEngines());
+
+        QVERIFY(!shell.window()->close());
+        QVERIFY(shell.window()->isVisible());
+        QCOMPARE(fixture.world->alerts.size(), 1);
+        QCOMPARE(fixture.world->alerts[0].message, QStringLiteral("An engine install is still running"));
+        release->store(true);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(shell.model()->installSucceeded(), std::optional<bool>(true));
+    }
+
     void menusHoldEveryCommand()
     {
         ModelFixture fixture(m_settingsFile);

@@ -121,9 +121,10 @@ public:
         deps.interaction.runOpenPanel = [w](const OpenPanelRequest &) { return w->openPanelAnswer; };
         deps.interaction.revealInFileManager = [](const QList<QUrl> &) {};
         deps.hasMailHandler = [] { return false; };
-        deps.launchTerminal = [w](const QStringList &command) {
+        deps.launchTerminal = [w](const QStringList &command, const QString &) {
             QMutexLocker lock(&w->lock);
             w->terminalLaunches.append(command);
+            return TerminalLaunch{QStringLiteral("terminal"), {}, {}};
         };
         return deps;
     }

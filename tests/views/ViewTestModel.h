@@ -139,7 +139,7 @@ struct Harness {
             return CommandResult{127, QString(), QStringLiteral("not run in tests"), false};
         };
         deps.terminateAllProcessGroups = [] {};
-        deps.launchTerminal = [](const QStringList &) {};
+        deps.launchTerminal = [](const QStringList &, const QString &) { return TerminalLaunch{"terminal", {}, {}}; };
         deps.hasMailHandler = [] { return false; };
         deps.temporaryDirectory = folder.path();
         deps.arguments = {QStringLiteral("velmora")};

@@ -1,6 +1,7 @@
 #include "core/process/ChildProcess.h"
 
 #include "core/Errors.h"
+#include "core/process/ArgumentVector.h"
 #include "core/process/ChildEnvironment.h"
 #include "core/process/ChildSpawn.h"
 #include "core/process/PipeBuffer.h"
@@ -107,16 +108,7 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     }
 
     const QByteArray path = QFile::encodeName(executable);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(arguments.size() + 1);
-    argumentBytes.push_back(path);
-    for (const QString &argument : arguments)
-        argumentBytes.push_back(argument.toUtf8());
-    std::vector<char *> argv;
-    argv.reserve(argumentBytes.size() + 1);
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(path, arguments);
 
     auto starting = ProcessGroupRegistry::shared().holdWhileStarting();
     // The child dies with this thread, which waits for it in

@@ -25,6 +25,7 @@ struct Setup {
     int outputWrite;
     int errorWrite;
     pid_t parent;
+    bool detached;
     int startError; // set by the child when it cannot become the program
 };
 
@@ -55,13 +56,18 @@ int childMain(void *argument)
     for (int signal = 1; signal < NSIG; ++signal)
         sigaction(signal, &byDefault, nullptr);
 
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        fail(setup, errno);
-    // Velmora died before the request took hold: start nothing.
-    if (getppid() != setup->parent)
-        fail(setup, ESRCH);
-    if (setpgid(0, 0) != 0)
-        fail(setup, errno);
+    if (setup->detached) {
+        if (setsid() < 0)
+            fail(setup, errno);
+    } else {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            fail(setup, errno);
+        // Velmora died before the request took hold: start nothing.
+        if (getppid() != setup->parent)
+            fail(setup, ESRCH);
+        if (setpgid(0, 0) != 0)
+            fail(setup, errno);
+    }
 
     const int input = open("/dev/null", O_RDONLY);
     if (input < 0)
@@ -80,13 +86,13 @@ int childMain(void *argument)
 
 } // namespace
 
-pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite)
+namespace {
+
+pid_t spawn(Setup setup)
 {
     void *stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED)
         return -1;
-    Setup setup{path, argv, envp, outputWrite, errorWrite, getpid(), 0};
-
     // Blocked until the child has reset the handlers: none of ours may run
     // in it while it shares our memory.
     sigset_t all, previous;
@@ -111,6 +117,18 @@ pid_t start(const char *path, char *const argv[], char *const envp[], int output
         return -1;
     }
     return child;
+}
+
+} // namespace
+
+pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite)
+{
+    return spawn(Setup{path, argv, envp, outputWrite, errorWrite, getpid(), false, 0});
+}
+
+pid_t startDetached(const char *path, char *const argv[], char *const envp[], int outputWrite)
+{
+    return spawn(Setup{path, argv, envp, outputWrite, outputWrite, getpid(), true, 0});
 }
 
 } // namespace ChildSpawn

@@ -21,4 +21,10 @@ namespace ChildSpawn {
 // (a failed exec included: the child has then been reaped).
 pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite);
 
+// The same for a program meant to outlive Velmora (a terminal window the user
+// follows): a session of its own instead of a process group, and no signal
+// when the starting thread ends. Standard output and error both go to
+// `outputWrite`.
+pid_t startDetached(const char *path, char *const argv[], char *const envp[], int outputWrite);
+
 } // namespace ChildSpawn

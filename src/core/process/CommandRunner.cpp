@@ -129,6 +129,12 @@ CommandResult run(const QString &executable, const QStringList &arguments, std::
     return result.get();
 }
 
+std::shared_ptr<DetachedChild> startDetached(const QString &executable, const QStringList &arguments,
+                                             const QString &outputPath)
+{
+    return DetachedChild::start(resolveExecutable(executable), arguments, outputPath);
+}
+
 QString resolveExecutable(const QString &name)
 {
     if (name.contains(QLatin1Char('/'))) {

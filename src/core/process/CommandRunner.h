@@ -2,11 +2,13 @@
 
 #include "core/process/ChildEnvironment.h"
 #include "core/process/CommandResult.h"
+#include "core/process/DetachedChild.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -28,6 +30,12 @@ CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
                   LineCallback onStderrLine = {}, std::stop_token stopToken = {},
                   const ChildEnvironment &environment = ChildEnvironment::engine());
+
+// Starts a program meant to outlive Velmora, in a session of its own that
+// quitting does not end; see DetachedChild. Throws PlatformError when it
+// cannot be found or executed.
+std::shared_ptr<DetachedChild> startDetached(const QString &executable, const QStringList &arguments,
+                                             const QString &outputPath);
 
 // A bare name along the child PATH, or a path tested for execute permission.
 // Throws PlatformError(ENOENT).
