@@ -3,8 +3,9 @@
 #include <QProxyStyle>
 
 // Fusion with a few touches of our own: slim scroll bars without arrow
-// buttons whose handle is a rounded bar, and push buttons with rounded
-// corners, a little more room and an accent focus ring.
+// buttons whose handle is a rounded bar, push buttons with rounded corners,
+// a little more room and an accent focus ring once the keyboard moves focus,
+// and check boxes filled with the accent behind a drawn check mark.
 class VelmoraStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -26,4 +27,7 @@ public:
                            const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+
+private:
+    static void drawCheckBox(const QStyleOption *option, QPainter *painter);
 };
