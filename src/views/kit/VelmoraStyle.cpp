@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QWidget>
 
 namespace {
 constexpr int scrollBarExtent = 10;
@@ -128,6 +129,11 @@ void VelmoraStyle::drawControl(ControlElement element, const QStyleOption *optio
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+bool VelmoraStyle::showsFocus(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void VelmoraStyle::drawCheckBox(const QStyleOption *option, QPainter *painter)

@@ -28,6 +28,10 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
 
+    // Whether `widget` shows a focus ring: it has the focus, and the
+    // keyboard moved focus in its window.
+    static bool showsFocus(const QWidget *widget);
+
 private:
     static void drawCheckBox(const QStyleOption *option, QPainter *painter);
 };

@@ -18,7 +18,7 @@ public:
     static constexpr int sidebarWidth = 262;
     static constexpr int inspectorWidth = 380;
     static constexpr int compactSidebarWidth = 212;
-    static constexpr int compactInspectorWidth = 326;
+    static constexpr int compactInspectorWidth = 290;
     // A title bar and borders, assumed until the window manager tells.
     static constexpr QMargins assumedFrame{2, 40, 2, 2};
 
