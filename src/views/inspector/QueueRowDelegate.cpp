@@ -99,7 +99,7 @@ QRect QueueRowDelegate::buttonRect(const QRect &row)
 
 void QueueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QPalette &pal = option.palette;
+    const QPalette pal = Theme::rowPalette(option.palette, option.state & QStyle::State_Active);
     const QRect row = option.rect;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const auto state = QueueItemState::Kind(index.data(QueueListModel::StateRole).toInt());

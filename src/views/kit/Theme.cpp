@@ -114,6 +114,13 @@ QColor Theme::color(Role role, const QPalette &palette)
     return color(role, appearance);
 }
 
+QPalette Theme::rowPalette(QPalette palette, bool windowActive)
+{
+    if (!windowActive && palette.currentColorGroup() == QPalette::Active)
+        palette.setCurrentColorGroup(QPalette::Inactive);
+    return palette;
+}
+
 QColor Theme::color(Role role, const QWidget *widget)
 {
     return color(role, widget ? widget->palette() : QGuiApplication::palette());

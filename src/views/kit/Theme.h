@@ -68,6 +68,10 @@ public:
     // A role as the palette's current group shows it: in a window that is not
     // the active one the accent (and what is drawn with it) turns grey.
     static QColor color(Role role, const QPalette &palette);
+    // An item view's palette for painting a row: item views paint with the
+    // active group, so a row in a window that is not the active one takes the
+    // inactive group here.
+    static QPalette rowPalette(QPalette palette, bool windowActive);
     static QColor color(Role role, const QWidget *widget);
 
     // Fusion (with VelmoraStyle's touches), the palette of `appearance` (the
