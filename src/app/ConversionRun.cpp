@@ -63,9 +63,12 @@ void ConversionRun::next()
         const Job &job = m_jobs[m_index];
         if (!job.conversion) {
             const QString extension = FileExtension::of(job.url);
-            m_model.setState(QueueItemState::skipped(QStringLiteral("No conversion from ") + extension.toUpper()
-                                                     + QStringLiteral(" to ") + m_target.toUpper()),
-                             job.id);
+            const QString message = extension.isEmpty()
+                                        ? QStringLiteral("No conversion to ") + m_target.toUpper() +
+                                              QStringLiteral(" for files without an extension")
+                                        : QStringLiteral("No conversion from ") + extension.toUpper() +
+                                              QStringLiteral(" to ") + m_target.toUpper();
+            m_model.setState(QueueItemState::skipped(message), job.id);
             ++m_skipped;
             ++m_index;
             continue;

@@ -18,11 +18,30 @@ QMutex heldLock;
 QList<HeldMessage> held;
 QString hintProgram;
 
+// What the windowing system said about the failure: its plugin's last
+// warning (for X11 "could not connect to display :1"), else the first line of
+// Qt's closing message. Called with the lock held.
+QString platformReason(const QString &fatalText)
+{
+    for (auto message = held.crbegin(); message != held.crend(); ++message)
+        if (message->type != QtDebugMsg && message->type != QtInfoMsg &&
+            message->category.startsWith("qt.qpa") && !message->text.trimmed().isEmpty())
+            return message->text.simplified();
+    return fatalText.section(u'\n', 0, 0).simplified();
+}
+
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
+        QString reason;
+        {
+            QMutexLocker lock(&heldLock);
+            reason = platformReason(text);
+        }
         const QByteArray line = PlatformStartGuard::noDisplayLine(hintProgram).toLocal8Bit();
         std::fprintf(stderr, "%s\n", line.constData());
+        if (!reason.isEmpty())
+            std::fprintf(stderr, "%s\n", PlatformStartGuard::reasonLine(reason).toLocal8Bit().constData());
         std::fflush(stderr);
         std::fflush(stdout);
         std::_Exit(1);
@@ -57,6 +76,11 @@ PlatformStartGuard::~PlatformStartGuard()
         else
             std::fprintf(stderr, "%s\n", message.text.toLocal8Bit().constData());
     }
+}
+
+QString PlatformStartGuard::reasonLine(const QString &reason)
+{
+    return QStringLiteral("velmora: the windowing system said: ") + reason.simplified();
 }
 
 QString PlatformStartGuard::noDisplayLine(const QString &program)

@@ -187,6 +187,8 @@ void ScreenshotMode::start()
     if (m_started || !m_model || !m_window)
         return;
     m_started = true;
+    // The window and its sheets draw as the active window, in front or not.
+    QApplication::setPalette(Theme::alwaysActive(QApplication::palette()));
     ConverterViewModel *model = m_model;
     const auto conversionDone = [model] { return model->isConverting(); };
     auto remembered = std::make_shared<QHash<QString, QString>>();
@@ -211,6 +213,9 @@ void ScreenshotMode::start()
             m_window->resize(1280, 800);
             m_window->raise();
             m_window->activateWindow();
+            // The window holds the focus itself: no caret and no focus ring
+            // in the search field of the pictures.
+            m_window->setFocus(Qt::OtherFocusReason);
         }),
         wait([model] { return model->toolStatuses().isEmpty() || model->isScanningEngines(); }, scanLimit),
         // Video batch to GIF. The category comes first: changing it picks a

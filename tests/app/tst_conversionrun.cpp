@@ -173,7 +173,7 @@ private slots:
             << QStringList{"a.heic", "b.xyz"} << QStringList{"ok"} << "1 converted, 1 skipped" << ""
             << QStringList{"", "No conversion from XYZ to PNG"} << QList<double>{0.5};
         QTest::newRow("no extension") << QStringList{"README"} << QStringList{} << "1 skipped" << ""
-                                      << QStringList{"No conversion from  to PNG"} << QList<double>{0.0};
+                                      << QStringList{"No conversion to PNG for files without an extension"} << QList<double>{0.0};
     }
     void outcomesAndSummary()
     {

@@ -1,5 +1,5 @@
 // The program without a display: one line that says so and how to render the
-// screenshots instead, no page about platform plugins, no crash. With one,
+// screenshots instead, one with the windowing system's reason, no page about platform plugins, no crash. With one,
 // termination signals end it in order.
 #include <QFileInfo>
 #include <QProcess>
@@ -12,16 +12,19 @@ class TestProgramStart : public QObject {
     Q_OBJECT
 
 private slots:
-    void withoutADisplaySaysSoInOneLine_data()
+    void withoutADisplaySaysSoAndWhy_data()
     {
         QTest::addColumn<QString>("display");  // empty: none set
-        QTest::newRow("no display set") << QString();
-        QTest::newRow("a display nobody serves") << QStringLiteral(":93");
+        QTest::addColumn<QString>("reason");   // a part of the platform's own line
+        QTest::newRow("no display set") << QString() << QStringLiteral("could not connect to display");
+        QTest::newRow("a display nobody serves") << QStringLiteral(":93")
+                                                 << QStringLiteral("could not connect to display :93");
     }
 
-    void withoutADisplaySaysSoInOneLine()
+    void withoutADisplaySaysSoAndWhy()
     {
         QFETCH(QString, display);
+        QFETCH(QString, reason);
         QTemporaryDir runtime;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_DEBUG_PLUGINS"})
@@ -39,10 +42,12 @@ private slots:
         QCOMPARE(velmora.exitCode(), 1);
         QCOMPARE(velmora.readAllStandardOutput(), QByteArray());
         const QStringList lines = QString::fromLocal8Bit(velmora.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.first().startsWith(QStringLiteral("velmora: no display")), qPrintable(lines.first()));
         QVERIFY(lines.first().endsWith(QStringLiteral("QT_QPA_PLATFORM=offscreen ") + program
                                        + QStringLiteral(" --render-screenshots FOLDER")));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("velmora: ")), qPrintable(lines.last()));
+        QVERIFY2(lines.last().contains(reason), qPrintable(lines.last()));
     }
 
     void endsInOrderOnTerminationSignals_data()

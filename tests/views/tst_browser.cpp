@@ -184,6 +184,48 @@ private slots:
                  QStringLiteral("Needs 1 engine"));
     }
 
+    // A list replaced by another starts at its top, or shows its selected
+    // row; it never keeps the old list's scroll position.
+    void replacedListStartsAtTopOrSelection()
+    {
+        ConversionCatalog catalog;
+        for (int i = 0; i < 300; ++i)
+            catalog.conversions.append(conversion({QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')),
+                                                   QStringLiteral("gif")}, QStringLiteral("image")));
+        for (int i = 0; i < 60; ++i)
+            catalog.conversions.append(conversion({QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                   QStringLiteral("png")}, QStringLiteral("image")));
+        Harness harness;
+        ConverterViewModel &model = harness.start(catalog);
+        MainWindow window(&model);
+        showWindow(window);
+        auto *list = window.findChild<QListView *>(QStringLiteral("conversionList"));
+        const auto rowVisible = [list](int row) {
+            return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0)));
+        };
+
+        // Nothing of the new list selected: its top shows.
+        list->scrollToBottom();
+        QVERIFY(!rowVisible(0));
+        model.setSearchText(QStringLiteral("png"));
+        window.flushRefresh();
+        QCOMPARE(list->model()->rowCount(), 60);
+        if (!list->currentIndex().isValid())
+            QVERIFY(rowVisible(0));
+        else
+            QVERIFY(rowVisible(list->currentIndex().row()));
+
+        // Its selected row shows.
+        model.setSelectedConversionID(QStringLiteral("b30-to-png"));
+        model.setSearchText(QString());
+        window.flushRefresh();
+        list->scrollToBottom();
+        model.setSearchText(QStringLiteral("png"));
+        window.flushRefresh();
+        QCOMPARE(list->currentIndex().data(ConversionListModel::IdRole).toString(), QStringLiteral("b30-to-png"));
+        QVERIFY(rowVisible(30));
+    }
+
     // The list's selection and the model's selected conversion follow each
     // other: clicks and arrow keys write it, the model's choice is shown.
     void selectionFollowsTheModelBothWays()
@@ -207,11 +249,15 @@ private slots:
         QCOMPARE(list->currentIndex().data(ConversionListModel::IdRole).toString(), QStringLiteral("cbz-to-pdf"));
         QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
 
-        // Down from the search field moves into the list.
+        // Down or Return from the search field moves into the list, at the
+        // picked row.
         auto *field = window.findChild<QLineEdit *>(QStringLiteral("searchField"));
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_Down);
-        QVERIFY(list->hasFocus());
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+            field->setFocus();
+            QTest::keyClick(field, key);
+            QVERIFY(list->hasFocus());
+            QCOMPARE(list->currentIndex().data(ConversionListModel::IdRole).toString(), QStringLiteral("cbz-to-pdf"));
+        }
     }
 
     void headerTitle_data()

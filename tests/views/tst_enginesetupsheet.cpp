@@ -2,7 +2,11 @@
 #include "support/ModelFixture.h"
 #include "views/shared/PrimaryButton.h"
 #include "views/sheets/EngineSetupSheet.h"
+#include "views/services/DesktopInteraction.h"
 #include "views/sheets/PermissionNote.h"
+
+#include <QDesktopServices>
+#include <QDir>
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +32,15 @@ QString commandOf(const QString &id)
 }
 
 } // namespace
+
+// Stands in for the user's programs: records what the desktop was asked to open.
+class OpenedRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 class TestEngineSetupSheet : public QObject {
     Q_OBJECT
@@ -125,6 +138,31 @@ private slots:
         QWidget *pandoc = row(sheet, "pandoc");
         QCOMPARE(pandoc->findChild<QLabel *>(QStringLiteral("problemLabel"))->text(),
                  QStringLiteral("Does not start: exit code 127. Repair reinstalls it."));
+    }
+
+    // Linux has no privacy panes: the two settings buttons, and the model's
+    // fallback to the settings application, leave the desktop alone (it would
+    // open a browser on a blank tab).
+    void privacyButtonsLaunchNothing()
+    {
+        OpenedRecorder desktop;
+        for (const char *scheme : {"x-apple.systempreferences", "file", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &desktop, "open");
+        ModelFixture fixture(settingsFile());
+        ModelDependencies dependencies = fixture.dependencies();
+        dependencies.interaction.openUrl = [](const QUrl &url) { return DesktopInteraction::openUrl(url); };
+        ConverterViewModel model(std::move(dependencies));
+        EngineSetupSheet sheet(&model);
+        QTest::mouseClick(sheet.findChild<QPushButton *>(QStringLiteral("automationSettingsButton")), Qt::LeftButton);
+        QTest::mouseClick(sheet.findChild<QPushButton *>(QStringLiteral("filesSettingsButton")), Qt::LeftButton);
+        QCOMPARE(desktop.opened, QList<QUrl>());
+        // Addresses with a program behind them still go through.
+        QVERIFY(DesktopInteraction::openUrl(QUrl(QStringLiteral("https://velmora.example/"))));
+        QVERIFY(DesktopInteraction::openUrl(QUrl::fromLocalFile(QDir::tempPath())));
+        QCOMPARE(desktop.opened.size(), 2);
+        for (const char *scheme : {"x-apple.systempreferences", "file", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        model.shutdown();
     }
 
     void buttonsCallTheModel()

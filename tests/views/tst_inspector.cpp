@@ -267,21 +267,30 @@ private slots:
         QCOMPARE(labelText(window, QStringLiteral("targetFormat")), QStringLiteral("GIF"));
         QCOMPARE(labelText(window, QStringLiteral("targetSource")), QStringLiteral("from MOV"));
         QCOMPARE(labelText(window, QStringLiteral("targetRoute")), QStringLiteral("Route: MOV → MP4 → GIF"));
-        // Queued files of other formats are named in the note; an alias of
-        // the source is not another format.
+        // Queued files of other formats with a route to the target are named
+        // in the note; an alias of the source is not another format, and
+        // formats without a conversion (nor files without an extension) are
+        // left out: they are skipped.
         model.addFiles({harness.file(QStringLiteral("a.heic")), harness.file(QStringLiteral("b.HEIC")),
-                        harness.file(QStringLiteral("c.md")), harness.file(QStringLiteral("d.jpeg"))});
+                        harness.file(QStringLiteral("c.md")), harness.file(QStringLiteral("d.jpeg")),
+                        harness.file(QStringLiteral("e.png")), harness.file(QStringLiteral("README"))});
         model.setSelectedConversionID(QStringLiteral("heic-to-png"));
         window.flushRefresh();
         QVERIFY(!window.findChild<QLabel *>(QStringLiteral("targetRoute"))->isVisible());
         QCOMPARE(labelText(window, QStringLiteral("otherFormatsNote")),
-                 QStringLiteral("Other files in the list go to .png on their own route: .md, .jpeg."));
+                 QStringLiteral("Other files in the list go to .png on their own route: .png."));
         // A waiting file without a conversion to the target says so.
         QCOMPARE(subtitle(window, 2), QStringLiteral("No conversion from .md to .png"));
         QCOMPARE(Theme::Role(queueRows(window)->index(2, 0).data(QueueListModel::SubtitleColorRole).toInt()),
                  Theme::Role::orange);
+        QCOMPARE(subtitle(window, 5), QStringLiteral("No conversion to .png for files without an extension"));
         QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("convertButton"))->text(),
-                 QStringLiteral("Convert 4 Files to PNG"));
+                 QStringLiteral("Convert 6 Files to PNG"));
+        // With nothing selected a file shows its format, or that it has none.
+        model.setSelectedConversionID(std::nullopt);
+        window.flushRefresh();
+        QCOMPARE(subtitle(window, 2), QStringLiteral(".md"));
+        QCOMPARE(subtitle(window, 5), QStringLiteral("No extension"));
     }
 
     void convertTitle_data()

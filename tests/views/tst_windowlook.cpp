@@ -55,6 +55,48 @@ private slots:
 
     void cleanup() { Theme::apply(*qApp, Theme::Appearance::light); }
 
+    // A window that is not the active one draws its accent grey; with the
+    // palette of the screenshot pictures it draws as the active one.
+    void inactiveWindowLooksInactive_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void inactiveWindowLooksInactive()
+    {
+        QFETCH(QString, appearance);
+        Theme::apply(*qApp, appearanceFrom(appearance));
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        model.addFiles({harness.file(QStringLiteral("a.mp4"))});
+        MainWindow window(&model);
+        showWindow(window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
+        QVERIFY(convert->isEnabled());
+        const QPoint probe(10, convert->height() / 2);
+        const QColor active = pixelAt(grab(window), convert, probe, &window);
+        QVERIFY(near(active, Theme::color(Theme::Role::accent, appearanceFrom(appearance)), 12));
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window.isActiveWindow());
+        const QImage inactiveImage = grab(window);
+        save(inactiveImage, QStringLiteral("inactive-") + appearance);
+        const QColor inactive = pixelAt(inactiveImage, convert, probe, &window);
+        QVERIFY2(!near(active, inactive, 30), qPrintable(inactive.name()));
+
+        QApplication::setPalette(Theme::alwaysActive(QApplication::palette()));
+        QVERIFY(!window.isActiveWindow());
+        QVERIFY(near(pixelAt(grab(window), convert, probe, &window), active));
+    }
+
     void emptyWindow_data()
     {
         QTest::addColumn<QString>("appearance");

@@ -120,7 +120,9 @@ void ConversionBrowser::refresh()
     m_search->refresh();
 
     m_updatingSelection = true;
-    m_rows->sync();
+    // A replaced list starts at its top, or at its selected row below.
+    if (m_rows->sync())
+        m_list->scrollToTop();
     const std::optional<QString> &selected = m_model->selectedConversionID();
     const int row = selected ? m_rows->rowOf(*selected) : -1;
     const QModelIndex wanted = m_rows->index(row);

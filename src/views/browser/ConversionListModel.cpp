@@ -10,7 +10,7 @@ ConversionListModel::ConversionListModel(ConverterViewModel *model, QObject *par
 {
 }
 
-void ConversionListModel::sync()
+bool ConversionListModel::sync()
 {
     const QList<Conversion> &visible = m_model->visibleConversions();
     bool same = visible.size() == m_ids.size();
@@ -30,7 +30,7 @@ void ConversionListModel::sync()
         }
         m_statuses = m_model->toolStatuses();
         endResetModel();
-        return;
+        return true;
     }
     // Same rows: only readiness can have changed, and only with new statuses.
     if (m_model->toolStatuses() != m_statuses) {
@@ -38,6 +38,7 @@ void ConversionListModel::sync()
         if (!m_conversions.isEmpty())
             emit dataChanged(index(0), index(int(m_conversions.size()) - 1));
     }
+    return false;
 }
 
 int ConversionListModel::rowCount(const QModelIndex &parent) const

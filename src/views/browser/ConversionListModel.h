@@ -28,8 +28,8 @@ public:
 
     explicit ConversionListModel(ConverterViewModel *model, QObject *parent = nullptr);
 
-    // Reads the model's visible list again.
-    void sync();
+    // Reads the model's visible list again; true when it was replaced.
+    bool sync();
     int rowOf(const QString &id) const { return m_rows.value(id, -1); }
     QString idAt(int row) const { return m_ids.value(row); }
     const Conversion &conversionAt(int row) const { return m_conversions.at(row); }

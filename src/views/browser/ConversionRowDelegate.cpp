@@ -39,7 +39,7 @@ QSize ConversionRowDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 void ConversionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
-    const QPalette &pal = option.palette;
+    const QPalette pal = Theme::rowPalette(option.palette, option.state & QStyle::State_Active);
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool focused = option.widget && option.widget->hasFocus();

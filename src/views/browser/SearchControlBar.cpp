@@ -84,10 +84,13 @@ bool SearchControlBar::eventFilter(QObject *watched, QEvent *event)
         const bool focused = event->type() == QEvent::FocusIn;
         m_box->setStroke(focused ? Theme::Role::accent : Theme::Role::cardStroke, focused ? 1.5 : 1);
     }
-    if (watched == m_field && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
-        emit moveToList();
-        return true;
+    // Down, or Return to end the search, goes on in the list at the picked row.
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit moveToList();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -32,6 +32,10 @@ FileQueueSection::FileQueueSection(ConverterViewModel *model, QWidget *parent)
     connect(m_list, &QueueListView::removeRequested, this, [this](const QUuid &id) { m_model->removeQueueItem(id); });
     connect(m_list, &QueueListView::revealRequested, this,
             [this](const QUrl &output) { m_model->revealInFileManager({output}); });
+    connect(m_list, &QueueListView::rowWidthChanged, this, [this] {
+        if (!m_model->queue().isEmpty())
+            fitListHeight();
+    });
     auto *boxLayout = new QVBoxLayout(m_listBox);
     boxLayout->setContentsMargins(1, 2, 1, 2);
     boxLayout->addWidget(m_list);
@@ -62,6 +66,13 @@ FileQueueSection::FileQueueSection(ConverterViewModel *model, QWidget *parent)
     setTabOrder(m_add, m_clear);
 }
 
+void FileQueueSection::fitListHeight()
+{
+    const int height = m_list->listHeight() + 4;
+    if (m_listBox->height() != height)
+        m_listBox->setFixedHeight(height);
+}
+
 std::optional<QString> FileQueueSection::fileCountText(qsizetype count)
 {
     if (count == 0)
@@ -78,11 +89,8 @@ void FileQueueSection::refresh()
     const bool empty = queue.isEmpty();
     m_dropZone->setVisible(empty);
     m_listBox->setVisible(!empty);
-    if (!empty) {
-        const int height = QueueListView::heightFor(int(queue.size()));
-        if (m_listBox->height() != height + 4)
-            m_listBox->setFixedHeight(height + 4);
-    }
+    if (!empty)
+        fitListHeight();
     bool anyConverting = false;
     if (converting)
         for (const QueueItem &item : queue)

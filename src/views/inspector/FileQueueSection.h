@@ -25,6 +25,8 @@ public:
     static std::optional<QString> fileCountText(qsizetype count);
 
 private:
+    void fitListHeight();
+
     ConverterViewModel *m_model;
     SectionHeader *m_header;
     EmptyDropZone *m_dropZone;

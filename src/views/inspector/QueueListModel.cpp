@@ -98,9 +98,15 @@ QueueListModel::Subtitle QueueListModel::subtitle(const QueueItem &item, const C
         if (selected) {
             if (const std::optional<Conversion> route = model.conversion(format, selected->target))
                 return {route->routeLabel(), Theme::Role::secondaryText};
+            if (format.isEmpty())
+                return {QStringLiteral("No conversion to .") + selected->target +
+                            QStringLiteral(" for files without an extension"),
+                        Theme::Role::orange};
             return {QStringLiteral("No conversion from .") + format + QStringLiteral(" to .") + selected->target,
                     Theme::Role::orange};
         }
+        if (format.isEmpty())
+            return {QStringLiteral("No extension"), Theme::Role::secondaryText};
         return {QStringLiteral(".") + format, Theme::Role::secondaryText};
     }
     case QueueItemState::Kind::converting: return {QStringLiteral("Converting…"), Theme::Role::secondaryText};

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolTip>
 
 QueueListView::QueueListView(QueueListModel *rows, QWidget *parent)
@@ -18,7 +19,9 @@ QueueListView::QueueListView(QueueListModel *rows, QWidget *parent)
 {
     setModel(rows);
     setItemDelegate(m_delegate);
-    setUniformItemSizes(true);
+    // Rows of failed files grow with their message; the rows are few.
+    setResizeMode(QListView::Adjust);
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -49,7 +52,22 @@ QueueListView::QueueListView(QueueListModel *rows, QWidget *parent)
     });
 }
 
-int QueueListView::heightFor(int count) { return qMin(230, QueueRowDelegate::rowHeight * count + 4); }
+int QueueListView::listHeight() const
+{
+    constexpr int maximum = 230;
+    const int width = viewport()->width();
+    int height = 4;
+    for (int row = 0; row < m_rows->rowCount() && height < maximum; ++row)
+        height += QueueRowDelegate::heightFor(m_rows->index(row), width);
+    return qMin(maximum, height);
+}
+
+void QueueListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        emit rowWidthChanged();
+}
 
 void QueueListView::setAnimating(bool animating)
 {
@@ -153,6 +171,12 @@ bool QueueListView::viewportEvent(QEvent *event)
 void QueueListView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
+    if (event->matches(QKeySequence::Copy)) {
+        const QString message = current.data(QueueListModel::MessageRole).toString();
+        if (!message.isEmpty())
+            QApplication::clipboard()->setText(message);
+        return;
+    }
     const auto button = QueueListModel::TrailingButton(current.data(QueueListModel::TrailingButtonRole).toInt());
     switch (event->key()) {
     case Qt::Key_Delete:

@@ -4,7 +4,8 @@
 
 // Paints one queued file: its state symbol (a spinner while converting), its
 // name, a subtitle by state, a trailing button (reveal a done file, or remove
-// the file) and a divider below every row but the last.
+// the file) and a divider below every row but the last. A failed or skipped
+// file's message takes up to three lines; every other subtitle one.
 class QueueRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -15,7 +16,14 @@ public:
 
     // The trailing button's rectangle inside a row's rectangle.
     static QRect buttonRect(const QRect &row);
+    // A row of one subtitle line; each further message line adds its height.
     static constexpr int rowHeight = 50;
+    static constexpr int maxMessageLines = 3;
+    // The height of `index`'s row in a list `rowWidth` wide.
+    static int heightFor(const QModelIndex &index, int rowWidth);
+    // `text` broken into lines `width` wide, at most `maxLines`, the last
+    // elided when more remains.
+    static QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);
 
     void setHoveredButtonRow(int row) { m_hoveredButtonRow = row; }
     void setSpinnerFrame(int frame) { m_spinnerFrame = frame; }

@@ -58,17 +58,21 @@ TargetSection::TargetSection(ConverterViewModel *model, QWidget *parent)
 
 std::optional<QString> TargetSection::otherFormatsNote(const ConverterViewModel &model)
 {
-    return otherFormatsNote(model.selectedConversion(), model.queueFormats());
+    const std::optional<Conversion> selected = model.selectedConversion();
+    return otherFormatsNote(selected, model.queueFormats(), [&](const QString &format) {
+        return selected && model.conversion(format, selected->target).has_value();
+    });
 }
 
 std::optional<QString> TargetSection::otherFormatsNote(const std::optional<Conversion> &selected,
-                                                       const QStringList &queueFormats)
+                                                       const QStringList &queueFormats,
+                                                       const std::function<bool(const QString &format)> &hasRoute)
 {
     if (!selected)
         return std::nullopt;
     QStringList others;
     for (const QString &format : queueFormats)
-        if (!ConversionEngine::sameFormat(format, selected->source))
+        if (!ConversionEngine::sameFormat(format, selected->source) && hasRoute(format))
             others.append(QStringLiteral(".") + format);
     if (others.isEmpty())
         return std::nullopt;
@@ -103,7 +107,9 @@ void TargetSection::refresh()
             m_queuedIDs.append(item.id);
         m_queueFormats = m_model->queueFormats();
     }
-    const std::optional<QString> note = otherFormatsNote(selected, m_queueFormats);
+    const std::optional<QString> note = otherFormatsNote(selected, m_queueFormats, [this, &selected](const QString &format) {
+        return m_model->conversion(format, selected->target).has_value();
+    });
     m_note->setVisible(note.has_value());
     m_note->setText(note.value_or(QString()));
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class Card;
@@ -23,10 +24,13 @@ public:
 
     void refresh();
 
-    // "Other files in the list go to .pdf on their own route: .odt, .txt.", or none.
+    // "Other files in the list go to .pdf on their own route: .odt, .txt.", or
+    // none. Formats without a conversion to the target are left out: those
+    // files are skipped, and their rows say so.
     static std::optional<QString> otherFormatsNote(const ConverterViewModel &model);
     static std::optional<QString> otherFormatsNote(const std::optional<Conversion> &selected,
-                                                   const QStringList &queueFormats);
+                                                   const QStringList &queueFormats,
+                                                   const std::function<bool(const QString &format)> &hasRoute);
 
 private:
     ConverterViewModel *m_model;

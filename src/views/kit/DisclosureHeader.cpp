@@ -2,6 +2,7 @@
 
 #include "views/kit/IconCache.h"
 #include "views/kit/Theme.h"
+#include "views/kit/VelmoraStyle.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -45,7 +46,7 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     painter.drawText(QRect(38, 0, width() - 38, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
 
-    if (hasFocus()) {
+    if (VelmoraStyle::showsFocus(this)) {
         QColor ring = Theme::color(Theme::Role::accent, pal);
         ring.setAlphaF(0.55f);
         painter.setPen(QPen(ring, 2));

@@ -13,7 +13,7 @@ namespace {
 const QHash<QString, QString> &symbolFiles()
 {
     static const QHash<QString, QString> files = {
-        {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("download")},
+        {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("tray-arrow-down-fill")},
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("download")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("grid")},
         {QStringLiteral("waveform"), QStringLiteral("soundwave")},

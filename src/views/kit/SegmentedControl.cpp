@@ -1,6 +1,7 @@
 #include "views/kit/SegmentedControl.h"
 
 #include "views/kit/Theme.h"
+#include "views/kit/VelmoraStyle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -108,7 +109,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     }
 
     // Focus ring.
-    if (hasFocus()) {
+    if (VelmoraStyle::showsFocus(this)) {
         QColor ring = Theme::color(Theme::Role::accent, pal);
         ring.setAlphaF(0.55f);
         painter.setPen(QPen(ring, 2));

@@ -21,6 +21,12 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// The accent of a window that is not the active one: a neutral grey.
+QColor inactiveAccent(Theme::Appearance appearance)
+{
+    return appearance == Theme::Appearance::dark ? rgba(99, 99, 104) : rgba(142, 142, 147);
+}
+
 } // namespace
 
 QString Theme::fontFamily() { return QStringLiteral("DejaVu Sans"); }
@@ -94,6 +100,27 @@ QColor Theme::color(Role role, Appearance appearance)
     return {};
 }
 
+QColor Theme::color(Role role, const QPalette &palette)
+{
+    const Appearance appearance = appearanceOf(palette);
+    if (palette.currentColorGroup() == QPalette::Inactive &&
+        palette.color(QPalette::Inactive, QPalette::Highlight) != palette.color(QPalette::Active, QPalette::Highlight)) {
+        const QColor grey = inactiveAccent(appearance);
+        if (role == Role::accent)
+            return grey;
+        if (role == Role::selectionFill)
+            return withAlpha(grey, appearance == Appearance::dark ? 0.45 : 0.35);
+    }
+    return color(role, appearance);
+}
+
+QPalette Theme::rowPalette(QPalette palette, bool windowActive)
+{
+    if (!windowActive && palette.currentColorGroup() == QPalette::Active)
+        palette.setCurrentColorGroup(QPalette::Inactive);
+    return palette;
+}
+
 QColor Theme::color(Role role, const QWidget *widget)
 {
     return color(role, widget ? widget->palette() : QGuiApplication::palette());
@@ -140,12 +167,24 @@ QPalette Theme::palette(Appearance appearance)
         p.setColor(group, QPalette::Mid, dark ? rgba(50, 50, 54) : rgba(196, 196, 200));
         p.setColor(group, QPalette::Dark, dark ? rgba(20, 20, 22) : rgba(160, 160, 165));
         p.setColor(group, QPalette::Shadow, rgba(0, 0, 0));
-        p.setColor(group, QPalette::Highlight, disabled ? secondary : accent);
+        const bool inactive = group == QPalette::Inactive;
+        p.setColor(group, QPalette::Highlight, disabled ? secondary : inactive ? inactiveAccent(appearance) : accent);
         p.setColor(group, QPalette::HighlightedText, rgba(255, 255, 255));
         p.setColor(group, QPalette::Link, accent);
         p.setColor(group, QPalette::LinkVisited, accent);
     }
     return p;
+}
+
+QPalette Theme::alwaysActive(QPalette palette)
+{
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = QPalette::ColorRole(role);
+        if (colorRole == QPalette::NoRole)
+            continue;
+        palette.setBrush(QPalette::Inactive, colorRole, palette.brush(QPalette::Active, colorRole));
+    }
+    return palette;
 }
 
 void Theme::apply(QApplication &application, std::optional<Appearance> appearance)

@@ -56,13 +56,22 @@ public:
     static int pixelSize(TextStyle style);
 
     static QPalette palette(Appearance appearance);
+    // `palette` with its inactive colours replaced by the active ones: every
+    // window draws as the active one (for the screenshot pictures).
+    static QPalette alwaysActive(QPalette palette);
     static Appearance appearanceOf(const QPalette &palette);
     static bool isDark(const QPalette &palette) { return appearanceOf(palette) == Appearance::dark; }
     // The appearance the desktop asks for, judged from the platform's palette.
     static Appearance platformAppearance();
 
     static QColor color(Role role, Appearance appearance);
-    static QColor color(Role role, const QPalette &palette) { return color(role, appearanceOf(palette)); }
+    // A role as the palette's current group shows it: in a window that is not
+    // the active one the accent (and what is drawn with it) turns grey.
+    static QColor color(Role role, const QPalette &palette);
+    // An item view's palette for painting a row: item views paint with the
+    // active group, so a row in a window that is not the active one takes the
+    // inactive group here.
+    static QPalette rowPalette(QPalette palette, bool windowActive);
     static QColor color(Role role, const QWidget *widget);
 
     // Fusion (with VelmoraStyle's touches), the palette of `appearance` (the

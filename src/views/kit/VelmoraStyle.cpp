@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QWidget>
 
 namespace {
 constexpr int scrollBarExtent = 10;
@@ -130,6 +131,56 @@ void VelmoraStyle::drawControl(ControlElement element, const QStyleOption *optio
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+bool VelmoraStyle::showsFocus(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void VelmoraStyle::drawCheckBox(const QStyleOption *option, QPainter *painter)
+{
+    const QPalette &palette = option->palette;
+    const bool dark = Theme::isDark(palette);
+    const bool enabled = option->state & State_Enabled;
+    const bool on = option->state & (State_On | State_NoChange);
+    const int side = qMin(option->rect.width(), option->rect.height());
+    const QRectF box(QRectF(option->rect).center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+    const QRectF shape = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor fill = on ? Theme::color(Theme::Role::accent, palette) : palette.color(QPalette::Base);
+    QColor border = on ? fill.darker(115) : dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 70);
+    if (!enabled) {
+        fill.setAlphaF(fill.alphaF() * 0.5f);
+        border.setAlphaF(border.alphaF() * 0.5f);
+    }
+    painter->setPen(QPen(border, 1));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(shape, 3.5, 3.5);
+    if (on) {
+        // A check mark of two strokes with round ends, or a bar when partly on.
+        QPen ink(Theme::color(Theme::Role::onAccent, palette), qMax(1.5, side / 8.0), Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        painter->setPen(ink);
+        painter->setBrush(Qt::NoBrush);
+        const auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * side, box.top() + y * side); };
+        if (option->state & State_NoChange) {
+            painter->drawLine(at(0.27, 0.5), at(0.73, 0.5));
+        } else {
+            const QPointF mark[] = {at(0.26, 0.52), at(0.43, 0.69), at(0.75, 0.31)};
+            painter->drawPolyline(mark, 3);
+        }
+    }
+    // Keyboard focus: a soft accent ring around the box.
+    if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
+        QColor ring = Theme::color(Theme::Role::accent, palette);
+        ring.setAlphaF(0.6f);
+        painter->setPen(QPen(ring, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
+    }
+    painter->restore();
+}
+
 void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const
 {
@@ -164,6 +215,14 @@ void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         painter->restore();
         return;
     }
+    if (element == PE_IndicatorCheckBox) {
+        drawCheckBox(option, painter);
+        return;
+    }
+    // The ring shows once the keyboard moved focus, not on a window's or a
+    // sheet's first focus.
+    if (element == PE_FrameFocusRect && !(option->state & State_KeyboardFocusChange))
+        return;
     if (element == PE_FrameFocusRect && widget && widget->inherits("QAbstractButton")) {
         QColor ring = Theme::color(Theme::Role::accent, option->palette);
         ring.setAlphaF(0.6f);

@@ -3,8 +3,9 @@
 #include <QProxyStyle>
 
 // Fusion with a few touches of our own: slim scroll bars without arrow
-// buttons whose handle is a rounded bar, and push buttons with rounded
-// corners, a little more room and an accent focus ring.
+// buttons whose handle is a rounded bar, push buttons with rounded corners,
+// a little more room and an accent focus ring once the keyboard moves focus,
+// and check boxes filled with the accent behind a drawn check mark.
 class VelmoraStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -26,4 +27,11 @@ public:
                            const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+
+    // Whether `widget` shows a focus ring: it has the focus, and the
+    // keyboard moved focus in its window.
+    static bool showsFocus(const QWidget *widget);
+
+private:
+    static void drawCheckBox(const QStyleOption *option, QPainter *painter);
 };

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +34,15 @@ int runAlert(const AlertRequest &request, QWidget *parent)
     return int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
 }
 
+bool openUrl(const QUrl &url)
+{
+    if (url.scheme().startsWith(QLatin1String("x-apple"), Qt::CaseInsensitive))
+        return false;
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
 UserInteraction make(std::function<QWidget *()> window)
 {
     UserInteraction interaction = UserInteraction::headless();
@@ -43,7 +53,7 @@ UserInteraction make(std::function<QWidget *()> window)
         return runAlert(request, window ? window() : nullptr);
     };
     interaction.setClipboardText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
-    interaction.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    interaction.openUrl = [](const QUrl &url) { return openUrl(url); };
     interaction.revealInFileManager = [](const QList<QUrl> &files) { FileManagerReveal::standard().reveal(files); };
     return interaction;
 }

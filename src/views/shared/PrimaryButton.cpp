@@ -2,6 +2,7 @@
 
 #include "views/kit/IconCache.h"
 #include "views/kit/Theme.h"
+#include "views/kit/VelmoraStyle.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -61,7 +62,7 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     painter.setBrush(Theme::color(enabled ? Theme::Role::accent : Theme::Role::disabledFill, pal));
     painter.drawRoundedRect(shape, radius, radius);
 
-    if (hasFocus()) {
+    if (VelmoraStyle::showsFocus(this)) {
         QColor ring = Theme::color(Theme::Role::accent, pal);
         ring.setAlphaF(0.5f);
         painter.setPen(QPen(ring, 2));

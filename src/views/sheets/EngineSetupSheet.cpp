@@ -48,9 +48,16 @@ EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) :
     ThemedIcon::attach(m_rescan, QStringLiteral("arrow.clockwise"), Theme::Role::primaryText, 14);
     const Header header = makeHeader(QStringLiteral("Engine Setup"), subtitle);
     m_done = header.done;
-    // Rescan sits between the titles and Done.
-    header.layout->insertSpacing(1, 12);
-    header.layout->insertWidget(2, m_rescan, 0, Qt::AlignTop);
+    // Rescan sits between the titles and Done, centred on Done's height; the
+    // pair keeps to the top of the header.
+    header.layout->removeWidget(m_done);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_rescan, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_done, 0, Qt::AlignVCenter);
+    header.layout->addSpacing(12);
+    header.layout->addLayout(buttons);
+    header.layout->setAlignment(buttons, Qt::AlignTop);
     layout->addLayout(header.layout);
 
     auto *bulk = new QHBoxLayout;

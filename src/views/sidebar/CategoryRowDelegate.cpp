@@ -41,7 +41,7 @@ void CategoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const auto category = ConversionCategory(index.data(CategoryListModel::CategoryRole).toInt());
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const QPalette &pal = option.palette;
+    const QPalette pal = Theme::rowPalette(option.palette, option.state & QStyle::State_Active);
     const QRect r = option.rect;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 

@@ -14,10 +14,16 @@
 #include "views/window/FileDropTarget.h"
 #include "views/window/RefreshScheduler.h"
 #include "views/window/SheetRouter.h"
+#include "views/window/WindowFit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 
 MainWindow::MainWindow(ConverterViewModel *model, QWidget *parent)
     : QMainWindow(parent),
@@ -46,12 +52,19 @@ MainWindow::MainWindow(ConverterViewModel *model, QWidget *parent)
     layout->addWidget(m_browser, 1);
     layout->addWidget(new Divider(Qt::Vertical));
     layout->addWidget(m_inspector);
-    content->setMinimumSize(1120, 720);
-    setCentralWidget(content);
-    resize(1240, 800);
+    // On a screen too small for the panes, what does not fit scrolls.
+    m_frame = new QScrollArea;
+    m_frame->setObjectName(QStringLiteral("windowFrame"));
+    m_frame->setFrameShape(QFrame::NoFrame);
+    m_frame->setFocusPolicy(Qt::NoFocus);
+    m_frame->setWidgetResizable(true);
+    m_frame->setWidget(content);
+    m_frame->setMinimumSize(WindowFit::designedMinimum);
+    setCentralWidget(m_frame);
+    resize(WindowFit::designedSize);
 
-    m_overlay = new DropOverlay(content);
-    content->installEventFilter(this);
+    // Over the whole window, menu bar included.
+    m_overlay = new DropOverlay(this);
 
     // The whole window takes file drops, and so does the empty queue's zone.
     m_drop->watch(this);
@@ -83,15 +96,64 @@ void MainWindow::updateDropHover()
     const bool hovered = m_drop->isHovered();
     m_inspector->fileQueue()->dropZone()->setDropTargeted(m_drop->isHovering(m_inspector->fileQueue()->dropZone()));
     if (hovered) {
-        m_overlay->setGeometry(centralWidget()->rect());
+        m_overlay->setGeometry(rect());
         m_overlay->raise();
     }
     m_overlay->setVisible(hovered);
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+void MainWindow::fitToScreen()
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize && m_overlay)
-        m_overlay->setGeometry(centralWidget()->rect());
-    return QMainWindow::eventFilter(watched, event);
+    QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        frame = WindowFit::assumedFrame;
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const QRect available = screen->availableGeometry();
+    const WindowFit::Sizes sizes = WindowFit::forRoom(WindowFit::room(available, frame, menuHeight));
+    m_frame->setMinimumSize(sizes.minimumContent);
+    // The window's own minimum follows at once, or it would hold the resize.
+    layout()->activate();
+    resize(sizes.content + QSize(0, menuHeight));
+    // Keep the whole frame on the screen.
+    const QRect placed(pos(), size().grownBy(frame));
+    if (!available.contains(placed))
+        move(available.topLeft());
+}
+
+void MainWindow::fitPanes()
+{
+    // The sidebar and the inspector narrow when the window is narrower than
+    // the designed minimum.
+    const bool compact = m_frame->width() < WindowFit::designedMinimum.width();
+    const int sidebar = compact ? WindowFit::compactSidebarWidth : WindowFit::sidebarWidth;
+    const int inspector = compact ? WindowFit::compactInspectorWidth : WindowFit::inspectorWidth;
+    if (m_sidebar->width() != sidebar || m_sidebar->minimumWidth() != sidebar)
+        m_sidebar->setFixedWidth(sidebar);
+    if (m_inspector->width() != inspector || m_inspector->minimumWidth() != inspector)
+        m_inspector->setFixedWidth(inspector);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Sized for the screen once, before the window first appears.
+    if (!event->spontaneous() && !m_fitted) {
+        m_fitted = true;
+        fitToScreen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_frame)
+        fitPanes();
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
 }

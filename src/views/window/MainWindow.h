@@ -9,6 +9,7 @@ class ConversionInspector;
 class ConverterViewModel;
 class DropOverlay;
 class FileDropTarget;
+class QScrollArea;
 class RefreshScheduler;
 class SheetRouter;
 
@@ -37,11 +38,16 @@ signals:
     void refreshed();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void updateDropHover();
+    // Opens within the screen's available geometry, at the designed size
+    // where there is room.
+    void fitToScreen();
+    void fitPanes();
 
     ConverterViewModel *m_model;
     AppActions *m_actions;
@@ -52,4 +58,6 @@ private:
     DropOverlay *m_overlay;
     FileDropTarget *m_drop;
     SheetRouter *m_router;
+    QScrollArea *m_frame = nullptr;
+    bool m_fitted = false;
 };
