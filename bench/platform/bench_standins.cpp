@@ -118,6 +118,14 @@ void SipsStartup(benchmark::State &state)
     measure(state, {helper("sips").toStdString(), "-s", "format", "png", f.pixel, "--out", f.out("pixel-out.png")});
 }
 
+// ImageMagick's start-up on the same 1-pixel picture, the figure sips's
+// start-up is held against.
+void ConvertStartup(benchmark::State &state)
+{
+    const Fixtures &f = fixtures();
+    measure(state, {"convert-im6.q16", f.pixel, f.out("pixel-magick.png")});
+}
+
 // The floor of the memory figures: a trivial child started the same way.
 void Baseline(benchmark::State &state)
 {
@@ -137,5 +145,6 @@ BENCHMARK_CAPTURE(ConvertImage, heic, "heic")->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(AfconvertM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FfmpegM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SipsStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(ConvertStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 BENCHMARK_MAIN();
