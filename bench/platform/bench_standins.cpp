@@ -1,5 +1,7 @@
 // The stand-in tools side by side with the programs they are measured
 // against: wall time per run, and the child's peak resident memory.
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -26,18 +28,8 @@ QString helper(const char *name)
 // Runs a program and returns its peak resident memory in MB (-1 on failure).
 double runChild(const std::vector<std::string> &args)
 {
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0)
+    const pid_t pid = spawnQuietly(args, environ);
+    if (pid <= 0)
         return -1;
     int exitStatus = 0;
     rusage usage{};
