@@ -1,5 +1,7 @@
 // The stand-in tools side by side with the programs they are measured
 // against: wall time per run, and the child's peak resident memory.
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -26,18 +28,8 @@ QString helper(const char *name)
 // Runs a program and returns its peak resident memory in MB (-1 on failure).
 double runChild(const std::vector<std::string> &args)
 {
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0)
+    const pid_t pid = spawnQuietly(args, environ);
+    if (pid <= 0)
         return -1;
     int exitStatus = 0;
     rusage usage{};
@@ -118,6 +110,14 @@ void SipsStartup(benchmark::State &state)
     measure(state, {helper("sips").toStdString(), "-s", "format", "png", f.pixel, "--out", f.out("pixel-out.png")});
 }
 
+// ImageMagick's start-up on the same 1-pixel picture, the figure sips's
+// start-up is held against.
+void ConvertStartup(benchmark::State &state)
+{
+    const Fixtures &f = fixtures();
+    measure(state, {"convert-im6.q16", f.pixel, f.out("pixel-magick.png")});
+}
+
 // The floor of the memory figures: a trivial child started the same way.
 void Baseline(benchmark::State &state)
 {
@@ -137,5 +137,6 @@ BENCHMARK_CAPTURE(ConvertImage, heic, "heic")->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(AfconvertM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FfmpegM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SipsStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(ConvertStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 BENCHMARK_MAIN();

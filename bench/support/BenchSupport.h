@@ -6,6 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+
+#include <string>
+#include <vector>
+
 // The scratch folder a benchmark program keeps its fixtures in; removed when
 // the program ends.
 inline const QTemporaryDir &benchFolder()
@@ -33,4 +39,22 @@ int runBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Starts a program found on PATH with its output and errors to /dev/null, in
+// the environment `envp`; its process id, or -1 when it could not start.
+inline pid_t spawnQuietly(const std::vector<std::string> &args, char *const *envp)
+{
+    std::vector<char *> argv;
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return status == 0 ? pid : -1;
 }

@@ -4,6 +4,7 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
+#include "converters/native/PdfTextPlan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,19 +196,64 @@ private slots:
         QVERIFY(!recorder->fractions.isEmpty());
         QCOMPARE(recorder->fractions.last(), 1.0);
         QVERIFY(std::is_sorted(recorder->fractions.cbegin(), recorder->fractions.cend()));
-        // The helpers' runs cover every page once, in order.
-        if (used && QThread::idealThreadCount() > 1) {
+        // Helpers, where the plan started any, read the last pages, one run
+        // each, in order and without gaps.
+        if (used && QFile::exists(helperDir.filePath(QStringLiteral("runs")))) {
             QStringList runs = readText(helperDir.filePath(QStringLiteral("runs"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             std::sort(runs.begin(), runs.end(), [](const QString &a, const QString &b) {
                 return a.section(QLatin1Char(' '), 0, 0).toInt() < b.section(QLatin1Char(' '), 0, 0).toInt();
             });
-            QVERIFY2(runs.size() > 1, qPrintable(runs.join(QLatin1Char(','))));
-            int next = 0;
+            int next = runs.first().section(QLatin1Char(' '), 0, 0).toInt();
+            QVERIFY(next > 0);
             for (const QString &run : runs) {
                 QCOMPARE(run.section(QLatin1Char(' '), 0, 0).toInt(), next);
                 next = run.section(QLatin1Char(' '), 1, 1).toInt();
             }
             QCOMPARE(next, 40);
+        }
+    }
+
+    // Helpers start only where they win back their start: never for a short
+    // document or one core, more of them for long documents of costly pages.
+    // This process always reads the first run; the runs cover the remaining
+    // pages once, in order.
+    void helperPlan_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<double>("pageMs");
+        QTest::addColumn<double>("startMs");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("36 cheap pages") << 2 << 36 << 1.0 << 60.0 << 8 << 0;
+        QTest::newRow("10 costly pages") << 2 << 10 << 5.0 << 60.0 << 8 << 0;
+        QTest::newRow("284 pages, one core") << 2 << 284 << 3.0 << 60.0 << 1 << 0;
+        QTest::newRow("284 pages, two cores") << 2 << 284 << 3.0 << 60.0 << 2 << 1;
+        QTest::newRow("108 cheap pages, eight cores") << 2 << 108 << 1.0 << 60.0 << 8 << 1;
+        QTest::newRow("284 pages, eight cores") << 2 << 284 << 3.0 << 60.0 << 8 << 6;
+        QTest::newRow("5,000 pages, 32 cores") << 2 << 5000 << 3.0 << 60.0 << 32 << 8;
+        QTest::newRow("nothing left") << 3 << 3 << 3.0 << 60.0 << 8 << 0;
+    }
+    void helperPlan()
+    {
+        QFETCH(int, first);
+        QFETCH(int, end);
+        QFETCH(double, pageMs);
+        QFETCH(double, startMs);
+        QFETCH(int, cores);
+        QFETCH(int, helpers);
+        const QList<PdfTextPlan::Run> runs = PdfTextPlan::split(first, end, pageMs / 1000, startMs / 1000, cores);
+        QCOMPARE(runs.size(), helpers + 1);
+        int next = first;
+        for (const PdfTextPlan::Run &run : runs) {
+            QCOMPARE(run.first, next);
+            QVERIFY(run.end > run.first || (runs.size() == 1 && first == end));
+            next = run.end;
+        }
+        QCOMPARE(next, end);
+        if (helpers > 0) {
+            // This process, starting at once, takes more than a helper.
+            QVERIFY(runs[0].end - runs[0].first > runs[1].end - runs[1].first);
         }
     }
 

@@ -24,6 +24,8 @@ private slots:
     void readsPalettePictures_data();
     void readsPalettePictures();
     void readsEveryIconPicture();
+    void readsByContentWhateverTheName_data();
+    void readsByContentWhateverTheName();
     void pdfPages();
     void pdfRefusesDamagedFiles();
     void movieDurationAndStill();
@@ -147,6 +149,41 @@ void TestPlatformLibs::readsEveryIconPicture()
         sides.append(picture.width());
     QCOMPARE(sides, (QList<int>{256, 128, 64, 48, 32, 16}));
     QCOMPARE(ImageCodecs::readAllImages(dir.filePath("absent.png")).size(), 0);
+}
+
+// The decoder follows the file's signature, not its name: pictures saved
+// under another format's extension read the same, largest picture or first.
+void TestPlatformLibs::readsByContentWhateverTheName_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png named jpg") << QByteArray("png") << QStringLiteral("picture.jpg");
+    QTest::newRow("jpeg named png") << QByteArray("jpeg") << QStringLiteral("picture.png");
+    QTest::newRow("gif named bmp") << QByteArray("gif") << QStringLiteral("picture.bmp");
+    QTest::newRow("bmp named gif") << QByteArray("bmp") << QStringLiteral("picture.gif");
+    QTest::newRow("tiff named png") << QByteArray("tiff") << QStringLiteral("picture.png");
+    QTest::newRow("webp named tif") << QByteArray("webp") << QStringLiteral("picture.tif");
+    QTest::newRow("png without extension") << QByteArray("png") << QStringLiteral("picture");
+}
+
+void TestPlatformLibs::readsByContentWhateverTheName()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QImage source(24, 16, QImage::Format_RGB32);
+    source.fill(QColor(200, 40, 40));
+    const QString written = dir.filePath(QStringLiteral("written"));
+    QVERIFY(ImageCodecs::writeImage(source, written, QString::fromLatin1(format), 1.0));
+    QFile file(written);
+    QVERIFY(file.rename(dir.filePath(name)));
+    QString error;
+    for (const QImage &image : {ImageCodecs::readImage(file.fileName(), &error),
+                                ImageCodecs::readLargestImage(file.fileName(), &error)}) {
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QCOMPARE(image.size(), source.size());
+        QVERIFY(qAbs(image.pixelColor(12, 8).red() - 200) < 8);
+    }
 }
 
 void TestPlatformLibs::pdfPages()

@@ -7,8 +7,10 @@
 #include "core/Errors.h"
 #include "core/process/CommandRunner.h"
 #include "converters/native/PdfPageImage.h"
+#include "converters/native/PdfTextPlan.h"
 #include "platform/pdf/PdfAccess.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,31 +113,16 @@ void writeText(const QString &output, const QString &text)
         throw PlatformError(QStringLiteral("“%1” could not be written: %2").arg(QFileInfo(output).fileName(), file.errorString()));
 }
 
-// Qt PDF lets one document of a process work at a time, so a long document's
-// text layer is read by helper processes, each taking a run of pages, while
-// this process waits. Short documents are not worth a process start.
-constexpr int pagesPerHelperAtLeast = 8;
-constexpr int helpersAtMost = 8;
-
-struct PageRun {
-    int first = 0;
-    int end = 0;
-};
-
-QList<PageRun> helperRuns(int pageCount)
-{
-    const int helpers = std::min({QThread::idealThreadCount(), pageCount / pagesPerHelperAtLeast, helpersAtMost});
-    QList<PageRun> runs;
-    if (helpers < 2)
-        return runs;
-    for (int k = 0; k < helpers; ++k)
-        runs.append(PageRun{int(qint64(pageCount) * k / helpers), int(qint64(pageCount) * (k + 1) / helpers)});
-    return runs;
-}
+// Qt PDF lets one document of a process work at a time, so the pages of a
+// long document are shared with helper processes: this process reads a few
+// pages to learn what a page costs, then as many helpers as pay for their
+// start each take a run of the remaining pages while this process reads the
+// first run itself.
+constexpr int probePages = 2;
 
 // The text layers of one run of pages from the helper; no value when it
 // could not give them (this process then reads those pages itself).
-std::optional<QStringList> helperPageTexts(const QString &input, PageRun run, std::stop_token stopToken)
+std::optional<QStringList> helperPageTexts(const QString &input, PdfTextPlan::Run run, std::stop_token stopToken)
 {
     CommandResult result;
     try {
@@ -200,27 +187,50 @@ QString recognizeText(const QImage &image)
 
 void convertPDFToText(const QString &input, const QString &output, bool markdown, const StepContext &context)
 {
+    QElapsedTimer clock;
+    clock.start();
     PdfAccess document;
     if (!document.open(input))
         throw ConversionFailure::unreadablePDF(input, document.refusal());
+    const double openSeconds = double(clock.nsecsElapsed()) / 1e9;
 
     const int pageCount = document.pageCount();
-    const QList<PageRun> runs = helperRuns(pageCount);
+    // Until the plan is made every page is read here; runs[0] is this
+    // process's own, runs[k] comes from helper k.
+    QList<PdfTextPlan::Run> runs{{0, pageCount}};
+    bool planned = false;
     std::vector<std::future<std::optional<QStringList>>> fromHelpers;
-    for (const PageRun &run : runs)
-        fromHelpers.push_back(std::async(std::launch::async, helperPageTexts, input, run, context.stopToken));
     std::optional<QStringList> runTexts;
-    qsizetype runIndex = -1;
+    qsizetype runIndex = 0;
+    double layerSeconds = 0;
+    int layersRead = 0;
 
     QStringList pageTexts;
     int recognizedPages = 0;
     for (int i = 0; i < pageCount; ++i) {
         context.checkCancellation();
+        if (!planned && layersRead >= probePages) {
+            planned = true;
+            const double pageSeconds = layerSeconds / layersRead;
+            runs = PdfTextPlan::split(i, pageCount, pageSeconds, PdfTextPlan::helperStartSeconds(openSeconds, pageSeconds),
+                                      PdfTextPlan::idleCores());
+            for (qsizetype k = 1; k < runs.size(); ++k)
+                fromHelpers.push_back(
+                    std::async(std::launch::async, helperPageTexts, input, runs[k], context.stopToken));
+        }
         if (runIndex + 1 < runs.size() && runs[runIndex + 1].first == i)
-            runTexts = fromHelpers[size_t(++runIndex)].get();
-        const QString layer = runTexts ? runTexts->at(i - runs[runIndex].first) : document.pageText(i);
+            runTexts = fromHelpers[size_t(runIndex++)].get();
+        QString layer;
+        if (runTexts) {
+            layer = runTexts->at(i - runs[runIndex].first);
+        } else {
+            clock.restart();
+            layer = document.pageText(i);
+            layerSeconds += double(clock.nsecsElapsed()) / 1e9;
+            ++layersRead;
+        }
         // The text layer ends its lines with CR LF: one line break each.
-        QString text = QString(layer).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        QString text = layer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
         if (text.isEmpty()) {
             const QSizeF points = document.pageSize(i);
             QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide);

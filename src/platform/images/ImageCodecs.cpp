@@ -66,8 +66,31 @@ bool isCameraRaw(const QString &suffix)
 
 enum class Kind { Qt, Pdf, Psd, Heif, Raw, Tga };
 
-// Decides the decoder from the file's first bytes, then its extension.
-bool classify(const QString &path, Kind *kind, QString *error)
+// The Qt format of the common signatures. Named up front, Qt takes its
+// built-in decoder or the one plugin for it; left to guess, it loads every
+// image plugin (and the libraries behind them) to ask each about the file.
+QByteArray qtFormatOf(const QByteArray &head)
+{
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
+        return "tiff";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "webp";
+    if (head.startsWith("icns"))
+        return "icns";
+    return {};
+}
+
+// Decides the decoder from the file's first bytes, then its extension; for
+// Qt's decoders also the format when the signature names it.
+bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFormat)
 {
     QFile file(path);
     if (!PictureChecks::open(file, error))
@@ -87,6 +110,8 @@ bool classify(const QString &path, Kind *kind, QString *error)
         *kind = Kind::Tga;
     else
         *kind = Kind::Qt;
+    if (*kind == Kind::Qt)
+        *qtFormat = qtFormatOf(head);
     return true;
 }
 
@@ -138,10 +163,11 @@ QImage readCurrent(QImageReader &reader, QString *error)
     return image;
 }
 
-QList<QImage> readWithQt(const QString &path, bool all, QString *error)
+QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, bool all, QString *error)
 {
     configureQtReaders();
-    QImageReader reader(path);
+    QImageReader reader(path, knownFormat);
+    reader.setAutoDetectImageFormat(knownFormat.isEmpty());
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         fail(error, QStringLiteral("The file is not a readable picture: %1").arg(reader.errorString()));
@@ -284,12 +310,13 @@ QImage readLargestPage(QImageReader &reader, int manyPictures, QString *error)
 QList<QImage> read(const QString &path, bool all, QString *error)
 {
     Kind kind = Kind::Qt;
-    if (!classify(path, &kind, error))
+    QByteArray qtFormat;
+    if (!classify(path, &kind, error, &qtFormat))
         return {};
     QImage image;
     switch (kind) {
     case Kind::Qt:
-        return readWithQt(path, all, error);
+        return readWithQt(path, qtFormat, all, error);
     case Kind::Pdf:
         image = readPdfFirstPage(path, error);
         break;
@@ -387,12 +414,14 @@ QImage readImage(const QString &path, QString *error)
 QImage readLargestImage(const QString &path, QString *error, int manyPictures)
 {
     Kind kind = Kind::Qt;
-    if (!classify(path, &kind, error))
+    QByteArray qtFormat;
+    if (!classify(path, &kind, error, &qtFormat))
         return {};
     if (kind != Kind::Qt)
         return readImage(path, error);
     configureQtReaders();
-    QImageReader reader(path);
+    QImageReader reader(path, qtFormat);
+    reader.setAutoDetectImageFormat(qtFormat.isEmpty());
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format == "ico" || format == "icns") {
@@ -401,7 +430,7 @@ QImage readLargestImage(const QString &path, QString *error, int manyPictures)
     } else if ((format == "tiff" || format == "tif") && reader.canRead()) {
         return readLargestPage(reader, manyPictures, error);
     }
-    const QList<QImage> pictures = readWithQt(path, format == "icns", error);
+    const QList<QImage> pictures = readWithQt(path, qtFormat, format == "icns", error);
     QImage largest;
     for (const QImage &picture : pictures)
         if (qint64(picture.width()) * picture.height() > qint64(largest.width()) * largest.height())
