@@ -283,10 +283,15 @@ QList<Outcome> runAll(const QList<Job> &jobs, int workers, int jobSeconds)
     for (qsizetype i = 0; i < jobs.size(); ++i)
         started[i] = 0;
 
+    // LibreOffice runs one at a time in a process: jobs that need it take a
+    // lane of their own, so none of them waits for another while its time runs.
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
+    QThreadPool officeLane;
+    officeLane.setMaxThreadCount(1);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
-        pool.start([&, i] {
+        QThreadPool &lane = routeTools(jobs[i].conversion).contains(QStringLiteral("soffice")) ? officeLane : pool;
+        lane.start([&, i] {
             const Job &job = jobs[i];
             started[i] = QDateTime::currentMSecsSinceEpoch();
             Outcome &outcome = outcomes[i];
@@ -312,7 +317,7 @@ QList<Outcome> runAll(const QList<Job> &jobs, int workers, int jobSeconds)
         });
     }
     // Log lines, progress and document layout are delivered on this thread.
-    while (!pool.waitForDone(10)) {
+    while (!(pool.waitForDone(10) && officeLane.waitForDone(10))) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (qsizetype i = 0; i < jobs.size(); ++i) {

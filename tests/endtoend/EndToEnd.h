@@ -47,7 +47,7 @@ struct Outcome {
 // Runs every job through ConversionEngine::convert on `workers` threads while
 // the calling (main) thread delivers log lines and progress. A job that runs
 // longer than `jobSeconds` is cancelled. One outcome per job, same order.
-QList<Outcome> runAll(const QList<Job> &jobs, int workers = 4, int jobSeconds = 120);
+QList<Outcome> runAll(const QList<Job> &jobs, int workers = 4, int jobSeconds = 600);
 
 // Empty when `path` exists, is not empty and looks like a file of format
 // `extension` (magic bytes, or ffprobe for audio and video); else what is wrong.

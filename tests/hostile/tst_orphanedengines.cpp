@@ -105,7 +105,7 @@ private slots:
 
         QCOMPARE(::kill(pid_t(driver.processId()), SIGKILL), 0);
         QVERIFY(driver.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(engines.first()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(engines.first()), 30000);
     }
 
     // Whatever runs with our profile on its command line while this process

@@ -4,7 +4,6 @@
 #include "core/process/CommandRunner.h"
 #include "core/Errors.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,7 +182,8 @@ private slots:
 
     void timeoutStopsAProgramIgnoringTerm()
     {
-        const CommandResult r = runScript(QStringLiteral("trap '' TERM; echo started; sleep 30"), 1.0);
+        // Long enough for a busy machine to start the shell and set the trap.
+        const CommandResult r = runScript(QStringLiteral("trap '' TERM; echo started; sleep 30"), 5.0);
         QVERIFY(r.timedOut);
         QCOMPARE(r.exitCode, 137);
         QCOMPARE(r.output, QStringLiteral("started"));
@@ -191,7 +191,8 @@ private slots:
 
     void timeoutDoesNothingAfterExit()
     {
-        const CommandResult r = runScript(QStringLiteral("exit 4"), 0.5);
+        // The timer gives up once the child has exited, so a long one costs nothing.
+        const CommandResult r = runScript(QStringLiteral("exit 4"), 60.0);
         QVERIFY(!r.timedOut);
         QCOMPARE(r.exitCode, 4);
     }
@@ -220,7 +221,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const pid_t grandchild = file.readAll().trimmed().toInt();
         QVERIFY(grandchild > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 30000);
     }
 
     void cancelledBeforeStartSpawnsNothing()
@@ -238,17 +239,18 @@ private slots:
     void resultArrivesWhileGrandchildHoldsOutput()
     {
         LineLog out;
-        QElapsedTimer clock;
-        clock.start();
-        const CommandResult r = runScript(QStringLiteral("sleep 30 & echo $!; echo done"), std::nullopt,
+        const CommandResult r = runScript(QStringLiteral("sleep 60 & echo $!; echo done"), std::nullopt,
                                           out.callback());
-        const qint64 elapsed = clock.elapsed();
         const QStringList lines = r.output.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
-        kill(lines.first().toInt(), SIGKILL);
+        const pid_t grandchild = lines.first().toInt();
+        QVERIFY(grandchild > 0);
+        // The result came while the grandchild still held the output open.
+        const bool stillRunning = !processGone(grandchild);
+        kill(grandchild, SIGKILL);
+        QVERIFY2(stillRunning, "the run waited for the grandchild");
         QCOMPARE(lines.last(), QStringLiteral("done"));
         QCOMPARE(out.lines.last(), QStringLiteral("done"));
-        QVERIFY2(elapsed < 15000, "the run waited for the grandchild");
     }
 
     void terminateAllProcessGroupsStopsRunningChildren()

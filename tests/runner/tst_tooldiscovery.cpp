@@ -266,24 +266,27 @@ private slots:
 
     void runTool_data()
     {
+        // Runs meant to finish get a timeout no busy machine reaches.
         QTest::addColumn<QString>("body");
+        QTest::addColumn<double>("timeout");
         QTest::addColumn<std::optional<ConversionFailure>>("failure");
-        QTest::newRow("exit 0") << "echo done" << std::optional<ConversionFailure>();
-        QTest::newRow("timed out, exit 0") << "sleep 30 & trap 'exit 0' TERM; wait"
+        QTest::newRow("exit 0") << "echo done" << 60.0 << std::optional<ConversionFailure>();
+        QTest::newRow("timed out, exit 0") << "sleep 30 & trap 'exit 0' TERM; wait" << 1.0
                                            << std::optional(ConversionFailure::timedOut("FFmpeg"));
         QTest::newRow("dyld without Library not loaded")
-            << "echo 'dyld[9]: symbol not found' >&2; exit 1"
+            << "echo 'dyld[9]: symbol not found' >&2; exit 1" << 60.0
             << std::optional(ConversionFailure::brokenTool("ffmpeg", "dyld[9]: symbol not found"));
         QTest::newRow("linux loader")
-            << "echo 'ffmpeg: error while loading shared libraries: libx.so.1: cannot open' >&2; exit 127"
+            << "echo 'ffmpeg: error while loading shared libraries: libx.so.1: cannot open' >&2; exit 127" << 60.0
             << std::optional(ConversionFailure::brokenTool("ffmpeg", "missing library libx.so.1"));
         QTest::newRow("other failure")
-            << "for i in 1 2 3 4 5 6 7 8; do echo \"e$i\" >&2; done; exit 2"
+            << "for i in 1 2 3 4 5 6 7 8; do echo \"e$i\" >&2; done; exit 2" << 60.0
             << std::optional(ConversionFailure::commandFailed("FFmpeg", "e3\ne4\ne5\ne6\ne7\ne8"));
     }
     void runTool()
     {
         QFETCH(QString, body);
+        QFETCH(double, timeout);
         QFETCH(std::optional<ConversionFailure>, failure);
         QStringList logged;
         StepContext context;
@@ -291,7 +294,7 @@ private slots:
         context.log = [&](const QString &line) { logged << line; };
         CommandResult result;
         QCOMPARE(failureOf([&] {
-                     result = ConversionEngine::runTool(QStringLiteral("ffmpeg"), {"-i", "a b"}, context, 1.0);
+                     result = ConversionEngine::runTool(QStringLiteral("ffmpeg"), {"-i", "a b"}, context, timeout);
                  }),
                  failure);
         QCOMPARE(logged, QStringList{"ffmpeg -i a b"});

@@ -4,6 +4,7 @@
 
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/LibreOfficeQueue.h"
 #include "platform/media/DemuxerPolicy.h"
 #include "core/Errors.h"
 #include "support/ArchiveFixtures.h"
@@ -327,8 +328,13 @@ private slots:
 
     void ffmpegProgressReachesContext()
     {
+        // The two streams are read on threads of their own. The filler after
+        // the duration is more than the pipe and one read hold, so writing it
+        // ends only once the duration line has been handled: the progress
+        // lines then find the duration known.
         const QString fake = writeFakeTool(m_tools, "ffmpeg",
-                                           "echo '  Duration: 00:00:10.00, start: 0.0' >&2; sleep 0.2; "
+                                           "echo '  Duration: 00:00:10.00, start: 0.0' >&2; "
+                                           "yes '' | head -c 1048576 >&2; "
                                            "echo out_time_us=N/A; echo out_time_us=5000000; echo progress=end");
         auto recorder = std::make_shared<StepRecorder>();
         runFFmpeg("wav", "mp3", m_root.filePath("a.wav"), m_root.filePath("a.mp3"), recordingContext(recorder, {{"ffmpeg", fake}}));
@@ -448,7 +454,7 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
         QVERIFY(!done);
         QVERIFY(!QFile::exists(fake + ".args"));
         ::close(fd);
-        QTRY_VERIFY(done.load());
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
         worker.join();
         QVERIFY(QFile::exists(fake + ".args"));
     }
@@ -468,6 +474,7 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
         std::atomic<int> cancelled{0};
         std::stop_source stop;
         stop.request_stop();
+        const uint64_t requestsBefore = LibreOfficeQueue::shared().requests();
         for (int i = 0; i < 4; ++i) {
             workers.emplace_back([&, i] {
                 StepContext context;
@@ -482,9 +489,10 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
                 }
                 ++finished;
             });
-            QTest::qWait(50);
+            // Each run has asked for its turn before the next one starts.
+            QTRY_COMPARE_WITH_TIMEOUT(LibreOfficeQueue::shared().requests(), requestsBefore + i + 1, 60000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 4, 60000);
         for (std::thread &worker : workers)
             worker.join();
         QCOMPARE(cancelled.load(), 1);

@@ -202,8 +202,9 @@ private slots:
                 } catch (const std::runtime_error &) {
                 }
             });
-            // Let each waiter reach the queue before the next one starts.
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // Each waiter takes its place in the line before the next one starts.
+            while (queue.requests() != uint64_t(i) + 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         releaseFirst = true;
         first.join();

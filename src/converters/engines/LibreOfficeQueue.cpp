@@ -21,3 +21,9 @@ void LibreOfficeQueue::release()
     }
     m_turn.notify_all();
 }
+
+uint64_t LibreOfficeQueue::requests() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nextTicket;
+}

@@ -29,11 +29,15 @@ public:
         return operation();
     }
 
+    // How many runs have asked for the slot so far (each takes its place in
+    // the line as it asks).
+    uint64_t requests() const;
+
 private:
     void acquire();
     void release();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_turn;
     uint64_t m_nextTicket = 0;   // handed to the next caller of acquire()
     uint64_t m_nowServing = 0;   // the ticket that holds (or may take) the slot
