@@ -36,7 +36,7 @@ std::shared_ptr<DetachedChild> DetachedChild::start(const QString &executable, c
     ArgumentVector argv(path, arguments);
     // The exec's own result comes back from the spawn: a program that cannot
     // run fails here rather than seeming to have started.
-    const pid_t child = ChildSpawn::startDetached(path.constData(), argv.data(), ChildEnvironment::shared().block(),
+    const pid_t child = ChildSpawn::startDetached(path.constData(), argv.data(), ChildEnvironment::user().block(),
                                                   output);
     const int spawnError = errno;
     ::close(output);
