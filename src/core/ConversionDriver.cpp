@@ -6,6 +6,7 @@
 #include "core/MainThread.h"
 #include "core/OutputFiles.h"
 #include "core/PrivateNames.h"
+#include "core/StagingJournal.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
 
@@ -24,6 +25,21 @@ bool itemExists(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A device or a pipe named like a document would be read without end or wait
+// for ever: only files (and document packages, which are folders) are
+// converted. A link counts as what it points to.
+void refuseSpecialFile(const QString &input)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(input).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return;
+    const QString kind = S_ISFIFO(st.st_mode) ? QStringLiteral("a named pipe")
+        : S_ISSOCK(st.st_mode)                ? QStringLiteral("a socket")
+                                              : QStringLiteral("a device");
+    throw PlatformError(QStringLiteral("“%1” was not converted: it is %2, not a file.")
+                            .arg(QFileInfo(QDir::cleanPath(input)).fileName(), kind));
 }
 
 // The last path component split at its last dot; a leading dot is part of the name.
@@ -120,6 +136,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
                 const std::optional<QSet<QString>> &installedTools, const ToolPaths &toolPaths, LogCallback log,
                 ProgressCallback progress, std::stop_token stopToken)
 {
+    refuseSpecialFile(input);
     const QSet<QString> working = installedTools ? *installedTools : workingToolIDs(toolPaths, stopToken);
 
     StepContext base{working, toolPaths, std::move(log), {}, stopToken};
@@ -152,6 +169,9 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
     // taken. Intermediate files live in a private folder of their own.
     const QString staged = OutputFiles::stagingPath(folder, conversion.target);
     const PrivateNames names(input, output, staged);
+    // Until it is placed or removed, a run killed meanwhile leaves it to the
+    // next start.
+    const StagingJournal journal(staged);
     QString current = input;
     TemporaryItems temporaries;
     QString placed;

@@ -86,8 +86,9 @@ QString makeTemporaryDirectory();
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
 // Removes this user's "Velmora-" items in the temporary folder that nothing
-// has changed for a day: what a run that crashed left behind. The application
-// calls it when it starts.
+// has changed for a day, and the hidden outputs that runs which ended in the
+// middle of a conversion left beside their destination: what a run that
+// crashed left behind. The application calls it when it starts.
 void removeStaleTemporaryItems();
 // Copies `source` to `destination`, removing what is there first.
 void copyFile(const QString &source, const QString &destination);

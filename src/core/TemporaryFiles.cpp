@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FolderTree.h"
+#include "core/StagingJournal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -148,6 +149,7 @@ void removeStaleTemporaryItems()
     ::closedir(dir);
     for (const QByteArray &path : stale)
         FolderTree::remove(path);
+    StagingJournal::removeLeftovers();
 }
 
 void copyFile(const QString &source, const QString &destination)

@@ -418,6 +418,48 @@ private slots:
         QCOMPARE(temporaryItems(), before);
     }
 
+    // A pipe or a device named like a document would block the conversion or
+    // fill the memory: it is refused before any step, in one line, and no
+    // output folder is made. A link counts as what it points to.
+    void specialSourcesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("points");   // "pipe", or a path to link to
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QString>("message");
+        const QString pipe = QStringLiteral("it is a named pipe, not a file.");
+        const QString device = QStringLiteral("it is a device, not a file.");
+        QTest::newRow("pipe named .png") << "pipe.png" << "pipe" << QStringList{"png", "jpg"} << pipe;
+        QTest::newRow("pipe named .eml") << "pipe.eml" << "pipe" << QStringList{"eml", "txt"} << pipe;
+        QTest::newRow("pipe named .mp4") << "pipe.mp4" << "pipe" << QStringList{"mp4", "mp3"} << pipe;
+        QTest::newRow("link to /dev/zero named .eml") << "zero.eml" << "/dev/zero" << QStringList{"eml", "txt"} << device;
+        QTest::newRow("link to a pipe named .png") << "link.png" << "pipe.fifo" << QStringList{"png", "jpg"} << pipe;
+    }
+    void specialSourcesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, points);
+        QFETCH(QStringList, route);
+        QFETCH(QString, message);
+        QTemporaryDir tmp;
+        const QString input = tmp.filePath(name);
+        const QString fifo = points == "pipe" ? input : tmp.filePath(points);
+        if (points == "pipe" || points.endsWith(".fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (points != "pipe")
+            QVERIFY(QFile::link(points.startsWith('/') ? points : fifo, input));
+        Recorder r;
+        try {
+            ConversionEngine::convert(input, makeConversion(route), tmp.filePath("out"), QSet<QString>{"sips", "ffmpeg"},
+                                      {}, r.log(), r.progress());
+            QFAIL("the source was converted");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.message(), "“" + name + "” was not converted: " + message);
+        }
+        QVERIFY(r.lines.isEmpty());
+        QVERIFY(!QFileInfo::exists(tmp.filePath("out")));
+    }
+
     void outputFolderThatCannotBeCreated()
     {
         QTemporaryDir tmp;

@@ -1,6 +1,7 @@
 // Temporary names, cleanup and the copy/replace helpers.
 #include "core/ConversionEngine.h"
 #include "core/Errors.h"
+#include "core/StagingJournal.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -9,12 +10,31 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char *name, const QByteArray &value) : m_name(name), m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride() { qputenv(m_name, m_previous); }
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+};
+
+} // namespace
 
 class TestTemporaryFiles : public QObject {
     Q_OBJECT
@@ -91,11 +111,7 @@ private slots:
     {
         QTemporaryDir own;
         QTemporaryDir outside;
-        struct TemporaryFolderOverride {
-            QByteArray previous = qgetenv("TMPDIR");
-            ~TemporaryFolderOverride() { qputenv("TMPDIR", previous); }
-        } restore;
-        qputenv("TMPDIR", QFile::encodeName(own.path()));
+        const EnvironmentOverride restore("TMPDIR", QFile::encodeName(own.path()));
         writeFile(outside.filePath("target.txt"), "KEEP");
         const QString temp = own.path();
         const auto age = [](const QString &path, int days) {
@@ -137,6 +153,57 @@ private slots:
                      .join(", "),
                  expected.join(", "));
         QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("KEEP"));
+    }
+
+    // What the records of ended runs name beside their outputs is removed at
+    // the next start: a staged file or package folder. A record still held by
+    // a running conversion, a name that is not a staging name, a link, a
+    // staging-like name nobody recorded, and the rest of the folder stay.
+    void stagedLeftoversAreRemoved()
+    {
+        QTemporaryDir caches;
+        QTemporaryDir outputs;
+        const EnvironmentOverride restore("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
+        const auto stagingName = [](const QString &extension) {
+            return ".Velmora-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + "." + extension;
+        };
+        const QDir records(StagingJournal::folder());
+        QVERIFY(QDir().mkpath(records.path()));
+        // Records as a run killed in the middle of its conversion leaves them.
+        const auto recordOfEndedRun = [&](const QString &path) {
+            writeFile(records.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".staging"),
+                      QFile::encodeName(path));
+        };
+
+        const QString stagedFile = outputs.filePath(stagingName("pdf"));
+        writeFile(stagedFile, "");
+        recordOfEndedRun(stagedFile);
+        const QString stagedPackage = outputs.filePath(stagingName("rtfd"));
+        writeFile(stagedPackage + "/TXT.rtf", "{\\rtf1}");
+        recordOfEndedRun(stagedPackage);
+        const QString usersFile = outputs.filePath("notes.txt");
+        writeFile(usersFile, "KEEP");
+        recordOfEndedRun(usersFile);
+        const QString link = outputs.filePath(stagingName("txt"));
+        QVERIFY(QFile::link(usersFile, link));
+        recordOfEndedRun(link);
+        const QString unrecorded = outputs.filePath(stagingName("png"));
+        writeFile(unrecorded, "x");
+        recordOfEndedRun(outputs.filePath(stagingName("gone")));
+        const QString running = outputs.filePath(stagingName("mp4"));
+        const StagingJournal live(running);
+        writeFile(running, "being written");
+
+        ConversionEngine::removeStaleTemporaryItems();
+        QStringList expected = {QFileInfo(link).fileName(), QFileInfo(running).fileName(),
+                                QFileInfo(unrecorded).fileName(), "notes.txt"};
+        expected.sort();
+        QStringList left = QDir(outputs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readFile(usersFile), QByteArray("KEEP"));
+        // Only the running conversion's record is left.
+        QCOMPARE(records.entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void copyAndReplaceOverwriteDestination()

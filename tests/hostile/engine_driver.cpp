@@ -4,11 +4,17 @@
 //   engine_driver office <input> <output.pdf>   a LibreOffice conversion
 //   engine_driver linger <argument...>   waits to be killed, with the
 //                                        arguments on its command line
+//   engine_driver convert <input> <target> <folder> <tool id> <tool path>
+//                                        a whole conversion, its one step by
+//                                        the given tool
 #include "converters/engines/EngineRunners.h"
+#include "core/ConversionEngine.h"
+#include "core/catalog/Conversion.h"
 #include "core/process/CommandRunner.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <thread>
@@ -35,6 +41,13 @@ int main(int argc, char **argv)
             } else if (mode == QLatin1String("office") && arguments.size() >= 4) {
                 ConversionEngine::runLibreOffice(QStringLiteral("txt"), QStringLiteral("pdf"), arguments[2],
                                                  arguments[3], StepContext{});
+            } else if (mode == QLatin1String("convert") && arguments.size() >= 7) {
+                Conversion conversion;
+                conversion.source = QFileInfo(arguments[2]).suffix().toLower();
+                conversion.target = arguments[3];
+                conversion.route = {conversion.source, conversion.target};
+                ConversionEngine::convert(arguments[2], conversion, arguments[4], QSet<QString>{arguments[5]},
+                                          {{arguments[5], arguments[6]}}, {}, {});
             } else {
                 status = 2;
             }

@@ -1,7 +1,8 @@
 // Engines die with Velmora: a process driving an engine is killed with
 // SIGKILL, and the engine it started is gone within seconds; a LibreOffice
 // that outlived its Velmora on the private profile is ended before the next
-// office conversion, which then succeeds.
+// office conversion, which then succeeds; the hidden output a killed
+// conversion was writing is removed at the next start.
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ConversionEngine.h"
@@ -106,6 +107,45 @@ private slots:
         QCOMPARE(::kill(pid_t(driver.processId()), SIGKILL), 0);
         QVERIFY(driver.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(engines.first()), 30000);
+    }
+
+    // A conversion killed while its engine writes the hidden staged output
+    // beside the destination: the next start removes that file, and only it.
+    void stagedOutputOfKilledRunIsRemovedAtNextStart()
+    {
+        const QString input = m_root.filePath("voice.wav");
+        writeFile(input, "RIFF");
+        const QString folder = m_root.filePath("staged-out");
+        writeFile(folder + "/voice-earlier.aac", "KEEP");
+        writeFile(folder + "/.Velmora-00000000-0000-0000-0000-000000000000.aac", "NOT RECORDED");
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        // An engine that starts its output and works on until it is killed.
+        const QString engine = m_root.filePath("slow-afconvert");
+        writeFile(engine, "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+        QProcess driver;
+        driver.start(driverProgram(), {"convert", input, "aac", folder, "afconvert", engine});
+        QVERIFY(driver.waitForStarted());
+        Reaper reaper;
+        auto newName = [&]() -> QString {
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                if (!before.contains(name))
+                    return name;
+            return {};
+        };
+        QString staged;
+        QTRY_VERIFY_WITH_TIMEOUT(!(staged = newName()).isEmpty() && readFile(QDir(folder).filePath(staged)) == "partial",
+                                 30000);
+        QVERIFY2(staged.startsWith(".Velmora-") && staged.endsWith(".aac"), qPrintable(staged));
+        reaper.pids = childrenOf(pid_t(driver.processId()));
+        QCOMPARE(::kill(pid_t(driver.processId()), SIGKILL), 0);
+        QVERIFY(driver.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(staged)));
+
+        ConversionEngine::removeStaleTemporaryItems();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        QCOMPARE(readFile(folder + "/voice-earlier.aac"), QByteArray("KEEP"));
     }
 
     // Whatever runs with our profile on its command line while this process
