@@ -11,11 +11,14 @@
 
 namespace ViewTest {
 
-// Shows the window at its default size and lets it lay out and paint.
+// Shows the window at its default size, active, and lets it lay out and paint.
 inline void showWindow(MainWindow &window)
 {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // In front, as a user sees it: a window in the background draws inactive.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     window.flushRefresh();
     QApplication::processEvents();
 }

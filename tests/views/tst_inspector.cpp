@@ -65,6 +65,35 @@ private slots:
         Theme::apply(*qApp, Theme::Appearance::light);
     }
 
+    // A failed or skipped file's message takes up to three lines; what does
+    // not fit ends the third with an ellipsis, and the row grows with it.
+    void messageLines_data()
+    {
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << 3 << 1;
+        QTest::newRow("two lines") << 9 << 2;
+        QTest::newRow("cut after three") << 80 << 3;
+    }
+
+    void messageLines()
+    {
+        QFETCH(int, words);
+        QFETCH(int, lines);
+        const QFont font = Theme::font(Theme::TextStyle::caption);
+        const QString word = QStringLiteral("failure ");
+        // Six words to a line.
+        const int width = QFontMetrics(font).horizontalAdvance(word.repeated(6)) + 2;
+        const QString message = word.repeated(words).trimmed();
+        const QStringList wrapped = QueueRowDelegate::wrappedLines(message, font, width, QueueRowDelegate::maxMessageLines);
+        QCOMPARE(wrapped.size(), lines);
+        QCOMPARE(wrapped.last().endsWith(QStringLiteral("…")), words > 18);
+        for (const QString &line : wrapped)
+            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= width);
+        if (words <= 18)
+            QCOMPARE(wrapped.join(u' '), message);
+    }
+
     void queueRowsThroughARun()
     {
         Harness harness;

@@ -55,6 +55,48 @@ private slots:
 
     void cleanup() { Theme::apply(*qApp, Theme::Appearance::light); }
 
+    // Each Tab stop of the window shows that it has the focus: its pixels
+    // differ from the same stop without it.
+    void everyTabStopShowsFocus_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void everyTabStopShowsFocus()
+    {
+        QFETCH(QString, appearance);
+        Theme::apply(*qApp, appearanceFrom(appearance));
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        model.addFiles({harness.file(QStringLiteral("a.mp4")), harness.file(QStringLiteral("b.mp4"))});
+        MainWindow window(&model);
+        showWindow(window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSet<QWidget *> seen;
+        QStringList unmarked;
+        for (int step = 0; step < 60; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *stop = QApplication::focusWidget();
+            if (!stop || seen.contains(stop))
+                break;
+            seen.insert(stop);
+            const qreal dpr = window.devicePixelRatioF();
+            const QRect area = QRect(stop->mapTo(&window, QPoint()), stop->size()).adjusted(-3, -3, 3, 3);
+            const QRect pixels(area.topLeft() * dpr, area.size() * dpr);
+            const QImage focused = grab(window).copy(pixels);
+            window.setFocus(Qt::TabFocusReason);
+            const QImage plain = grab(window).copy(pixels);
+            if (focused == plain)
+                unmarked.append(QString::fromLatin1(stop->metaObject()->className()) + u' ' + stop->objectName());
+            stop->setFocus(Qt::TabFocusReason);
+        }
+        QVERIFY(seen.size() > 10);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QStringLiteral(", "))));
+    }
+
     // A window that is not the active one draws its accent grey; with the
     // palette of the screenshot pictures it draws as the active one.
     void inactiveWindowLooksInactive_data()

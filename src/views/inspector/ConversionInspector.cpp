@@ -23,6 +23,8 @@ ConversionInspector::ConversionInspector(ConverterViewModel *model, QWidget *par
     setObjectName(QStringLiteral("inspector"));
     setAccessibleName(QStringLiteral("Inspector"));
     setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside, never to the column itself.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -112,6 +112,14 @@ void QueueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         fill.setAlphaF(option.widget && option.widget->hasFocus() ? 0.2f : 0.1f);
         painter->fillRect(row, fill);
     }
+    // The keyboard's row in the focused list.
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+        QColor ring = Theme::color(Theme::Role::accent, pal);
+        ring.setAlphaF(0.45f);
+        painter->setPen(QPen(ring, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+    }
 
     // State symbol.
     const QRect iconBox(row.left() + horizontalPadding, row.top(), iconFrame, row.height());

@@ -212,6 +212,13 @@ void VelmoraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         painter->setPen(QPen(border, 1));
         painter->setBrush(fill);
         painter->drawRoundedRect(shape, 6, 6);
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
+            QColor ring = Theme::color(Theme::Role::accent, palette);
+            ring.setAlphaF(0.6f);
+            painter->setPen(QPen(ring, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 6, 6);
+        }
         painter->restore();
         return;
     }
