@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 #include "core/ConversionEngine.h"
+#include "core/EngineMemoryBounds.h"
 #include "core/ToolResultMapping.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
@@ -172,7 +173,8 @@ void checkRequirements(const StepPlan &plan, const StepContext &context)
 
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
                       std::optional<double> timeout, CommandRunner::LineCallback onStdoutLine,
-                      CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine)
+                      CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine,
+                      QList<QPair<QString, QString>> variables)
 {
     // An empty log line means the step logs nothing of its own.
     const QString line = logLine.value_or(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -184,7 +186,8 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
 
     CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
-                                              std::move(onStderrLine), context.stopToken);
+                                              std::move(onStderrLine), context.stopToken,
+                                              EngineMemoryBounds::optionsFor(toolID, std::move(variables)));
     ToolResultMapping::check(toolID, result);
     return result;
 }

@@ -1,6 +1,7 @@
 // Comic archives: unpacking with unar or tar, listing the pages in reading
 // order, packing a folder with zip or tar. Archives are outside input: what
 // they unpack is reduced to plain files and folders before anything reads it.
+#include "core/EngineMemoryBounds.h"
 #include "converters/engines/EngineRunners.h"
 
 #include "converters/engines/ArchiveListing.h"
@@ -40,7 +41,8 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
                 unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
         }
     }
-    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken);
+    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken,
+                                                    EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
     if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
@@ -175,7 +177,8 @@ void extractArchive(const QString &archive, const QString &folder, const QString
         ? QStringList{"-quiet", "-force-overwrite", "-output-directory", folder, archive}
         : QStringList{"-xf", archive, "-C", folder};
     ToolResultMapping::check(toolID,
-                             CommandRunner::run(*executable, arguments, std::nullopt, {}, {}, context.stopToken));
+                             CommandRunner::run(*executable, arguments, std::nullopt, {}, {}, context.stopToken,
+                                                EngineMemoryBounds::optionsFor(toolID)));
     FolderTree::keepOnlyFilesAndFolders(QFile::encodeName(folder));
 }
 
@@ -210,7 +213,8 @@ void packArchive(const QString &folder, const QString &archive, const QString &p
         const QString command = QStringLiteral("cd \"$1\" && exec \"$2\" -qr -X -y \"$3\" .");
         const CommandResult result = CommandRunner::run(QStringLiteral("/bin/sh"),
                                                         {"-c", command, "sh", folder, *zip, archive}, std::nullopt,
-                                                        {}, {}, context.stopToken);
+                                                        {}, {}, context.stopToken,
+                                                        EngineMemoryBounds::optionsFor(QStringLiteral("zip")));
         if (result.exitCode != 0)
             throw ConversionFailure::commandFailed(QStringLiteral("zip"), CommandRunner::summarize(result, 6));
         return;

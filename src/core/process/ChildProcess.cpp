@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <string>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,6 +51,21 @@ int32_t exitCodeOf(int status)
 {
     const int signal = status & 0x7f;
     return signal != 0 ? 128 + signal : (status >> 8) & 0xff;
+}
+
+// The shared child environment with `variables` set on top, as "NAME=value"
+// entries; `pointers` ends in a null pointer, for spawning.
+void environmentWith(const QList<QPair<QString, QString>> &variables, std::vector<std::string> &entries,
+                     std::vector<char *> &pointers)
+{
+    ChildEnvironment::Variables merged = ChildEnvironment::shared().variables();
+    for (const auto &[name, value] : variables)
+        merged.insert(name, value);
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        entries.push_back((it.key() + QLatin1Char('=') + it.value()).toStdString());
+    for (std::string &entry : entries)
+        pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
 }
 
 } // namespace
@@ -91,7 +107,8 @@ std::shared_ptr<ChildProcess> ChildProcess::create()
 }
 
 void ChildProcess::start(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
-                         LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion)
+                         LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion,
+                         const ChildOptions &options)
 {
     if (isCancelled())
         throw CancellationError();
@@ -117,11 +134,17 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> environmentEntries;
+    std::vector<char *> environment;
+    if (!options.variables.isEmpty())
+        environmentWith(options.variables, environmentEntries, environment);
+    char *const *envp = environment.empty() ? ChildEnvironment::shared().block() : environment.data();
+    const MemoryBound *bound = options.memoryBound ? &*options.memoryBound : nullptr;
+
     auto starting = ProcessGroupRegistry::shared().holdWhileStarting();
     // The child dies with this thread, which waits for it in
     // CommandRunner::run: in effect, with Velmora.
-    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), ChildEnvironment::shared().block(),
-                                          outputPipe[1], errorPipe[1]);
+    const pid_t child = ChildSpawn::start(path.constData(), argv.data(), envp, outputPipe[1], errorPipe[1], bound);
     const int spawnError = errno;
     close(outputPipe[1]);
     close(errorPipe[1]);

@@ -24,6 +24,7 @@ struct Setup {
     char *const *envp;
     int outputWrite;
     int errorWrite;
+    const MemoryBound *bound;
     pid_t parent;
     int startError; // set by the child when it cannot become the program
 };
@@ -43,6 +44,22 @@ void closeFrom(int first)
                                                                                                 : 65536;
     for (int fd = first; fd < last; ++fd)
         close(fd);
+}
+
+// Lowers the soft and hard limit of the bound's kind to its size; a limit
+// that is lower already stays.
+bool applyBound(const MemoryBound &bound)
+{
+    const int resource = bound.kind == MemoryBound::Kind::addressSpace ? RLIMIT_AS : RLIMIT_DATA;
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0)
+        return false;
+    const rlim_t bytes = rlim_t(bound.bytes);
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes)
+        limit.rlim_max = bytes;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max)
+        limit.rlim_cur = limit.rlim_max;
+    return setrlimit(resource, &limit) == 0;
 }
 
 // Runs in the child until the exec.
@@ -70,6 +87,8 @@ int childMain(void *argument)
         || dup2(setup->outputWrite, STDOUT_FILENO) < 0 || dup2(setup->errorWrite, STDERR_FILENO) < 0)
         fail(setup, errno);
     closeFrom(STDERR_FILENO + 1);
+    if (setup->bound && !applyBound(*setup->bound))
+        fail(setup, errno);
 
     sigset_t none;
     sigemptyset(&none);
@@ -80,12 +99,13 @@ int childMain(void *argument)
 
 } // namespace
 
-pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite)
+pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite,
+            const MemoryBound *bound)
 {
     void *stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED)
         return -1;
-    Setup setup{path, argv, envp, outputWrite, errorWrite, getpid(), 0};
+    Setup setup{path, argv, envp, outputWrite, errorWrite, bound, getpid(), 0};
 
     // Blocked until the child has reset the handlers: none of ours may run
     // in it while it shares our memory.

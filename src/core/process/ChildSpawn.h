@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/process/MemoryBound.h"
+
 #include <sys/types.h>
 
 // Starts a program as a child that cannot outlive the thread that starts it:
@@ -16,9 +18,10 @@ namespace ChildSpawn {
 
 // The child gets standard input from /dev/null, `outputWrite` and
 // `errorWrite` as standard output and error, no other descriptor, a process
-// group of its own, every signal at its default action and none blocked.
-// Returns the child's id, or -1 with errno set when it could not be started
+// group of its own, every signal at its default action and none blocked,
+// and `bound` (when given) as a limit it cannot raise. Returns the child's id, or -1 with errno set when it could not be started
 // (a failed exec included: the child has then been reaped).
-pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite);
+pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite,
+            const MemoryBound *bound = nullptr);
 
 } // namespace ChildSpawn

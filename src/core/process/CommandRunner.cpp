@@ -102,7 +102,8 @@ std::optional<QString> missingLibrary(const QString &line)
 namespace CommandRunner {
 
 CommandResult run(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
-                  LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken)
+                  LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken,
+                  const ChildOptions &options)
 {
     const QString path = resolveExecutable(executable);
     auto child = ChildProcess::create();
@@ -114,7 +115,7 @@ CommandResult run(const QString &executable, const QStringList &arguments, std::
         std::stop_callback onStop(stopToken, [child] { child->cancel(); });
         try {
             child->start(path, arguments, timeout, std::move(onStdoutLine), std::move(onStderrLine),
-                         [delivered](CommandResult value) { delivered->set_value(std::move(value)); });
+                         [delivered](CommandResult value) { delivered->set_value(std::move(value)); }, options);
         } catch (...) {
             startError = std::current_exception();
         }

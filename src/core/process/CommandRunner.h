@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/process/ChildOptions.h"
 #include "core/process/CommandResult.h"
 
 #include <QHash>
@@ -19,10 +20,11 @@ using LineCallback = std::function<void(const QString &)>;
 // Runs the program to its end. A non-zero exit is a result for the caller to
 // judge; failing to start it throws PlatformError, and a stop request ends its
 // whole process group (TERM, then KILL after 3 s) and throws
-// CancellationError. Line callbacks run on reader threads.
+// CancellationError. Line callbacks run on reader threads. `options` bound
+// the child's memory and add to its environment.
 CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
-                  LineCallback onStderrLine = {}, std::stop_token stopToken = {});
+                  LineCallback onStderrLine = {}, std::stop_token stopToken = {}, const ChildOptions &options = {});
 
 // A bare name along the child PATH, or a path tested for execute permission.
 // Throws PlatformError(ENOENT).
