@@ -74,10 +74,18 @@ class TestImageMagick : public QObject {
     QString m_magick;
     QSet<QString> m_tools;
 
+    QString delegateMark() const { return m_root.filePath("delegate-ran"); }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
+        // ImageMagick's SVG delegate runs "rsvg-convert" through a shell: one
+        // found first along PATH leaves a mark when it is started.
+        const QString delegates = m_root.filePath("delegates");
+        QVERIFY(QDir().mkpath(delegates));
+        writeFakeTool(delegates, "rsvg-convert", "touch '" + delegateMark() + "'");
+        qputenv("PATH", QFile::encodeName(delegates) + ':' + qgetenv("PATH"));
         m_temp = m_root.filePath("tmp");
         QVERIFY(QDir().mkpath(m_temp));
         qputenv("TMPDIR", QFile::encodeName(m_temp));
@@ -221,7 +229,10 @@ private slots:
         const QString mvgPipe = QString(mvgImage).replace("CANARY", "|touch MARKER");
         const QString msl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image>\n<read filename=\"CANARY\"/>\n"
                             "<write filename=\"MARKER\"/>\n</image>\n";
-        for (const QString &extension : {QStringLiteral("png"), QStringLiteral("ppm")}) {
+        const QString svgPlain = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                 "<rect width=\"40\" height=\"30\" fill=\"green\"/></svg>\n";
+        for (const QString &extension : {QStringLiteral("png"), QStringLiteral("ppm"), QStringLiteral("jpg")}) {
+            QTest::newRow(qPrintable(extension + " svg delegate")) << extension << svgPlain;
             QTest::newRow(qPrintable(extension + " svg picture")) << extension << svgImage;
             QTest::newRow(qPrintable(extension + " svg pipe")) << extension << svgPipe;
             QTest::newRow(qPrintable(extension + " mvg picture")) << extension << mvgImage;
@@ -254,6 +265,7 @@ private slots:
         } catch (const ConversionFailure &) {
         }
         QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(!QFileInfo::exists(delegateMark()));
         if (QFileInfo::exists(output)) {
             const QImage picture = ImageCodecs::readImage(output);
             QVERIFY(picture.isNull() || !near(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(0, 255, 0)));
