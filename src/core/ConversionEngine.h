@@ -50,13 +50,16 @@ void checkRequirements(const StepPlan &plan, const StepContext &context);
 // The standard tool-step sequence: logs `logLine` (the tool id and the
 // arguments joined by spaces when absent; nothing when it is empty), resolves
 // the tool, runs it and maps
-// the result (timedOut, exit 0, missing library -> brokenTool, otherwise
-// commandFailed). Returns the result of a successful run.
+// the result (timedOut, exit 0, missing library -> brokenTool, out of
+// memory, otherwise commandFailed). The tool runs under its memory bound,
+// with `variables` added to its environment. Returns the result of a
+// successful run.
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
                       std::optional<double> timeout = std::nullopt,
                       CommandRunner::LineCallback onStdoutLine = {},
                       CommandRunner::LineCallback onStderrLine = {},
-                      std::optional<QString> logLine = std::nullopt);
+                      std::optional<QString> logLine = std::nullopt,
+                      QList<QPair<QString, QString>> variables = {});
 
 // --- the driver -------------------------------------------------------------
 

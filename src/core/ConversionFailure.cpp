@@ -26,6 +26,7 @@ ConversionFailure ConversionFailure::brokenTool(const QString &toolID, const QSt
 ConversionFailure ConversionFailure::unsupportedStep(const QString &source, const QString &target) { return {Case::unsupportedStep, source, target}; }
 ConversionFailure ConversionFailure::commandFailed(const QString &name, const QString &detail) { return {Case::commandFailed, name, detail}; }
 ConversionFailure ConversionFailure::timedOut(const QString &name) { return {Case::timedOut, name}; }
+ConversionFailure ConversionFailure::outOfMemory(const QString &name) { return {Case::outOfMemory, name}; }
 ConversionFailure ConversionFailure::missingOutput(const QString &file) { return {Case::missingOutput, file}; }
 ConversionFailure ConversionFailure::noComicPages(const QString &file) { return {Case::noComicPages, file}; }
 ConversionFailure ConversionFailure::unreadablePDF(const QString &file, const QString &reason) { return {Case::unreadablePDF, file, reason}; }
@@ -52,6 +53,8 @@ QString ConversionFailure::errorDescription() const
         return m_first + QStringLiteral(" failed: ") + m_second;
     case Case::timedOut:
         return m_first + QStringLiteral(" did not finish in time and was stopped.");
+    case Case::outOfMemory:
+        return m_first + QStringLiteral(" ran out of the memory Velmora allows it and was stopped.");
     case Case::missingOutput:
         return QStringLiteral("The conversion finished but did not create ") + lastPathComponent(m_first) + QStringLiteral(".");
     case Case::noComicPages:

@@ -15,6 +15,7 @@ public:
         unsupportedStep,
         commandFailed,
         timedOut,
+        outOfMemory,
         missingOutput,
         noComicPages,
         unreadablePDF,
@@ -32,6 +33,8 @@ public:
     static ConversionFailure unsupportedStep(const QString &source, const QString &target);
     static ConversionFailure commandFailed(const QString &name, const QString &detail);
     static ConversionFailure timedOut(const QString &name);
+    // A tool stopped by the memory bound Velmora runs it under.
+    static ConversionFailure outOfMemory(const QString &name);
     static ConversionFailure missingOutput(const QString &file);
     static ConversionFailure noComicPages(const QString &file);
     // A file that does not open as a PDF; `reason` says why when it was

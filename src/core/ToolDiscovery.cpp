@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 #include "core/ConversionEngine.h"
+#include "core/EngineMemoryBounds.h"
 #include "core/ToolResultMapping.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
@@ -173,7 +174,8 @@ void checkRequirements(const StepPlan &plan, const StepContext &context)
 
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
                       std::optional<double> timeout, CommandRunner::LineCallback onStdoutLine,
-                      CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine)
+                      CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine,
+                      QList<QPair<QString, QString>> variables)
 {
     // An empty log line means the step logs nothing of its own.
     const QString line = logLine.value_or(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -188,9 +190,12 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
     // whatever the engine left there, even when it was killed.
     const QString home = makeTemporaryDirectory();
     const TemporaryItems cleanup(home);
+    ChildEnvironment::Variables added{{QStringLiteral("HOME"), home}, {QStringLiteral("TMPDIR"), home}};
+    for (const auto &[name, value] : variables)
+        added.insert(name, value);
     CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
                                               std::move(onStderrLine), context.stopToken,
-                                              ChildEnvironment::engineAt(home));
+                                              ChildEnvironment::engineWith(added), EngineMemoryBounds::optionsFor(toolID));
     ToolResultMapping::check(toolID, result);
     return result;
 }

@@ -2,7 +2,42 @@
 
 #include "core/process/CommandRunner.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineMemoryBounds.h"
 #include "core/EngineTool.h"
+
+#include <csignal>
+
+namespace {
+
+// What the engines print when an allocation fails: the C library's ENOMEM
+// text (ffmpeg, unar), C++'s exception, ImageMagick's pixel cache and
+// allocator, the Haskell runtime (pandoc), Perl.
+const QStringList &exhaustionTexts()
+{
+    static const QStringList texts = {
+        QStringLiteral("Cannot allocate memory"),     QStringLiteral("std::bad_alloc"),
+        QStringLiteral("memory allocation failed"),   QStringLiteral("cache resources exhausted"),
+        QStringLiteral("unable to extend cache"),     QStringLiteral("out of memory"),
+    };
+    return texts;
+}
+
+// Every tool runs under a memory bound. One that reaches it says so in the
+// words above; ImageMagick, bounded in address space, may instead be aborted
+// without a word when a thread cannot get its stack or arena.
+bool ranOutOfMemory(const QString &toolID, const CommandResult &result)
+{
+    if (result.exitCode == 128 + SIGABRT
+        && EngineMemoryBounds::forTool(toolID).kind == MemoryBound::Kind::addressSpace)
+        return true;
+    const QString &said = result.error.isEmpty() ? result.output : result.error;
+    for (const QString &text : exhaustionTexts())
+        if (said.contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
 
 namespace ToolResultMapping {
 
@@ -22,6 +57,8 @@ void check(const QString &toolID, const CommandResult &result,
     if (result.error.contains(QLatin1String("Library not loaded")) || result.error.contains(QLatin1String("dyld["))
         || result.error.contains(QLatin1String("error while loading shared libraries")))
         throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
+    if (ranOutOfMemory(toolID, result))
+        throw ConversionFailure::outOfMemory(EngineTool::lookup(toolID).name);
     throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, describe(result));
 }
 

@@ -7,10 +7,12 @@
 #include <functional>
 
 // The failure mapping of a tool step, for steps that start their program
-// themselves: timed out, exit 0 (returns), missing library, other failure.
+// themselves: timed out, exit 0 (returns), missing library, out of memory,
+// other failure.
 namespace ToolResultMapping {
 
-// Throws timedOut, brokenTool or commandFailed for a failed run of `toolID`.
+// Throws timedOut, brokenTool, outOfMemory or commandFailed for a failed run
+// of `toolID`.
 void check(const QString &toolID, const CommandResult &result);
 
 // The same, with `describe` wording an ordinary failure from what the tool

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -178,6 +179,53 @@ private slots:
         const auto &env = CommandRunner::childEnvironment();
         QCOMPARE(r.output, env.value("PATH") + '\n' + env.value("LANG") + '\n' + env.value("LC_CTYPE"));
         QVERIFY(!env.value("LANG").isEmpty());
+    }
+
+    // The bound holds in the child and whatever it starts, the kind chosen
+    // decides which limit; the child cannot raise it again.
+    void memoryBoundHoldsInTheChild_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("limitOption");
+        QTest::newRow("data") << int(MemoryBound::Kind::data) << "-d";
+        QTest::newRow("address space") << int(MemoryBound::Kind::addressSpace) << "-v";
+    }
+    void memoryBoundHoldsInTheChild()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, limitOption);
+        ChildOptions options;
+        options.memoryBound = MemoryBound{MemoryBound::Kind(kind), quint64(300) << 20};
+        const QString script = QStringLiteral("ulimit -S %1; ulimit -H %1; sh -c 'ulimit -S %1'; ulimit -S %1 unlimited "
+                                              "2>/dev/null && echo raised")
+                                   .arg(limitOption);
+        const CommandResult result = CommandRunner::run("/bin/sh", {"-c", script}, std::nullopt, {}, {}, {}, ChildEnvironment::engine(), options);
+        QCOMPARE(result.output.split('\n'), QStringList({"307200", "307200", "307200"}));
+    }
+
+    // A child that asks for more than its bound fails instead of growing.
+    void childAllocatingPastItsBoundFails()
+    {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        ChildOptions options;
+        options.memoryBound = MemoryBound{MemoryBound::Kind::data, quint64(256) << 20};
+        const QStringList arguments = {"-c", "b = bytearray(1 << 30); print(len(b))"};
+        QCOMPARE(CommandRunner::run(python, arguments).output, QStringLiteral("1073741824"));
+        const CommandResult bounded = CommandRunner::run(python, arguments, std::nullopt, {}, {}, {}, ChildEnvironment::engine(), options);
+        QVERIFY(bounded.exitCode != 0);
+        QVERIFY2(bounded.error.contains("MemoryError"), qPrintable(bounded.error));
+    }
+
+    void variablesAreAddedForOneRun()
+    {
+        const ChildEnvironment environment =
+            ChildEnvironment::engineWith({{"VELMORA_ONE_RUN", "set"}, {"PATH", "/only/here"}});
+        const QString script = QStringLiteral("echo \"$VELMORA_ONE_RUN|$PATH\"");
+        QCOMPARE(CommandRunner::run("/bin/sh", {"-c", script}, std::nullopt, {}, {}, {}, environment).output,
+                 QStringLiteral("set|/only/here"));
+        QVERIFY(!CommandRunner::run("/bin/sh", {"-c", script}).output.startsWith("set|"));
     }
 
     void timeoutStopsAProgramIgnoringTerm()

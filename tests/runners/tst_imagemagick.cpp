@@ -2,7 +2,9 @@
 // glob or frame syntax, and the coders its security policy refuses.
 #include "RunnerFixtures.h"
 
+#include "converters/engines/EngineRunners.h"
 #include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
 #include "core/FormatSets.h"
 #include "platform/images/ImageCodecs.h"
 #include "support/TestConversions.h"
@@ -10,6 +12,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace ConversionEngine;
 
@@ -31,6 +35,35 @@ bool near(QRgb a, QRgb b)
     return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
 }
 
+// An animated GIF of `frames` one-pixel frames on a 4000x4000 logical
+// screen: a kilobyte that asks for gigabytes once the frames are laid out.
+QByteArray screenBomb(int frames)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray::fromHex("a00fa00f800000");       // 4000x4000, two-colour table
+    gif += QByteArray::fromHex("000000ffffff");
+    gif += QByteArray::fromHex("21ff0b") + "NETSCAPE2.0" + QByteArray::fromHex("0301000000"); // loop forever
+    for (int i = 0; i < frames; ++i) {
+        gif += QByteArray::fromHex("21f904000a000000");  // 0.1 s delay
+        const int x = i % 4000;
+        gif += char(0x2c);
+        gif += char(x & 0xff);
+        gif += char(x >> 8);
+        gif += QByteArray::fromHex("000001000100") + char(0);
+        gif += QByteArray::fromHex("0202440100");        // LZW: one pixel
+    }
+    gif += char(0x3b);
+    return gif;
+}
+
+// The largest resident size any finished child of this process reached, in bytes.
+qint64 largestChildResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
 } // namespace
 
 class TestImageMagick : public QObject {
@@ -41,10 +74,18 @@ class TestImageMagick : public QObject {
     QString m_magick;
     QSet<QString> m_tools;
 
+    QString delegateMark() const { return m_root.filePath("delegate-ran"); }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
+        // ImageMagick's SVG delegate runs "rsvg-convert" through a shell: one
+        // found first along PATH leaves a mark when it is started.
+        const QString delegates = m_root.filePath("delegates");
+        QVERIFY(QDir().mkpath(delegates));
+        writeFakeTool(delegates, "rsvg-convert", "touch '" + delegateMark() + "'");
+        qputenv("PATH", QFile::encodeName(delegates) + ':' + qgetenv("PATH"));
         m_temp = m_root.filePath("tmp");
         QVERIFY(QDir().mkpath(m_temp));
         qputenv("TMPDIR", QFile::encodeName(m_temp));
@@ -139,6 +180,96 @@ private slots:
         const int y = picture.height() / 2;
         QVERIFY(near(picture.pixel(picture.width() / 8, y), qRgb(255, 0, 0)));
         QVERIFY(near(picture.pixel(picture.width() * 7 / 8, y), qRgb(0, 0, 255)));
+    }
+
+    // A picture bomb ends in a clear failure (or a result) without the
+    // engine ever holding a gigabyte.
+    void screenBombStaysBounded_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::newRow("50 frames") << 50;
+        QTest::newRow("500 frames") << 500;
+    }
+    void screenBombStaysBounded()
+    {
+        QFETCH(int, frames);
+        const QString folder = m_root.filePath(QStringLiteral("bomb ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir(folder).filePath("bomb.gif");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(screenBomb(frames));
+        file.close();
+        QVERIFY(file.size() < 12 * 1024);
+
+        try {
+            convert(input, directConversion("gif", "webp", "image"), std::nullopt, m_tools, {}, {}, {});
+        } catch (const ConversionFailure &failure) {
+            QVERIFY2(failure.kind() == ConversionFailure::Case::outOfMemory
+                         || failure.kind() == ConversionFailure::Case::commandFailed,
+                     failure.what());
+            QVERIFY2(!QString::fromUtf8(failure.what()).contains('\n'), failure.what());
+        }
+        QVERIFY2(largestChildResidentBytes() < (qint64(1) << 30), qPrintable(QString::number(largestChildResidentBytes())));
+    }
+
+    // Content that ImageMagick would run as a drawing script or a reader of
+    // other files, behind a picture's extension: nothing of the canary picture
+    // comes out, no command runs.
+    void hostileContentBehindPictureNames_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("content");
+        const QString svgImage = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\">"
+                                 "<image xlink:href=\"CANARY\" width=\"40\" height=\"30\"/></svg>\n";
+        const QString svgPipe = QString(svgImage).replace("CANARY", "|touch MARKER");
+        const QString mvgImage = "push graphic-context\nviewbox 0 0 40 30\nimage over 0,0 40,30 \"CANARY\"\n"
+                                 "pop graphic-context\n";
+        const QString mvgPipe = QString(mvgImage).replace("CANARY", "|touch MARKER");
+        const QString msl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image>\n<read filename=\"CANARY\"/>\n"
+                            "<write filename=\"MARKER\"/>\n</image>\n";
+        const QString svgPlain = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                 "<rect width=\"40\" height=\"30\" fill=\"green\"/></svg>\n";
+        for (const QString &extension : {QStringLiteral("png"), QStringLiteral("ppm"), QStringLiteral("jpg")}) {
+            QTest::newRow(qPrintable(extension + " svg delegate")) << extension << svgPlain;
+            QTest::newRow(qPrintable(extension + " svg picture")) << extension << svgImage;
+            QTest::newRow(qPrintable(extension + " svg pipe")) << extension << svgPipe;
+            QTest::newRow(qPrintable(extension + " mvg picture")) << extension << mvgImage;
+            QTest::newRow(qPrintable(extension + " mvg pipe")) << extension << mvgPipe;
+            QTest::newRow(qPrintable(extension + " msl")) << extension << msl;
+        }
+    }
+    void hostileContentBehindPictureNames()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, content);
+        const QString folder = m_root.filePath(QStringLiteral("hostile ") + QTest::currentDataTag());
+        const QString elsewhere = m_root.filePath(QStringLiteral("canary ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString canary = QDir(elsewhere).filePath("canary.png");
+        QImage green(40, 30, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(canary));
+        const QString marker = QDir(elsewhere).filePath("marker");
+        const QString input = QDir(folder).filePath("picture." + extension);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString(content).replace("CANARY", canary).replace("MARKER", marker).toUtf8());
+        file.close();
+
+        const QString output = QDir(folder).filePath("picture-converted.png");
+        const auto recorder = std::make_shared<StepRecorder>();
+        try {
+            runMagick(extension, "png", input, output, recordingContext(recorder));
+        } catch (const ConversionFailure &) {
+        }
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(!QFileInfo::exists(delegateMark()));
+        if (QFileInfo::exists(output)) {
+            const QImage picture = ImageCodecs::readImage(output);
+            QVERIFY(picture.isNull() || !near(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(0, 255, 0)));
+        }
     }
 
     // The coders this ImageMagick's policy refuses are, for every extension

@@ -2,6 +2,8 @@
 // proved with fake tools that record what they were given.
 #include "RunnerFixtures.h"
 
+#include "converters/engines/MagickConfinement.h"
+
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/LibreOfficeQueue.h"
@@ -182,6 +184,14 @@ private slots:
                     argument.replace(match.capturedStart(), match.capturedLength(),
                                      match.captured(1) == QLatin1String("source") ? input : output);
             }
+            // Its own resource limits come first, and the input is read as the
+            // format its extension names (for the formats it surely knows).
+            const QStringList limits = MagickConfinement::limitArguments();
+            QCOMPARE(recorded.mid(0, limits.size()), limits);
+            recorded = recorded.mid(limits.size());
+            const QRegularExpression pinned(QStringLiteral("^[A-Z0-9]+:(?=") + QRegularExpression::escape(input) + ')');
+            for (QString &argument : recorded)
+                argument.remove(pinned);
         }
         QCOMPARE(recorded, expected);
         logLine = logLine.isEmpty() ? tool + QLatin1Char(' ') + expected.join(QLatin1Char(' '))

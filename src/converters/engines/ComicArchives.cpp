@@ -10,6 +10,7 @@
 #include "converters/engines/UnarExtraction.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineMemoryBounds.h"
 #include "core/EngineTool.h"
 #include "core/Errors.h"
 #include "core/FolderTree.h"
@@ -43,7 +44,8 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
                 unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
         }
     }
-    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken);
+    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken,
+                                                    ChildEnvironment::engine(), EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
     if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
@@ -224,7 +226,8 @@ void packArchive(const QString &folder, const QString &archive, const QString &p
         const QString command = QStringLiteral("cd \"$1\" && exec \"$2\" -qr -X -y \"$3\" .");
         const CommandResult result = CommandRunner::run(QStringLiteral("/bin/sh"),
                                                         {"-c", command, "sh", folder, *zip, archive}, std::nullopt,
-                                                        {}, {}, context.stopToken);
+                                                        {}, {}, context.stopToken,
+                                                        ChildEnvironment::engine(), EngineMemoryBounds::optionsFor(QStringLiteral("zip")));
         if (result.exitCode != 0)
             throw ConversionFailure::commandFailed(QStringLiteral("zip"), CommandRunner::summarize(result, 6));
         return;

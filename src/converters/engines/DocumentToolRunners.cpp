@@ -1,4 +1,5 @@
 // The document tool steps: pandoc, textutil and msgconvert.
+#include "core/EngineMemoryBounds.h"
 #include "converters/engines/EngineRunners.h"
 
 #include "core/ConversionEngine.h"
@@ -145,7 +146,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
     const CommandResult result = CommandRunner::run(command.program, command.arguments, pandocTimeout, {}, {}, context.stopToken,
-                                                    command.environment);
+                                                    command.environment, EngineMemoryBounds::optionsFor(toolID));
     if (result.exitCode != 0 && !result.timedOut) {
         if (const std::optional<QString> blocked = blockedResource(result.error))
             throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *blocked);

@@ -22,6 +22,10 @@ void runAfconvert(const QString &to, const QString &input, const QString &output
 void runAvconvert(const QString &to, const QString &input, const QString &output, const StepContext &context);
 void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
                const StepContext &context);
+// Runs ImageMagick with `arguments` inside MagickConfinement, its limits
+// first; `logLine` names the files as the user knows them.
+void runConfinedMagick(const QString &sourceExtension, const QStringList &arguments, const StepContext &context,
+                       std::optional<double> timeout, const QString &logLine);
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context);
 
 // LibreOffice

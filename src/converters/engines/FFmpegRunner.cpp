@@ -2,6 +2,7 @@
 // from ffmpeg's machine-readable output, and empty results reported as such.
 #include "converters/engines/EngineRunners.h"
 
+#include "core/EngineMemoryBounds.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/FFmpegProgress.h"
@@ -218,7 +219,8 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
         result = CommandRunner::run(
             command.program, command.arguments, std::nullopt,
             [progress](const QString &line) { progress->progressLine(line); },
-            [progress](const QString &line) { progress->infoLine(line); }, context.stopToken, command.environment);
+            [progress](const QString &line) { progress->infoLine(line); }, context.stopToken, command.environment,
+            EngineMemoryBounds::optionsFor(QStringLiteral("ffmpeg")));
         if (result.exitCode != 0 && !result.timedOut && DemuxerPolicy::refusedFormat(result.error))
             throw ConversionFailure::commandFailed(
                 EngineTool::lookup(toolID).name,

@@ -1,5 +1,6 @@
 // The LibreOffice step: soffice headless on a private profile, one run at a
 // time, writing into a temporary folder from which its file is moved out.
+#include "core/EngineMemoryBounds.h"
 #include "converters/engines/EngineRunners.h"
 
 #include "core/ConversionEngine.h"
@@ -93,6 +94,12 @@ private:
 // from documents outside a trusted location (none are) and sends whatever is
 // still requested to a proxy on a loopback port where nothing listens. The
 // sandbox, where there is one, has no network at all.
+//
+// Documents may also carry macros bound to events such as opening, and links
+// (DDE among them) to other files whose content is pulled in on update: the
+// profile switches macro execution off, at the highest security level with
+// no trusted location, and never updates links, in Writer or in Calc (whose
+// "never" is 1 where Writer's is 0).
 const QList<QByteArray> &offlineSettings()
 {
     static const QList<QByteArray> items = [] {
@@ -100,6 +107,11 @@ const QList<QByteArray> &offlineSettings()
         const QByteArray inet = "/org.openoffice.Inet/Settings";
         const QList<std::tuple<QByteArray, QByteArray, QByteArray>> values = {
             {security, "BlockUntrustedRefererLinks", "true"},
+            {security, "DisableMacrosExecution", "true"},
+            {security, "MacroSecurityLevel", "3"},
+            {security, "SecureURL", ""},
+            {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+            {"/org.openoffice.Office.Calc/Content/Update", "Link", "1"},
             {inet, "ooInetProxyType", "1"},
             {inet, "ooInetHTTPProxyName", "127.0.0.1"},
             {inet, "ooInetHTTPProxyPort", "9"},
@@ -202,7 +214,7 @@ void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, cons
     writeOfflineSettings();
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
     const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken,
-                                                    command.environment);
+                                                    command.environment, EngineMemoryBounds::optionsFor(toolID));
     ToolResultMapping::check(toolID, result, sofficeComplaint);
 }
 

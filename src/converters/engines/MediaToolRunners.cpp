@@ -1,6 +1,7 @@
 // The audio, movie and image tool steps: afconvert, avconvert, magick and sips.
 #include "converters/engines/EngineRunners.h"
 
+#include "converters/engines/MagickConfinement.h"
 #include "converters/engines/PlainFileNames.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
@@ -56,7 +57,7 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
                const StepContext &context)
 {
     const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
-    const auto arguments = [&](const QString &source, const QString &result) {
+    const auto arguments = [&](QString source, const QString &result) {
         // "filename:literal": "%d" and similar in a name are not frame numbers.
         QStringList list = {"-define", "filename:literal=true"};
         if (vector)
@@ -78,9 +79,17 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
     };
     // The log names the files as the user knows them.
     const PlainFileNames names(input, from, output, to);
-    runTool(QStringLiteral("magick"), arguments(names.input(), names.output()), context, magickTimeout, {}, {},
-            QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
+    runConfinedMagick(from, arguments(MagickConfinement::pinned(names.input(), from), names.output()), context,
+                      magickTimeout, QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
     names.deliver();
+}
+
+void runConfinedMagick(const QString &sourceExtension, const QStringList &arguments, const StepContext &context,
+                       std::optional<double> timeout, const QString &logLine)
+{
+    const MagickConfinement confinement(sourceExtension);
+    runTool(QStringLiteral("magick"), MagickConfinement::limitArguments() + arguments, context, timeout, {}, {},
+            logLine, confinement.variables());
 }
 
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context)

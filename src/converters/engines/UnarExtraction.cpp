@@ -1,5 +1,6 @@
 #include "converters/engines/UnarExtraction.h"
 
+#include "core/EngineMemoryBounds.h"
 #include "core/Errors.h"
 #include "core/FolderTree.h"
 #include "core/ToolResultMapping.h"
@@ -67,7 +68,8 @@ void unpack(const QString &unar, const QString &archive, const QString &folder, 
                                 "-output-directory", folder, archive};
     CommandResult result;
     try {
-        result = CommandRunner::run(QStringLiteral("/bin/sh"), arguments, std::nullopt, {}, {}, stopUnar.get_token());
+        result = CommandRunner::run(QStringLiteral("/bin/sh"), arguments, std::nullopt, {}, {}, stopUnar.get_token(),
+                                    ChildEnvironment::engine(), EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
     } catch (const CancellationError &) {
         if (!overflowed)
             throw;

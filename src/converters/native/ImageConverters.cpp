@@ -6,6 +6,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/MagickConfinement.h"
 #include "converters/engines/PlainFileNames.h"
 #include "core/Errors.h"
 #include "platform/images/IcoWriter.h"
@@ -72,9 +73,12 @@ QImage iconPicture(const QImage &source, int side)
 void magickToPNG(const QString &input, const QString &png, const StepContext &context, const QString &logLine)
 {
     // "filename:literal": "%d" and the like in a name are not frame numbers.
-    const PlainFileNames names(input, QFileInfo(input).suffix().toLower(), png, QStringLiteral("png"));
-    runTool(QStringLiteral("magick"), {"-define", "filename:literal=true", names.input() + QStringLiteral("[0]"), names.output()},
-            context, std::nullopt, {}, {}, logLine);
+    const QString extension = QFileInfo(input).suffix().toLower();
+    const PlainFileNames names(input, extension, png, QStringLiteral("png"));
+    runConfinedMagick(extension,
+                      {"-define", "filename:literal=true",
+                       MagickConfinement::pinned(names.input(), extension) + QStringLiteral("[0]"), names.output()},
+                      context, std::nullopt, logLine);
     names.deliver();
 }
 

@@ -1,5 +1,6 @@
 // PDF to plain text or Markdown: each page's text layer, and text recognition
 // for pages that have none.
+#include "core/EngineMemoryBounds.h"
 #include "converters/native/NativeConverters.h"
 
 #include "core/AppPaths.h"
@@ -128,7 +129,8 @@ std::optional<QStringList> helperPageTexts(const QString &input, PdfTextPlan::Ru
     try {
         result = CommandRunner::run(AppPaths::helperDirectory() + QStringLiteral("/pdfpagetext"),
                                     {input, QString::number(run.first), QString::number(run.end)}, std::nullopt, {},
-                                    {}, stopToken);
+                                    {}, stopToken, ChildEnvironment::engine(),
+                                    EngineMemoryBounds::optionsFor(QStringLiteral("pdfpagetext")));
     } catch (const PlatformError &) {
         return std::nullopt;
     }

@@ -93,7 +93,8 @@ std::shared_ptr<ChildProcess> ChildProcess::create()
 
 void ChildProcess::start(const QString &executable, const QStringList &arguments, const ChildEnvironment &environment,
                          std::optional<double> timeout,
-                         LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion)
+                         LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion,
+                         const ChildOptions &options)
 {
     if (isCancelled())
         throw CancellationError();
@@ -110,11 +111,13 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     const QByteArray path = QFile::encodeName(executable);
     ArgumentVector argv(path, arguments);
 
+    const MemoryBound *bound = options.memoryBound ? &*options.memoryBound : nullptr;
+
     auto starting = ProcessGroupRegistry::shared().holdWhileStarting();
     // The child dies with this thread, which waits for it in
     // CommandRunner::run: in effect, with Velmora.
     const pid_t child = ChildSpawn::start(path.constData(), argv.data(), environment.block(),
-                                          outputPipe[1], errorPipe[1]);
+                                          outputPipe[1], errorPipe[1], bound);
     const int spawnError = errno;
     close(outputPipe[1]);
     close(errorPipe[1]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/process/ChildOptions.h"
 #include "core/process/CommandResult.h"
 
 #include <QString>
@@ -31,7 +32,8 @@ public:
     // PlatformError for pipe and spawn failures.
     void start(const QString &executable, const QStringList &arguments, const ChildEnvironment &environment,
                std::optional<double> timeout,
-               LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion);
+               LineCallback onStdoutLine, LineCallback onStderrLine, Completion completion,
+               const ChildOptions &options = {});
 
     // SIGTERM to the group now, SIGKILL 3 seconds later.
     void cancel();

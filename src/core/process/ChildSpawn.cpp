@@ -24,6 +24,7 @@ struct Setup {
     char *const *envp;
     int outputWrite;
     int errorWrite;
+    const MemoryBound *bound;
     pid_t parent;
     bool detached;
     int startError; // set by the child when it cannot become the program
@@ -44,6 +45,22 @@ void closeFrom(int first)
                                                                                                 : 65536;
     for (int fd = first; fd < last; ++fd)
         close(fd);
+}
+
+// Lowers the soft and hard limit of the bound's kind to its size; a limit
+// that is lower already stays.
+bool applyBound(const MemoryBound &bound)
+{
+    const int resource = bound.kind == MemoryBound::Kind::addressSpace ? RLIMIT_AS : RLIMIT_DATA;
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0)
+        return false;
+    const rlim_t bytes = rlim_t(bound.bytes);
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes)
+        limit.rlim_max = bytes;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max)
+        limit.rlim_cur = limit.rlim_max;
+    return setrlimit(resource, &limit) == 0;
 }
 
 // Runs in the child until the exec.
@@ -76,6 +93,8 @@ int childMain(void *argument)
         || dup2(setup->outputWrite, STDOUT_FILENO) < 0 || dup2(setup->errorWrite, STDERR_FILENO) < 0)
         fail(setup, errno);
     closeFrom(STDERR_FILENO + 1);
+    if (setup->bound && !applyBound(*setup->bound))
+        fail(setup, errno);
 
     sigset_t none;
     sigemptyset(&none);
@@ -121,14 +140,15 @@ pid_t spawn(Setup setup)
 
 } // namespace
 
-pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite)
+pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite,
+            const MemoryBound *bound)
 {
-    return spawn(Setup{path, argv, envp, outputWrite, errorWrite, getpid(), false, 0});
+    return spawn(Setup{path, argv, envp, outputWrite, errorWrite, bound, getpid(), false, 0});
 }
 
 pid_t startDetached(const char *path, char *const argv[], char *const envp[], int outputWrite)
 {
-    return spawn(Setup{path, argv, envp, outputWrite, outputWrite, getpid(), true, 0});
+    return spawn(Setup{path, argv, envp, outputWrite, outputWrite, nullptr, getpid(), true, 0});
 }
 
 } // namespace ChildSpawn

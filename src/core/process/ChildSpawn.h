@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/process/MemoryBound.h"
+
 #include <sys/types.h>
 
 // Starts a program as a child that cannot outlive the thread that starts it:
@@ -16,10 +18,12 @@ namespace ChildSpawn {
 
 // The child gets standard input from /dev/null, `outputWrite` and
 // `errorWrite` as standard output and error, no other descriptor, a process
-// group of its own, every signal at its default action and none blocked.
-// Returns the child's id, or -1 with errno set when it could not be started
-// (a failed exec included: the child has then been reaped).
-pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite);
+// group of its own, every signal at its default action and none blocked,
+// and `bound` (when given) as a limit it cannot raise. Returns the child's
+// id, or -1 with errno set when it could not be started (a failed exec
+// included: the child has then been reaped).
+pid_t start(const char *path, char *const argv[], char *const envp[], int outputWrite, int errorWrite,
+            const MemoryBound *bound = nullptr);
 
 // The same for a program meant to outlive Velmora (a terminal window the user
 // follows): a session of its own instead of a process group, and no signal

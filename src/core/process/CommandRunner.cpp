@@ -103,7 +103,7 @@ namespace CommandRunner {
 
 CommandResult run(const QString &executable, const QStringList &arguments, std::optional<double> timeout,
                   LineCallback onStdoutLine, LineCallback onStderrLine, std::stop_token stopToken,
-                  const ChildEnvironment &environment)
+                  const ChildEnvironment &environment, const ChildOptions &options)
 {
     const QString path = resolveExecutable(executable);
     auto child = ChildProcess::create();
@@ -115,7 +115,7 @@ CommandResult run(const QString &executable, const QStringList &arguments, std::
         std::stop_callback onStop(stopToken, [child] { child->cancel(); });
         try {
             child->start(path, arguments, environment, timeout, std::move(onStdoutLine), std::move(onStderrLine),
-                         [delivered](CommandResult value) { delivered->set_value(std::move(value)); });
+                         [delivered](CommandResult value) { delivered->set_value(std::move(value)); }, options);
         } catch (...) {
             startError = std::current_exception();
         }

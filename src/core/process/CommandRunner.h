@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/process/ChildEnvironment.h"
+#include "core/process/ChildOptions.h"
 #include "core/process/CommandResult.h"
 #include "core/process/DetachedChild.h"
 
@@ -26,10 +27,11 @@ using LineCallback = std::function<void(const QString &)>;
 // CancellationError. Line callbacks run on reader threads. The program gets
 // `environment`: by default the cleared one of an engine; only the shells
 // that look tools up and install them pass ChildEnvironment::user().
+// `options` bound the child's memory.
 CommandResult run(const QString &executable, const QStringList &arguments,
                   std::optional<double> timeout = std::nullopt, LineCallback onStdoutLine = {},
                   LineCallback onStderrLine = {}, std::stop_token stopToken = {},
-                  const ChildEnvironment &environment = ChildEnvironment::engine());
+                  const ChildEnvironment &environment = ChildEnvironment::engine(), const ChildOptions &options = {});
 
 // Starts a program meant to outlive Velmora, in a session of its own that
 // quitting does not end; see DetachedChild. Throws PlatformError when it

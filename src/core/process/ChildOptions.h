@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/process/MemoryBound.h"
+
+#include <optional>
+
+// What one run adds to the setup every child gets.
+struct ChildOptions {
+    // The memory the child may take; none when not given.
+    std::optional<MemoryBound> memoryBound;
+};
