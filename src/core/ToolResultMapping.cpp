@@ -31,9 +31,15 @@ bool ranOutOfMemory(const QString &toolID, const CommandResult &result)
         && EngineMemoryBounds::forTool(toolID).kind == MemoryBound::Kind::addressSpace)
         return true;
     const QString &said = result.error.isEmpty() ? result.output : result.error;
-    for (const QString &text : exhaustionTexts())
-        if (said.contains(text, Qt::CaseInsensitive))
-            return true;
+    for (const QStringView line : QStringView(said).split(QLatin1Char('\n'))) {
+        for (const QString &text : exhaustionTexts())
+            if (line.contains(text, Qt::CaseInsensitive))
+                return true;
+        // ImageMagick goes on after its first error and then often fails to
+        // allocate an image it never read: that first error is the cause.
+        if (line.contains(QLatin1String("@ error/")))
+            return false;
+    }
     return false;
 }
 

@@ -30,6 +30,14 @@ private slots:
         // A crash of an engine bounded by written memory is not taken for one.
         QTest::newRow("soffice crash") << "soffice" << 128 + SIGABRT << "Fatal exception: Signal 6"
                                        << "LibreOffice failed: Fatal exception: Signal 6";
+        // Its allocation failure after an earlier error follows from that error.
+        QTest::newRow("magick allocation after a read error")
+            << "magick" << 1
+            << "convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n"
+               "convert-im6.q16: memory allocation failed `out.png' @ error/png.c/WriteOnePNGImage/9160."
+            << "ImageMagick failed: convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ "
+               "error/jpeg.c/JPEGErrorHandler/338.\nconvert-im6.q16: memory allocation failed `out.png' @ "
+               "error/png.c/WriteOnePNGImage/9160.";
         QTest::newRow("ordinary failure") << "magick" << 1 << "convert-im6.q16: improper image header `a.png'"
                                           << "ImageMagick failed: convert-im6.q16: improper image header `a.png'";
     }
