@@ -63,6 +63,9 @@ void checkPageTree(const QString &pdf)
     const PdfPageTree::Verdict tree = PdfPageTree::inspect(pdf);
     if (tree.outcome == PdfPageTree::Verdict::Outcome::refused)
         throw ConversionFailure::unreadablePDF(pdf, tree.refusal);
+    // What the check cannot read is refused, as for the readers here.
+    if (tree.outcome == PdfPageTree::Verdict::Outcome::unread)
+        throw ConversionFailure::unreadablePDF(pdf, QStringLiteral("its structure could not be read"));
 }
 
 } // namespace

@@ -190,12 +190,13 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
     // whatever the engine left there, even when it was killed.
     const QString home = makeTemporaryDirectory();
     const TemporaryItems cleanup(home);
-    ChildEnvironment::Variables added{{QStringLiteral("HOME"), home}, {QStringLiteral("TMPDIR"), home}};
+    ChildEnvironment::Variables environment = ChildEnvironment::engineAt(home).variables();
     for (const auto &[name, value] : variables)
-        added.insert(name, value);
+        environment.insert(name, value);
     CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
                                               std::move(onStderrLine), context.stopToken,
-                                              ChildEnvironment::engineWith(added), EngineMemoryBounds::optionsFor(toolID));
+                                              ChildEnvironment(std::move(environment)),
+                                              EngineMemoryBounds::optionsFor(toolID));
     ToolResultMapping::check(toolID, result);
     return result;
 }

@@ -242,6 +242,21 @@ private slots:
         QCOMPARE(ourTemporaryItems(), before);
         QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
+
+    // LibreOffice, with a PDF reader of its own, gets no file whose tree the
+    // check could not read, as the readers here do not.
+    void libreOfficeGetsNoUncheckedPdf()
+    {
+        const QString path = m_root.filePath("unread.pdf");
+        writeFile(path, "%PDF-1.4\nnothing a reader can follow\n");
+        const QString outputFolder = m_root.filePath("out-unread");
+        const auto failure = failureOf([&] {
+            convert(path, directConversion("pdf", "docx", "document"), outputFolder, QSet<QString>{"soffice"}, {}, {}, {});
+        });
+        QVERIFY2(failure, "the PDF was converted");
+        QCOMPARE(failure->errorDescription(), "unread.pdf could not be opened as a PDF: its structure could not be read.");
+        QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostilePdfs)

@@ -163,9 +163,11 @@ private:
             throw ConversionFailure::unsafeArchive(m_archive, QString::fromUtf8(target));
         const QList<QByteArray> targetParts = pathParts(target);
         const Descriptor targetParent = m_writer.parentOf(targetParts, false);
+        if (targetParts.isEmpty() || targetParent.get() < 0)
+            throw writeFailure(name, targetParts.isEmpty() ? ENOENT : errno);
         const Descriptor parent = m_writer.parentOf(parts, true);
-        if (targetParts.isEmpty() || targetParent.get() < 0 || parent.get() < 0)
-            throw writeFailure(name, targetParent.get() < 0 ? errno : ENOENT);
+        if (parent.get() < 0)
+            throw writeFailure(name, errno);
         clearName(parent.get(), parts.last().constData());
         if (::linkat(targetParent.get(), targetParts.last().constData(), parent.get(), parts.last().constData(), 0) != 0)
             throw writeFailure(name, errno);
