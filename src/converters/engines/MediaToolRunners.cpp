@@ -57,7 +57,7 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
                const StepContext &context)
 {
     const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
-    const auto arguments = [&](QString source, const QString &result) {
+    const auto arguments = [&](const QString &source, const QString &result) {
         // "filename:literal": "%d" and similar in a name are not frame numbers.
         QStringList list = {"-define", "filename:literal=true"};
         if (vector)
