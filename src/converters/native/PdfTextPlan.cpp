@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -15,6 +14,9 @@ namespace {
 constexpr double helperStartPages = 16;
 constexpr double helperStartSecondsAtLeast = 0.06;
 constexpr int helpersAtMost = 8;
+// From this length on even a document of light pages keeps a helper busy
+// for as long as its start took (three starts' worth of ordinary pages).
+constexpr int planAheadPages = 48;
 
 } // namespace
 
@@ -58,12 +60,19 @@ QList<PdfTextPlan::Run> PdfTextPlan::split(int first, int end, double pageSecond
     return runs;
 }
 
-int PdfTextPlan::idleCores()
+bool PdfTextPlan::planAhead(int pageCount)
 {
-    const int cores = std::max(1, QThread::idealThreadCount());
-    double load[1] = {0};
-    if (getloadavg(load, 1) != 1)
-        return cores;
-    // This process is one of the running ones.
-    return std::clamp(cores - int(std::lround(load[0])) + 1, 1, cores);
+    return pageCount >= planAheadPages;
+}
+
+QList<PdfTextPlan::Run> PdfTextPlan::splitAhead(int pageCount, int cores)
+{
+    // Counted in ordinary pages: one page is 1, a helper's start as many
+    // pages as `helperStartSeconds` reckons for them.
+    return split(0, pageCount, 1.0, helperStartPages, cores);
+}
+
+int PdfTextPlan::cores()
+{
+    return std::max(1, QThread::idealThreadCount());
 }

@@ -26,8 +26,15 @@ public:
     // `pageSeconds`.
     static double helperStartSeconds(double openSeconds, double pageSeconds);
 
-    // The cores that are not busy with other work (the last minute's load):
-    // on a busy machine helpers only compete for the same cores and each
-    // adds its start.
-    static int idleCores();
+    // A document this long gets its helpers before its first page is read:
+    // waiting to learn what a page costs would only delay them.
+    static bool planAhead(int pageCount);
+    // The plan for all `pageCount` pages, made before any was read: a page
+    // counts as an ordinary one, a helper's start as that of `split`.
+    static QList<Run> splitAhead(int pageCount, int cores);
+
+    // The machine's cores. Helpers are planned for all of them, busy or not:
+    // the kernel shares a busy machine's cores among the processes that want
+    // them, so each further reader still takes its share of the time.
+    static int cores();
 };
