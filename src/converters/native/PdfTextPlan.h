@@ -33,8 +33,10 @@ public:
     // counts as an ordinary one, a helper's start as that of `split`.
     static QList<Run> splitAhead(int pageCount, int cores);
 
-    // The machine's cores. Helpers are planned for all of them, busy or not:
-    // the kernel shares a busy machine's cores among the processes that want
-    // them, so each further reader still takes its share of the time.
-    static int cores();
+    // The cores that are idle now, this process's own counted as idle.
+    // Helpers are planned only for those: the kernel shares busy cores by
+    // session and control group rather than by process, so on a busy
+    // machine further readers split this process's share and add their
+    // starts instead of taking more time.
+    static int idleCores();
 };
