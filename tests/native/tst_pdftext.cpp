@@ -164,6 +164,8 @@ private slots:
                                  << true;
         QTest::newRow("helper fails") << QStringLiteral("#!/bin/sh\necho broken >&2\nexit 3\n") << false;
         QTest::newRow("helper answers wrongly") << QStringLiteral("#!/bin/sh\necho '[\"one page\"]'\n") << false;
+        // Its run is read here and the helper stopped: the conversion ends.
+        QTest::newRow("helper never answers") << QStringLiteral("#!/bin/sh\nexec sleep 3600\n") << false;
         QTest::newRow("no helper") << QString() << false;
     }
     void longDocumentThroughHelpers()
@@ -171,9 +173,11 @@ private slots:
         QFETCH(QString, helper);
         QFETCH(bool, used);
         QStringList pages;
-        for (int i = 1; i <= 40; ++i)
-            pages.append(i == 17 ? QString() : QStringLiteral("Page %1 of forty").arg(i));
-        const QString pdf = path(QStringLiteral("forty.pdf"));
+        // Long enough for helpers planned before the first page is read.
+        constexpr int pageCount = 60;
+        for (int i = 1; i <= pageCount; ++i)
+            pages.append(i == 17 ? QString() : QStringLiteral("Page %1 of sixty").arg(i));
+        const QString pdf = path(QStringLiteral("sixty.pdf"));
         if (!QFile::exists(pdf))
             writeTextPdf(pdf, pages);
 
@@ -187,7 +191,7 @@ private slots:
         }
         const QByteArray saved = qgetenv("VELMORA_HELPER_DIR");
         qputenv("VELMORA_HELPER_DIR", helperDir.path().toUtf8());
-        const QString out = path(QStringLiteral("forty.txt"));
+        const QString out = path(QStringLiteral("sixty.txt"));
         auto recorder = std::make_shared<Recorder>();
         ConversionEngine::convertPDFToText(pdf, out, false, recordingContext(recorder));
         qputenv("VELMORA_HELPER_DIR", saved);
@@ -196,8 +200,9 @@ private slots:
         QVERIFY(!recorder->fractions.isEmpty());
         QCOMPARE(recorder->fractions.last(), 1.0);
         QVERIFY(std::is_sorted(recorder->fractions.cbegin(), recorder->fractions.cend()));
-        // Helpers, where the plan started any, read the last pages, one run
-        // each, in order and without gaps.
+        // Helpers, where the plan started any (it counts the cores idle at
+        // that moment), read the last pages, one run each, in order and
+        // without gaps.
         if (used && QFile::exists(helperDir.filePath(QStringLiteral("runs")))) {
             QStringList runs = readText(helperDir.filePath(QStringLiteral("runs"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             std::sort(runs.begin(), runs.end(), [](const QString &a, const QString &b) {
@@ -209,7 +214,7 @@ private slots:
                 QCOMPARE(run.section(QLatin1Char(' '), 0, 0).toInt(), next);
                 next = run.section(QLatin1Char(' '), 1, 1).toInt();
             }
-            QCOMPARE(next, 40);
+            QCOMPARE(next, pageCount);
         }
     }
 
@@ -254,6 +259,40 @@ private slots:
         if (helpers > 0) {
             // This process, starting at once, takes more than a helper.
             QVERIFY(runs[0].end - runs[0].first > runs[1].end - runs[1].first);
+        }
+    }
+
+    // A long document is planned before its first page is read, in
+    // ordinary pages; a shorter one waits for what its first pages cost.
+    void helperPlanAhead_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("36 pages") << 36 << 8 << false << 0;
+        QTest::newRow("48 pages, eight cores") << 48 << 8 << true << 2;
+        QTest::newRow("108 pages, eight cores") << 108 << 8 << true << 4;
+        QTest::newRow("284 pages, eight cores") << 284 << 8 << true << 7;
+        QTest::newRow("284 pages, one core") << 284 << 1 << true << 0;
+        QTest::newRow("5,000 pages, 32 cores") << 5000 << 32 << true << 8;
+    }
+    void helperPlanAhead()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, cores);
+        QFETCH(bool, ahead);
+        QFETCH(int, helpers);
+        QCOMPARE(PdfTextPlan::planAhead(pages), ahead);
+        if (!ahead)
+            return;
+        const QList<PdfTextPlan::Run> runs = PdfTextPlan::splitAhead(pages, cores);
+        QCOMPARE(runs.size(), helpers + 1);
+        QCOMPARE(runs.first().first, 0);
+        QCOMPARE(runs.last().end, pages);
+        for (qsizetype k = 1; k < runs.size(); ++k) {
+            QCOMPARE(runs[k].first, runs[k - 1].end);
+            QVERIFY(runs[k].end > runs[k].first);
         }
     }
 

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace {
 
 int fail(const QString &message)
@@ -25,6 +27,12 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Each page's text comes with thousands of small selection rectangles,
+    // all freed again before the next page. The C library would give that
+    // memory back to the system after every page and fault it in again for
+    // the next one; this process is short-lived, so it keeps what it freed.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 4)

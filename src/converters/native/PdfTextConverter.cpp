@@ -22,9 +22,14 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
 
 namespace ConversionEngine {
 
@@ -115,10 +120,10 @@ void writeText(const QString &output, const QString &text)
 }
 
 // Qt PDF lets one document of a process work at a time, so the pages of a
-// long document are shared with helper processes: this process reads a few
-// pages to learn what a page costs, then as many helpers as pay for their
-// start each take a run of the remaining pages while this process reads the
-// first run itself.
+// long document are shared with helper processes, each taking a run of the
+// later pages while this process reads the first run itself. A long document
+// gets its helpers at once; for a shorter one this process first reads a few
+// pages to learn whether what a page costs pays for a helper's start.
 constexpr int probePages = 2;
 
 // The text layers of one run of pages from the helper; no value when it
@@ -148,6 +153,48 @@ std::optional<QStringList> helperPageTexts(const QString &input, PdfTextPlan::Ru
     }
     return texts;
 }
+
+// The helper processes of one conversion, one run of pages each. An answer
+// is taken when it is there, never waited for: this process reads the pages
+// of a run whose helper has not answered yet itself, and stops that helper
+// once it has read them all. A helper that starts slowly on a busy machine
+// thus never delays the conversion, it only fails to speed it up.
+class HelperReaders {
+public:
+    HelperReaders(const QString &input, const QList<PdfTextPlan::Run> &runs, std::stop_token cancellation)
+        : m_stops(size_t(runs.size()))
+    {
+        for (qsizetype k = 0; k < runs.size(); ++k)
+            m_answers.push_back(
+                std::async(std::launch::async, helperPageTexts, input, runs[k], m_stops[size_t(k)].get_token()));
+        m_cancellation.emplace(std::move(cancellation), [this] { stopAll(); });
+    }
+    HelperReaders(const HelperReaders &) = delete;
+    HelperReaders &operator=(const HelperReaders &) = delete;
+    // Helpers still at work are not needed any more; the answers' end waits
+    // for them to be gone.
+    ~HelperReaders() { stopAll(); }
+
+    bool answered(qsizetype helper) const
+    {
+        const auto &answer = m_answers[size_t(helper)];
+        return answer.valid() && answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+    // Once, after answered(): the run's texts, or none when the helper failed.
+    std::optional<QStringList> take(qsizetype helper) { return m_answers[size_t(helper)].get(); }
+    void stop(qsizetype helper) { m_stops[size_t(helper)].request_stop(); }
+
+private:
+    void stopAll()
+    {
+        for (std::stop_source &stop : m_stops)
+            stop.request_stop();
+    }
+
+    std::vector<std::stop_source> m_stops;
+    std::vector<std::future<std::optional<QStringList>>> m_answers;
+    std::optional<std::stop_callback<std::function<void()>>> m_cancellation;
+};
 
 } // namespace
 
@@ -198,10 +245,20 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
 
     const int pageCount = document.pageCount();
     // Until the plan is made every page is read here; runs[0] is this
-    // process's own, runs[k] comes from helper k.
+    // process's own, runs[k] is meant for helper k - 1.
     QList<PdfTextPlan::Run> runs{{0, pageCount}};
     bool planned = false;
-    std::vector<std::future<std::optional<QStringList>>> fromHelpers;
+    std::optional<HelperReaders> helpers;
+    auto startHelpers = [&](const QList<PdfTextPlan::Run> &plan) {
+        planned = true;
+        runs = plan;
+        if (runs.size() > 1)
+            helpers.emplace(input, runs.mid(1), context.stopToken);
+    };
+    const int cores = PdfTextPlan::idleCores();
+    context.checkCancellation();
+    if (PdfTextPlan::planAhead(pageCount))
+        startHelpers(PdfTextPlan::splitAhead(pageCount, cores));
     std::optional<QStringList> runTexts;
     qsizetype runIndex = 0;
     double layerSeconds = 0;
@@ -212,16 +269,20 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
     for (int i = 0; i < pageCount; ++i) {
         context.checkCancellation();
         if (!planned && layersRead >= probePages) {
-            planned = true;
             const double pageSeconds = layerSeconds / layersRead;
-            runs = PdfTextPlan::split(i, pageCount, pageSeconds, PdfTextPlan::helperStartSeconds(openSeconds, pageSeconds),
-                                      PdfTextPlan::idleCores());
-            for (qsizetype k = 1; k < runs.size(); ++k)
-                fromHelpers.push_back(
-                    std::async(std::launch::async, helperPageTexts, input, runs[k], context.stopToken));
+            startHelpers(PdfTextPlan::split(i, pageCount, pageSeconds,
+                                            PdfTextPlan::helperStartSeconds(openSeconds, pageSeconds), cores));
         }
-        if (runIndex + 1 < runs.size() && runs[runIndex + 1].first == i)
-            runTexts = fromHelpers[size_t(runIndex++)].get();
+        if (runIndex + 1 < runs.size() && runs[runIndex + 1].first == i) {
+            // The run before is read: its helper, if it has not answered, is
+            // not needed any more.
+            if (runIndex > 0)
+                helpers->stop(runIndex - 1);
+            ++runIndex;
+            runTexts.reset();
+        }
+        if (runIndex > 0 && !runTexts && helpers->answered(runIndex - 1))
+            runTexts = helpers->take(runIndex - 1);
         QString layer;
         if (runTexts) {
             layer = runTexts->at(i - runs[runIndex].first);

@@ -1,5 +1,6 @@
 #include "converters/native/PdfTextPlan.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace {
 constexpr double helperStartPages = 16;
 constexpr double helperStartSecondsAtLeast = 0.06;
 constexpr int helpersAtMost = 8;
+// From this length on even a document of light pages keeps a helper busy
+// for as long as its start took (three starts' worth of ordinary pages).
+constexpr int planAheadPages = 48;
 
 } // namespace
 
@@ -58,12 +62,34 @@ QList<PdfTextPlan::Run> PdfTextPlan::split(int first, int end, double pageSecond
     return runs;
 }
 
+bool PdfTextPlan::planAhead(int pageCount)
+{
+    return pageCount >= planAheadPages;
+}
+
+QList<PdfTextPlan::Run> PdfTextPlan::splitAhead(int pageCount, int cores)
+{
+    // Counted in ordinary pages: one page is 1, a helper's start as many
+    // pages as `helperStartSeconds` reckons for them.
+    return split(0, pageCount, 1.0, helperStartPages, cores);
+}
+
 int PdfTextPlan::idleCores()
 {
     const int cores = std::max(1, QThread::idealThreadCount());
+    // The fourth field of /proc/loadavg counts the threads that are running
+    // or ready to run at this moment ("3/412"), this one among them; the
+    // load average would still show a build that ended seconds ago.
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = file.readAll().split(' ');
+        bool ok = false;
+        const int running = fields.size() > 3 ? fields[3].split('/').value(0).toInt(&ok) : 0;
+        if (ok)
+            return std::clamp(cores - running + 1, 1, cores);
+    }
     double load[1] = {0};
     if (getloadavg(load, 1) != 1)
         return cores;
-    // This process is one of the running ones.
     return std::clamp(cores - int(std::lround(load[0])) + 1, 1, cores);
 }

@@ -26,8 +26,17 @@ public:
     // `pageSeconds`.
     static double helperStartSeconds(double openSeconds, double pageSeconds);
 
-    // The cores that are not busy with other work (the last minute's load):
-    // on a busy machine helpers only compete for the same cores and each
-    // adds its start.
+    // A document this long gets its helpers before its first page is read:
+    // waiting to learn what a page costs would only delay them.
+    static bool planAhead(int pageCount);
+    // The plan for all `pageCount` pages, made before any was read: a page
+    // counts as an ordinary one, a helper's start as that of `split`.
+    static QList<Run> splitAhead(int pageCount, int cores);
+
+    // The cores that are idle now, this process's own counted as idle.
+    // Helpers are planned only for those: the kernel shares busy cores by
+    // session and control group rather than by process, so on a busy
+    // machine further readers split this process's share and add their
+    // starts instead of taking more time.
     static int idleCores();
 };
