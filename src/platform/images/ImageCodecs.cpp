@@ -401,8 +401,11 @@ bool writePng(const QImage &image, QIODevice *device, double quality, QString *e
     default:
         return writeWithQt(image, device, "png", quality, error);
     }
+    const bool palette = channels == Channels::Palette8 || channels == Channels::Palette1;
+    if (palette && image.colorTable().isEmpty())
+        return writeWithQt(image, device, "png", quality, error);
     PngRowWriter writer(channels);
-    if (channels == Channels::Palette8 || channels == Channels::Palette1)
+    if (palette)
         writer.setPalette(image.colorTable());
     for (const QString &key : image.textKeys())
         writer.addText(key, image.text(key));
