@@ -1,5 +1,7 @@
 #include "core/ExtensionSet.h"
 
+#include <cstring>
+
 ExtensionSet::ExtensionSet(std::initializer_list<const char *> extensions)
 {
     QSet<QString> set;
@@ -14,12 +16,13 @@ ExtensionSet::ExtensionSet(const QSet<QString> &extensions) : m_set(extensions),
     size_t capacity = 8;
     while (capacity < size_t(m_keys.size()) * 2)
         capacity *= 2;
-    m_slots.assign(capacity, 0);
+    m_slots.assign(capacity, Slot{});
     for (qsizetype i = 0; i < m_keys.size(); ++i) {
-        size_t slot = hash(m_keys[i]) & (capacity - 1);
-        while (m_slots[slot] != 0)
+        const quint32 h = hash(m_keys[i]);
+        size_t slot = h & (capacity - 1);
+        while (m_slots[slot].key != 0)
             slot = (slot + 1) & (capacity - 1);
-        m_slots[slot] = quint16(i + 1);
+        m_slots[slot] = Slot{h, quint32(i + 1)};
     }
 }
 
@@ -39,8 +42,14 @@ bool ExtensionSet::contains(const QString &extension) const
     if (m_slots.empty())
         return false;
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hash(extension) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask)
-        if (m_keys[m_slots[slot] - 1] == extension)
+    const quint32 h = hash(extension);
+    for (size_t slot = h & mask; m_slots[slot].key != 0; slot = (slot + 1) & mask) {
+        if (m_slots[slot].hash != h)
+            continue;
+        const QString &key = m_keys[m_slots[slot].key - 1];
+        if (key.size() == extension.size()
+            && std::memcmp(key.constData(), extension.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
             return true;
+    }
     return false;
 }

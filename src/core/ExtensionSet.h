@@ -37,5 +37,11 @@ private:
 
     QSet<QString> m_set;
     QList<QString> m_keys;
-    std::vector<quint16> m_slots;  // index into m_keys plus one; 0 is empty
+    // A slot holds a key's hash, so that a probe compares only the key it
+    // most likely matches, and its index into m_keys plus one (0: empty).
+    struct Slot {
+        quint32 hash = 0;
+        quint32 key = 0;
+    };
+    std::vector<Slot> m_slots;
 };

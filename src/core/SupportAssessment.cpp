@@ -10,6 +10,8 @@ ConversionSupportAssessment supportAssessment(const Conversion &conversion, cons
 {
     ConversionSupportAssessment assessment;
     const QStringList &route = conversion.route;
+    // Nearly every hop needs one tool.
+    assessment.requirements.reserve(std::max<qsizetype>(route.size() - 1, 0));
     for (qsizetype i = 0; i + 1 < route.size(); ++i) {
         const QString from = route[i].toLower();
         const QString to = route[i + 1].toLower();

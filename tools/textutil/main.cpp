@@ -41,8 +41,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    // Left for the process's end to reclaim: tearing the application down
+    // would first load the font configuration that a plain conversion never
+    // needed, which costs more than the conversion.
+    const auto *app = new QGuiApplication(argc, argv);
+    const QStringList args = app->arguments().mid(1);
 
     QString encoding, format, output, input;
     for (int i = 0; i < args.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "platform/images/PdfImageWriter.h"
 #include "platform/images/PictureChecks.h"
+#include "platform/images/PngRowWriter.h"
 #include "platform/images/PsdReader.h"
 #include "platform/images/PsdWriter.h"
 #include "platform/images/RawDecoder.h"
@@ -16,6 +17,7 @@
 #include "platform/images/TgaWriter.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -364,6 +366,70 @@ bool writeWithQt(const QImage &image, QIODevice *device, const QByteArray &forma
     return fail(error, writer.errorString());
 }
 
+// 8-bit pictures, the common case, go to libpng directly. Qt's image writer
+// would first load every image-format plugin (and the libraries behind them)
+// to let one of them claim PNG: more work than writing a small picture.
+// 16-bit and other layouts keep Qt's writer, which keeps their depth.
+bool writePng(const QImage &image, QIODevice *device, double quality, QString *error)
+{
+    using Channels = PngRowWriter::Channels;
+    Channels channels = Channels::RGB;
+    QImage::Format rowFormat = image.format();
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+        channels = Channels::Grey;
+        break;
+    case QImage::Format_Indexed8:
+        channels = Channels::Palette8;
+        break;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        channels = Channels::Palette1;
+        rowFormat = QImage::Format_Mono;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        channels = image.hasAlphaChannel() ? Channels::RGBA : Channels::RGB;
+        rowFormat = image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        break;
+    default:
+        return writeWithQt(image, device, "png", quality, error);
+    }
+    const bool palette = channels == Channels::Palette8 || channels == Channels::Palette1;
+    if (palette && image.colorTable().isEmpty())
+        return writeWithQt(image, device, "png", quality, error);
+    PngRowWriter writer(channels);
+    if (palette)
+        writer.setPalette(image.colorTable());
+    for (const QString &key : image.textKeys())
+        writer.addText(key, image.text(key));
+    // Qt's colour spaces are RGB ones, which a grey PNG may not carry.
+    const QByteArray icc = image.colorSpace().isValid() && channels != Channels::Grey
+                               ? image.colorSpace().iccProfile() : QByteArray();
+    if (!writer.begin(device, image.width(), image.height(), icc, image.dotsPerMeterX(), image.dotsPerMeterY(), error))
+        return false;
+    // Converted a band of rows at a time, so that no second whole picture is made.
+    constexpr int band = 64;
+    uint8_t *rows[band];
+    const bool direct = image.format() == rowFormat;
+    for (int top = 0; top < image.height(); top += band) {
+        const int count = std::min(band, image.height() - top);
+        const QImage part = direct ? image : image.copy(0, top, image.width(), count).convertToFormat(rowFormat);
+        const int first = direct ? top : 0;
+        for (int i = 0; i < count; ++i)
+            rows[i] = const_cast<uint8_t *>(part.constScanLine(first + i));
+        if (!writer.writeRows(rows, count, error))
+            return false;
+    }
+    return writer.finish(error);
+}
+
 QList<QImage> iconPictures(const QImage &image, std::initializer_list<int> sides)
 {
     QList<QImage> pictures;
@@ -375,7 +441,7 @@ QList<QImage> iconPictures(const QImage &image, std::initializer_list<int> sides
 bool encode(const QImage &image, const QString &format, double quality, QIODevice *device, QString *error)
 {
     if (format == "png")
-        return writeWithQt(image, device, "png", quality, error);
+        return writePng(image, device, quality, error);
     if (format == "jpeg" || format == "jpg")
         return writeWithQt(onWhite(image), device, "jpeg", quality, error);
     if (format == "tiff" || format == "tif")

@@ -1,23 +1,35 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <csetjmp>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class QIODevice;
 
-// Writes an 8-bit RGB PNG row by row to a device, so that a picture never has
-// to be held whole. Compression favours speed (zlib level 2), as the image
-// writer elsewhere in the program does.
+// Writes an 8-bit PNG row by row to a device, so that a picture never has to
+// be held whole. Compression favours speed (zlib level 2), as Qt's image
+// writer is set to elsewhere in the program.
 class PngRowWriter {
 public:
-    PngRowWriter() = default;
+    // Rows are RGB (3 bytes a pixel), RGBA not premultiplied (4 bytes), grey
+    // (1 byte) or indices into a palette (1 byte, or 1 bit, first pixel in the
+    // highest bit).
+    enum class Channels { RGB, RGBA, Grey, Palette8, Palette1 };
+    explicit PngRowWriter(Channels channels = Channels::RGB) : m_channels(channels) {}
+
+    // The colours (with alpha) of a palette layout; called before begin.
+    void setPalette(const QList<unsigned int> &colours) { m_palette = colours; }
     ~PngRowWriter();
     PngRowWriter(const PngRowWriter &) = delete;
     PngRowWriter &operator=(const PngRowWriter &) = delete;
 
+    // A text entry to write with the header; called before begin.
+    void addText(const QString &key, const QString &value);
     // Writes the header: an ICC profile when given, sRGB otherwise; the
     // resolution when known (dots per metre, 0 for unknown).
     bool begin(QIODevice *device, int width, int height, const QByteArray &iccProfile, int dotsPerMeterX,
@@ -34,6 +46,9 @@ private:
 
     struct png_struct_def *m_png = nullptr;
     struct png_info_def *m_info = nullptr;
+    Channels m_channels;
+    QList<unsigned int> m_palette;  // #AARRGGBB
+    std::vector<std::pair<QByteArray, QByteArray>> m_texts;  // key (Latin-1), value (UTF-8)
     QIODevice *m_device = nullptr;
     bool m_deviceFailed = false;
     std::jmp_buf m_jump{};

@@ -1,11 +1,10 @@
 #include "platform/media/MediaAccess.h"
 
 #include "platform/media/AudioPipeline.h"
-#include "platform/media/DemuxerPolicy.h"
+#include "platform/media/MediaStreams.h"
 #include "platform/common/TemporaryOutput.h"
 
 #include <QFile>
-#include <QTransform>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,132 +24,9 @@ extern "C" {
 
 namespace MediaAccess {
 
+using namespace MediaStreams;
+
 namespace {
-
-void quietLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-QString avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
-struct InputDeleter {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
-
-struct OutputDeleter {
-    void operator()(AVFormatContext *c) const
-    {
-        if (c && c->pb && !(c->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
-
-struct CodecDeleter {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
-
-struct FrameDeleter {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-
-struct PacketDeleter {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-
-Input openInput(const QString &path, QString *error)
-{
-    quietLibraries();
-    AVFormatContext *context = nullptr;
-    // A Sound Designer II data fork carries no header to probe.
-    const AVInputFormat *format = nullptr;
-    AVDictionary *options = nullptr;
-    if (path.endsWith(QLatin1String(".sd2"), Qt::CaseInsensitive)) {
-        format = av_find_input_format("s16be");
-        av_dict_set_int(&options, "sample_rate", soundDesignerSampleRate, 0);
-        av_dict_set(&options, "ch_layout", soundDesignerChannels == 2 ? "stereo" : "mono", 0);
-    }
-    // The file alone: no playlist, list or sequence that names other files.
-    av_dict_set(&options, "format_whitelist", DemuxerPolicy::formatWhitelist().constData(), 0);
-    av_dict_set(&options, "protocol_whitelist", DemuxerPolicy::protocolWhitelist().constData(), 0);
-    int status = avformat_open_input(&context, QFile::encodeName(path).constData(), format, &options);
-    av_dict_free(&options);
-    if (status < 0) {
-        fail(error, QStringLiteral("The file could not be opened as media: %1").arg(avError(status)));
-        return nullptr;
-    }
-    Input input(context);
-    status = avformat_find_stream_info(context, nullptr);
-    if (status < 0) {
-        fail(error, QStringLiteral("The media streams could not be read: %1").arg(avError(status)));
-        return nullptr;
-    }
-    return input;
-}
-
-Codec openDecoder(const AVStream *stream, QString *error)
-{
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        fail(error, QStringLiteral("No decoder for the %1 stream.").arg(avcodec_get_name(stream->codecpar->codec_id)));
-        return nullptr;
-    }
-    Codec decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    const int status = avcodec_open2(decoder.get(), codec, nullptr);
-    if (status < 0) {
-        fail(error, QStringLiteral("The %1 decoder could not start: %2").arg(codec->name, avError(status)));
-        return nullptr;
-    }
-    return decoder;
-}
-
-// Clockwise rotation in degrees that turns stored frames upright.
-double displayRotation(const AVStream *stream)
-{
-    size_t size = 0;
-    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
-    return std::isnan(angle) ? 0 : angle;
-}
-
-QImage toImage(const AVFrame *frame)
-{
-    QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
-    SwsContext *scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                        frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return {};
-    uint8_t *planes[1] = {image.bits()};
-    const int strides[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(scaler);
-    return image;
-}
 
 bool copySideData(const AVStream *from, AVStream *to)
 {
@@ -232,72 +108,6 @@ std::optional<double> duration(const QString &path, QString *error)
     return double(input->duration) / AV_TIME_BASE;
 }
 
-QImage stillFrame(const QString &path, double seconds, QString *error)
-{
-    Input input = openInput(path, error);
-    if (!input)
-        return {};
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
-        fail(error, QStringLiteral("The file holds no video."));
-        return {};
-    }
-    AVStream *stream = input->streams[index];
-    Codec decoder = openDecoder(stream, error);
-    if (!decoder)
-        return {};
-    if (!std::isfinite(seconds) || seconds < 0)
-        seconds = 0;
-    const int64_t target = av_rescale_q(int64_t(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base)
-                           + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
-    if (seconds > 0)
-        av_seek_frame(input.get(), index, target, AVSEEK_FLAG_BACKWARD);
-
-    Packet packet(av_packet_alloc());
-    Frame frame(av_frame_alloc());
-    Frame chosen, last; // the frame shown at the target, the latest one before it
-    bool draining = false;
-    while (!chosen) {
-        if (!draining) {
-            if (av_read_frame(input.get(), packet.get()) < 0) {
-                draining = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-            } else {
-                if (packet->stream_index == index)
-                    avcodec_send_packet(decoder.get(), packet.get());
-                av_packet_unref(packet.get());
-            }
-        }
-        int status;
-        while ((status = avcodec_receive_frame(decoder.get(), frame.get())) >= 0) {
-            const int64_t time = frame->best_effort_timestamp;
-            Frame copy(av_frame_clone(frame.get()));
-            av_frame_unref(frame.get());
-            if (time == AV_NOPTS_VALUE || time >= target) {
-                chosen = std::move(copy);
-                break;
-            }
-            last = std::move(copy);
-        }
-        if (status == AVERROR_EOF || (draining && status < 0 && status != AVERROR(EAGAIN)))
-            break;
-    }
-    if (!chosen)
-        chosen = std::move(last);
-    if (!chosen) {
-        fail(error, QStringLiteral("No picture could be taken at %1 seconds.").arg(seconds));
-        return {};
-    }
-    QImage image = toImage(chosen.get());
-    if (image.isNull()) {
-        fail(error, QStringLiteral("The video frame could not be converted."));
-        return {};
-    }
-    const double rotation = displayRotation(stream);
-    if (std::fmod(std::fabs(rotation), 360.0) > 0.5)
-        image = image.transformed(QTransform().rotate(rotation), Qt::SmoothTransformation);
-    return image;
-}
 
 bool transcodeAudio(const QString &inputPath, const QString &outputPath, const AudioEncoding &encoding,
                     QString *error)
