@@ -1108,7 +1108,8 @@ void ConverterViewModel::reportProblem()
     const QUrl mail = ProblemReport::mailtoURL(
         address, ProblemReport::subject(version, build),
         ProblemReport::body(version, build, AppInfo::osVersion(), AppInfo::hardwareModel(), AppInfo::processorName(),
-                            ProblemReport::enginesSummary(m_toolStatuses)));
+                            // The last launch's findings are not this machine's word yet.
+                            ProblemReport::enginesSummary(m_hasScannedEngines ? m_toolStatuses : QList<ToolStatus>())));
     auto deliver = [guard = QPointer<ConverterViewModel>(this), mail, address, version, build](bool hasHandler) {
         if (!guard)
             return;
