@@ -18,7 +18,7 @@
 VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDependencies> dependencies, QObject *parent)
     : QObject(parent), m_request(request), m_delegate(new FileOpenDelegate(this))
 {
-    // Files of the command line wait in the delegate until the window shows.
+    // Files of the command line wait in the delegate until show().
     m_delegate->openFiles(request.files);
 
     auto window = std::make_shared<QPointer<QWidget>>();
@@ -59,8 +59,11 @@ void VelmoraShell::acceptHandOvers(SingleInstance *instance)
 
 void VelmoraShell::show()
 {
-    m_window->show();
+    // The command line's files are queued and the window brought up to date
+    // before it shows, so that its first picture already lists them.
     m_delegate->setModel(m_model.get());
+    m_window->flushRefresh();
+    m_window->show();
     if (!m_shown) {
         m_shown = true;
         if (m_request.screenshotFolder)

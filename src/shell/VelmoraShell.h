@@ -33,8 +33,8 @@ public:
 
     // Later launches hand their files to this one.
     void acceptHandOvers(SingleInstance *instance);
-    // Shows the window, hands the model to the delegate (which queues the
-    // files of the command line) and starts the screenshot mode if asked.
+    // Hands the model to the delegate (which queues the files of the command
+    // line), shows the window and starts the screenshot mode if asked.
     // The first engine scan starts once the window has painted its first
     // picture (at once in the screenshot mode).
     void show();
