@@ -8,6 +8,10 @@
 // Counters: map_ms (the first picture of the window at all) and the number
 // of states between (frames the next moments redrew).
 //
+// With VELMORA_BENCH_STATES naming a folder, every state each launch reached
+// is written there as a PNG ("<files>-<launch>-<state>-<ms>.png") to be
+// looked at.
+//
 // Needs Xvfb and openbox (scripts/setup.sh installs them); skipped without.
 #include "support/BenchSupport.h"
 
@@ -15,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -164,6 +169,22 @@ std::vector<uint32_t> readScreen(Display *display)
     return pixels;
 }
 
+// Writes one state where VELMORA_BENCH_STATES asks for it.
+void keepState(const std::vector<uint32_t> &pixels, size_t files, int launch, int state, double seconds)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_BENCH_STATES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QImage image(reinterpret_cast<const uchar *>(pixels.data()), screenWidth, screenHeight,
+                       screenWidth * 4, QImage::Format_RGB32);
+    image.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3-%4ms.png")
+                                         .arg(files)
+                                         .arg(launch)
+                                         .arg(state)
+                                         .arg(qRound(seconds * 1000))));
+}
+
 long changedPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 {
     long changed = 0;
@@ -188,13 +209,13 @@ struct Home {
         QDir().mkpath(config + QStringLiteral("/Velmora"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile settings(config + QStringLiteral("/Velmora/Velmora.conf"));
+        QFile settings(config + QStringLiteral("/Velmora/Velmora.ini"));
         if (settings.open(QIODevice::WriteOnly))
             settings.write("[General]\nwelcomeShown=true\n");
     }
 };
 
-std::optional<StartUp> launch(const std::vector<std::string> &files)
+std::optional<StartUp> launch(const std::vector<std::string> &files, int launchNumber)
 {
     static const Home home;
     Display *display = virtualDisplay().display();
@@ -222,6 +243,8 @@ std::optional<StartUp> launch(const std::vector<std::string> &files)
                 result.mapSeconds = std::chrono::duration<double>(read - start).count();
             }
             ++result.states;
+            keepState(screen, files.size(), launchNumber, result.states,
+                      std::chrono::duration<double>(read - start).count());
             state = std::move(screen);
             stateSince = read;
         } else if (mapped && read - stateSince >= settle) {
@@ -265,8 +288,9 @@ void BM_StartToFinalPicture(benchmark::State &state)
     const std::vector<std::string> &files = queuedFiles(int(state.range(0)));
     double map = 0;
     double states = 0;
+    int launches = 0;
     for (auto _ : state) {
-        const std::optional<StartUp> run = launch(files);
+        const std::optional<StartUp> run = launch(files, ++launches);
         if (!run) {
             state.SkipWithError("the window did not reach a steady picture");
             return;

@@ -9,10 +9,30 @@ const QString kPreference = QStringLiteral("outputLocationPreference");
 const QString kDefaultFolder = QStringLiteral("defaultOutputDirectoryPath");
 const QString kOverrides = QStringLiteral("enginePathOverrides");
 const QString kWelcomeShown = QStringLiteral("welcomeShown");
+const QString kScanOverrides = QStringLiteral("lastEngineScan/overrides");
+const QString kScanTools = QStringLiteral("lastEngineScan/tools");
+const QString kPath = QStringLiteral("path");
+const QString kProblem = QStringLiteral("problem");
 
 bool isText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString;
+}
+
+QVariantMap pathMap(const ToolPaths &paths)
+{
+    QVariantMap map;
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (!isText(value))
+        return std::nullopt;
+    return value.toString();
 }
 
 } // namespace
@@ -86,5 +106,46 @@ void AppSettingsStore::setWelcomeShown(bool shown) const
 {
     const auto store = open();
     store->setValue(kWelcomeShown, shown);
+    store->sync();
+}
+
+std::optional<QList<ToolStatus>> AppSettingsStore::lastToolStatuses(const ToolPaths &overrides) const
+{
+    const auto store = open();
+    const QVariant keptOverrides = store->value(kScanOverrides);
+    const QVariant keptTools = store->value(kScanTools);
+    if (keptOverrides.typeId() != QMetaType::QVariantMap || keptTools.typeId() != QMetaType::QVariantMap
+        || keptOverrides.toMap() != pathMap(overrides))
+        return std::nullopt;
+    const QVariantMap tools = keptTools.toMap();
+    const QList<EngineTool> &known = EngineTool::definitions();
+    if (tools.size() != known.size())
+        return std::nullopt;
+    QList<ToolStatus> statuses;
+    statuses.reserve(known.size());
+    for (const EngineTool &tool : known) {
+        const QVariant entry = tools.value(tool.id);
+        if (entry.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        const QVariantMap found = entry.toMap();
+        statuses.append(ToolStatus{tool, optionalText(found, kPath), optionalText(found, kProblem)});
+    }
+    return statuses;
+}
+
+void AppSettingsStore::setLastToolStatuses(const QList<ToolStatus> &statuses, const ToolPaths &overrides) const
+{
+    QVariantMap tools;
+    for (const ToolStatus &status : statuses) {
+        QVariantMap found;
+        if (status.resolvedPath)
+            found.insert(kPath, *status.resolvedPath);
+        if (status.problem)
+            found.insert(kProblem, *status.problem);
+        tools.insert(status.id(), found);
+    }
+    const auto store = open();
+    store->setValue(kScanOverrides, pathMap(overrides));
+    store->setValue(kScanTools, tools);
     store->sync();
 }

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "core/EngineTool.h"
+#include "core/StepContext.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
 // Reads and writes the preferences and the "welcomeShown" flag in the
 // application's settings (organisation and application "Velmora", INI format
 // under the XDG configuration folder). Keys: "outputLocationPreference",
-// "defaultOutputDirectoryPath", "enginePathOverrides", "welcomeShown".
+// "defaultOutputDirectoryPath", "enginePathOverrides", "welcomeShown", and
+// the last engine scan's findings under "lastEngineScan".
 class AppSettingsStore {
 public:
     // The standard location.
@@ -29,6 +34,13 @@ public:
     // Whether the user has answered the welcome sheet.
     bool welcomeShown() const;
     void setWelcomeShown(bool shown) const;
+
+    // The statuses the last engine scan found, kept so that the next launch
+    // shows the engines' readiness at once while it checks them again. None
+    // when no scan was kept, when it was made with other engine paths than
+    // `overrides`, or when the known tools have changed since.
+    std::optional<QList<ToolStatus>> lastToolStatuses(const ToolPaths &overrides) const;
+    void setLastToolStatuses(const QList<ToolStatus> &statuses, const ToolPaths &overrides) const;
 
 private:
     std::unique_ptr<QSettings> open() const;

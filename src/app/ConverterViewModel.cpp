@@ -47,6 +47,9 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
     m_install = std::make_unique<EngineInstall>(*this);
 
     m_settings = m_deps.settingsStore.load();
+    // The last launch's findings stand until this launch's scan replaces them.
+    if (std::optional<QList<ToolStatus>> kept = m_deps.settingsStore.lastToolStatuses(m_settings.enginePathOverrides))
+        m_toolStatuses = std::move(*kept);
     try {
         if (!m_deps.loadCatalog)
             throw PlatformError(QStringLiteral("conversions.json could not be found in the application bundle."));
@@ -88,6 +91,8 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
         connect(app, &QCoreApplication::aboutToQuit, this, &ConverterViewModel::shutdown);
 
     // The first scan starts once the event loop runs, like any later one.
+    if (!m_deps.scansAtStart)
+        return;
     QPointer<ConverterViewModel> guard(this);
     QMetaObject::invokeMethod(
         this,
@@ -300,6 +305,7 @@ void ConverterViewModel::applyScanResult(const QList<ToolStatus> &statuses, cons
     setToolStatuses(statuses);
     setHomebrewPath(homebrew);
     setIsScanningEngines(false);
+    m_deps.settingsStore.setLastToolStatuses(statuses, m_settings.enginePathOverrides);
     for (const ToolStatus &status : m_toolStatuses)
         if (status.resolvedPath && status.problem)
             appendLog(status.tool.name + QStringLiteral(" is installed but does not start: ") + *status.problem);
@@ -1102,7 +1108,8 @@ void ConverterViewModel::reportProblem()
     const QUrl mail = ProblemReport::mailtoURL(
         address, ProblemReport::subject(version, build),
         ProblemReport::body(version, build, AppInfo::osVersion(), AppInfo::hardwareModel(), AppInfo::processorName(),
-                            ProblemReport::enginesSummary(m_toolStatuses)));
+                            // The last launch's findings are not this machine's word yet.
+                            ProblemReport::enginesSummary(m_hasScannedEngines ? m_toolStatuses : QList<ToolStatus>())));
     auto deliver = [guard = QPointer<ConverterViewModel>(this), mail, address, version, build](bool hasHandler) {
         if (!guard)
             return;

@@ -122,6 +122,9 @@ public:
     void setActiveSheet(const std::optional<ActiveSheet> &sheet);
     const QList<ToolStatus> &toolStatuses() const { return m_toolStatuses; }
     bool isScanningEngines() const { return m_isScanningEngines; }
+    // Whether a scan of this launch has ended (the statuses before it are the
+    // last launch's).
+    bool hasScannedEngines() const { return m_hasScannedEngines; }
     bool isInstallingEngines() const { return m_isInstallingEngines; }
     const QSet<QString> &installingToolIDs() const { return m_installingToolIDs; }
     const std::optional<QString> &homebrewPath() const { return m_homebrewPath; }

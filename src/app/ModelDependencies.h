@@ -76,6 +76,10 @@ struct ModelDependencies {
 
     // --- the rest ---------------------------------------------------------------
     ModelTiming timing;
+    // Whether the model starts its first engine scan by itself once the event
+    // loop runs. The application turns it off and starts the scan after the
+    // window's first picture, so that the checks' processes do not slow it.
+    bool scansAtStart = true;
     // The process arguments (the first is the program).
     QStringList arguments;
     // The update feed.

@@ -217,7 +217,7 @@ void ScreenshotMode::start()
             // in the search field of the pictures.
             m_window->setFocus(Qt::OtherFocusReason);
         }),
-        wait([model] { return model->toolStatuses().isEmpty() || model->isScanningEngines(); }, scanLimit),
+        wait([model] { return !model->hasScannedEngines() || model->isScanningEngines(); }, scanLimit),
         // Video batch to GIF. The category comes first: changing it picks a
         // default conversion, which would replace a selection made before.
         act([this, model] {

@@ -13,11 +13,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDependencies> dependencies, QObject *parent)
     : QObject(parent), m_request(request), m_delegate(new FileOpenDelegate(this))
 {
-    // Files of the command line wait in the delegate until the window shows.
+    // Files of the command line wait in the delegate until show().
     m_delegate->openFiles(request.files);
 
     auto window = std::make_shared<QPointer<QWidget>>();
@@ -25,6 +26,8 @@ VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDepe
         dependencies = ModelDependencies::standard();
         dependencies->interaction = DesktopInteraction::make([window] { return window->data(); });
     }
+    // The first scan waits for the window's first picture (see show()).
+    dependencies->scansAtStart = false;
     m_model = std::make_unique<ConverterViewModel>(std::move(*dependencies));
     m_window = std::make_unique<MainWindow>(m_model.get());
     *window = m_window.get();
@@ -56,8 +59,18 @@ void VelmoraShell::acceptHandOvers(SingleInstance *instance)
 
 void VelmoraShell::show()
 {
-    m_window->show();
+    // The command line's files are queued and the window brought up to date
+    // before it shows, so that its first picture already lists them.
     m_delegate->setModel(m_model.get());
+    m_window->flushRefresh();
+    m_window->show();
+    if (!m_shown) {
+        m_shown = true;
+        if (m_request.screenshotFolder)
+            m_model->refreshTools();
+        else
+            m_firstScanWaits = true;
+    }
     if (m_request.screenshotFolder && !m_screenshots) {
         m_screenshots = new ScreenshotMode(m_model.get(), m_window.get(), *m_request.screenshotFolder, this);
         connect(m_screenshots, &ScreenshotMode::finished, this, &VelmoraShell::screenshotsFinished);
@@ -77,6 +90,11 @@ void VelmoraShell::activate()
 
 bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
 {
+    // The checks start their processes once the first picture is on screen.
+    if (watched == m_window.get() && event->type() == QEvent::Paint && m_firstScanWaits) {
+        m_firstScanWaits = false;
+        QTimer::singleShot(0, m_model.get(), [model = m_model.get()] { model->refreshTools(); });
+    }
     // Closing the main window quits, whatever sheet or panel is open, unless
     // the user keeps it open for an install that would not survive the quit.
     if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_model->mayQuit()) {

@@ -33,8 +33,10 @@ public:
 
     // Later launches hand their files to this one.
     void acceptHandOvers(SingleInstance *instance);
-    // Shows the window, hands the model to the delegate (which queues the
-    // files of the command line) and starts the screenshot mode if asked.
+    // Hands the model to the delegate (which queues the files of the command
+    // line), shows the window and starts the screenshot mode if asked.
+    // The first engine scan starts once the window has painted its first
+    // picture (at once in the screenshot mode).
     void show();
     // Brings the window to the front.
     void activate();
@@ -52,4 +54,6 @@ private:
     std::unique_ptr<ConverterViewModel> m_model;
     std::unique_ptr<MainWindow> m_window;
     ScreenshotMode *m_screenshots = nullptr;
+    bool m_shown = false;
+    bool m_firstScanWaits = false;
 };

@@ -105,7 +105,7 @@ inline ModelDependencies testDependencies(const QString &folder, FakeDesktop &de
 // Waits until the first engine scan has been applied.
 inline bool waitForFirstScan(ConverterViewModel &model)
 {
-    return QTest::qWaitFor([&] { return !model.toolStatuses().isEmpty() && !model.isScanningEngines(); }, 60000);
+    return QTest::qWaitFor([&] { return model.hasScannedEngines() && !model.isScanningEngines(); }, 60000);
 }
 
 // Lets a test decide when each blocking call of a fake returns and with

@@ -112,6 +112,44 @@ private slots:
         QVERIFY(!raw.contains("enginePathOverrides"));
     }
 
+    // The last scan's statuses come back for the same engine paths only.
+    void lastScanReadsBackForTheSamePaths_data()
+    {
+        QTest::addColumn<ToolPaths>("readWith");
+        QTest::addColumn<bool>("dropOneTool");
+        QTest::addColumn<bool>("readsBack");
+        const ToolPaths scanned{{"ffmpeg", "/opt/ff/ffmpeg"}};
+        QTest::newRow("same paths") << scanned << false << true;
+        QTest::newRow("other paths") << ToolPaths{{"ffmpeg", "/usr/bin/ffmpeg"}} << false << false;
+        QTest::newRow("no paths") << ToolPaths() << false << false;
+        QTest::newRow("a known tool not kept") << scanned << true << false;
+    }
+
+    void lastScanReadsBackForTheSamePaths()
+    {
+        QFETCH(ToolPaths, readWith);
+        QFETCH(bool, dropOneTool);
+        QFETCH(bool, readsBack);
+        QTemporaryDir dir;
+        const AppSettingsStore store(dir.filePath("settings.ini"));
+        QCOMPARE(store.lastToolStatuses({}), std::nullopt);
+        QList<ToolStatus> statuses;
+        for (const EngineTool &tool : EngineTool::definitions())
+            statuses.append(ToolStatus{tool, "/usr/bin/" + tool.id, std::nullopt});
+        statuses[0].resolvedPath.reset();
+        statuses[1].problem = "does not start: é";
+        if (dropOneTool)
+            statuses.removeLast();
+        store.setLastToolStatuses(statuses, {{"ffmpeg", "/opt/ff/ffmpeg"}});
+        const std::optional<QList<ToolStatus>> kept = store.lastToolStatuses(readWith);
+        QCOMPARE(kept.has_value(), readsBack);
+        if (readsBack)
+            QCOMPARE(*kept, statuses);
+        // The preferences are another matter.
+        store.reset();
+        QCOMPARE(store.lastToolStatuses(readWith).has_value(), readsBack);
+    }
+
     // The settings actions: what each changes, saves and rescans.
     void settingsActions_data()
     {

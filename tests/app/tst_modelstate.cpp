@@ -54,6 +54,31 @@ private slots:
         QCOMPARE(model.selectedConversionID(), std::optional<QString>("mp4-to-gif"));
     }
 
+    void theLastScanStandsUntilThisLaunchScans()
+    {
+        QTemporaryDir dir;
+        ModelDependencies deps = testDependencies(dir.path(), m_desktop);
+        deps.loadCatalog = [] { return smallCatalog(); };
+        deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses({"ffmpeg"}); };
+        {
+            ConverterViewModel first(deps);
+            QVERIFY(first.toolStatuses().isEmpty());
+            QVERIFY(waitForFirstScan(first));
+        }
+        // The next launch starts with those findings, its own scan started by hand.
+        deps.scansAtStart = false;
+        deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses({"pandoc"}); };
+        ConverterViewModel next(deps);
+        QCOMPARE(next.toolStatuses(), toolStatuses({"ffmpeg"}));
+        QVERIFY(!next.isToolInstalled("ffmpeg"));
+        QVERIFY(!next.hasScannedEngines());
+        QVERIFY(!next.isScanningEngines());
+        next.refreshTools();
+        QVERIFY(waitForFirstScan(next));
+        QCOMPARE(next.toolStatuses(), toolStatuses({"pandoc"}));
+        QVERIFY(next.isToolInstalled("ffmpeg"));
+    }
+
     void staleTemporaryItemsAreRemovedOffTheMainThread()
     {
         ModelDependencies deps = dependencies();

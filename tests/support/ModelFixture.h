@@ -134,7 +134,7 @@ public:
     {
         auto model = std::make_unique<ConverterViewModel>(dependencies(arguments));
         QSignalSpy scanned(model.get(), &ConverterViewModel::engineScanFinished);
-        if (model->toolStatuses().isEmpty() && !scanned.wait(20000))
+        if (!model->hasScannedEngines() && !scanned.wait(20000))
             qWarning("the first engine scan did not finish");
         return model;
     }

@@ -157,7 +157,7 @@ struct Harness {
     ConverterViewModel &start(const ConversionCatalog &catalog = smallCatalog())
     {
         model = std::make_unique<ConverterViewModel>(dependencies(catalog));
-        if (model->toolStatuses().isEmpty()) {
+        if (!model->hasScannedEngines()) {
             QSignalSpy scanned(model.get(), &ConverterViewModel::engineScanFinished);
             scanned.wait(10000);
         }

@@ -96,5 +96,7 @@ void SidebarEnginePanel::refresh()
         m_status->setColorRole(status->color);
         setAccessibleDescription(status->text);
     }
-    m_rescan->setEnabled(!m_model->isScanningEngines());
+    // The check at start-up runs quietly behind the last launch's findings;
+    // a rescan asked for later holds the button until it ends.
+    m_rescan->setEnabled(!m_model->isScanningEngines() || !m_model->hasScannedEngines());
 }
