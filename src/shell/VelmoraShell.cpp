@@ -69,7 +69,7 @@ void VelmoraShell::show()
         if (m_request.screenshotFolder)
             m_model->refreshTools();
         else
-            m_firstScanWaits = true;
+            waitForFirstPicture();
     }
     if (m_request.screenshotFolder && !m_screenshots) {
         m_screenshots = new ScreenshotMode(m_model.get(), m_window.get(), *m_request.screenshotFolder, this);
@@ -88,13 +88,27 @@ void VelmoraShell::activate()
     m_window->activateWindow();
 }
 
+void VelmoraShell::waitForFirstPicture()
+{
+    m_firstScanWaits = true;
+    // A window that starts minimised or on another desktop paints nothing:
+    // the scan then starts after a moment all the same.
+    QTimer::singleShot(firstScanAtLatest, this, &VelmoraShell::startFirstScan);
+}
+
+void VelmoraShell::startFirstScan()
+{
+    if (!m_firstScanWaits)
+        return;
+    m_firstScanWaits = false;
+    m_model->refreshTools();
+}
+
 bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
 {
     // The checks start their processes once the first picture is on screen.
-    if (watched == m_window.get() && event->type() == QEvent::Paint && m_firstScanWaits) {
-        m_firstScanWaits = false;
-        QTimer::singleShot(0, m_model.get(), [model = m_model.get()] { model->refreshTools(); });
-    }
+    if (watched == m_window.get() && event->type() == QEvent::Paint && m_firstScanWaits)
+        QTimer::singleShot(0, this, &VelmoraShell::startFirstScan);
     // Closing the main window quits, whatever sheet or panel is open, unless
     // the user keeps it open for an install that would not survive the quit.
     if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_model->mayQuit()) {

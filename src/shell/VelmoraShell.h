@@ -54,6 +54,10 @@ private:
     std::unique_ptr<ConverterViewModel> m_model;
     std::unique_ptr<MainWindow> m_window;
     ScreenshotMode *m_screenshots = nullptr;
+    void waitForFirstPicture();
+    void startFirstScan();
+
+    static constexpr int firstScanAtLatest = 3000; // ms after show()
     bool m_shown = false;
     bool m_firstScanWaits = false;
 };
