@@ -143,6 +143,50 @@ private slots:
         QVERIFY(!QFile::exists(odd));
     }
 
+    // PNG output keeps every pixel of every layout it writes itself (8-bit
+    // colour with and without alpha, grey, palettes) and of those it leaves
+    // to Qt (16-bit), over more rows than one band of the writer.
+    void pngKeepsEveryPixel_data()
+    {
+        QTest::addColumn<int>("format");
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
+              QImage::Format_RGBA8888, QImage::Format_Grayscale8, QImage::Format_Indexed8, QImage::Format_Mono,
+              QImage::Format_MonoLSB, QImage::Format_RGBA64})
+            QTest::newRow(QByteArray::number(int(format)).constData()) << int(format);
+    }
+    void pngKeepsEveryPixel()
+    {
+        QFETCH(int, format);
+        QImage source(37, 150, QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 3) & 0xFF, (x * y) & 0xFF, (x + y) % 3 ? 255 : 96));
+        QImage picture = source.convertToFormat(QImage::Format(format));
+        if (picture.format() == QImage::Format_Indexed8) {
+            // A palette with a translucent entry.
+            QList<QRgb> colours{qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 80), qRgba(20, 200, 20, 255)};
+            picture.setColorTable(colours);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, uint((x + y) % 3));
+        }
+        picture.setText(QStringLiteral("Title"), QStringLiteral("bands"));
+        const QString out = path(QStringLiteral("layout.png"));
+        QString error;
+        QVERIFY2(ImageCodecs::writeImage(picture, out, QStringLiteral("png"), 0.9, &error), qPrintable(error));
+        const QImage back(out);
+        QVERIFY(!back.isNull());
+        QCOMPARE(back.size(), picture.size());
+        QCOMPARE(back.text(QStringLiteral("Title")), QStringLiteral("bands"));
+        const QImage expected = picture.convertToFormat(QImage::Format_ARGB32);
+        const QImage actual = back.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                QVERIFY2(actual.pixel(x, y) == expected.pixel(x, y),
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+    }
+
     void icoHoldsSixSizesCentred()
     {
         const QString png = path(QStringLiteral("wide.png"));
