@@ -93,6 +93,20 @@ private slots:
         QVERIFY(!model->activeSheet());
     }
 
+    // The first engine scan waits for the window's first picture; a window
+    // that paints none (minimised at once, on another desktop) gets its
+    // scan all the same.
+    void firstScanStartsWithoutAPicture()
+    {
+        ModelFixture fixture(m_settingsFile);
+        VelmoraShell shell(launch({}), fixture.dependencies());
+        QSignalSpy scanned(shell.model(), &ConverterViewModel::engineScanFinished);
+        shell.show();
+        shell.window()->hide();
+        QVERIFY(scanned.wait(30000));
+        QVERIFY(shell.model()->hasScannedEngines());
+    }
+
     void enginePromptInstallsThenConverts()
     {
         QTemporaryDir files;
