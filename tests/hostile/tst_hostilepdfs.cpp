@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 using namespace ConversionEngine;
 
 namespace {
@@ -178,6 +181,47 @@ private slots:
         QVERIFY(document.open(plain));
         QCOMPARE(document.pageCount(), 1);
         QVERIFY(document.pageText(0).contains("Hello from one page"));
+    }
+
+    // Files the reader cannot open say why, in this process and in the
+    // page-text helper alike.
+    void readerNamesWhatIsWrong_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        const QString plain = m_root.filePath("plain.pdf");
+        const QString locked = m_root.filePath("locked.pdf");
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(plain).constData());
+        QPDFWriter writer(pdf, QFile::encodeName(locked).constData());
+        writer.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.write();
+        const QByteArray whole = readFile(plain);
+        writeFile(m_root.filePath("cut.pdf"), whole.left(whole.size() / 3));
+        writeFile(m_root.filePath("text.pdf"), "not a PDF at all\n");
+        QTest::newRow("a password") << "locked.pdf" << "The PDF document is protected by a password.";
+        QTest::newRow("cut short") << "cut.pdf" << "The file is not a readable PDF document.";
+        QTest::newRow("not a PDF") << "text.pdf" << "The file is not a readable PDF document.";
+        QTest::newRow("empty") << "empty.pdf" << "The file is not a readable PDF document.";
+        QTest::newRow("missing") << "missing.pdf" << "The PDF file was not found.";
+        writeFile(m_root.filePath("empty.pdf"), {});
+    }
+    void readerNamesWhatIsWrong()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString path = m_root.filePath(name);
+        PdfAccess document;
+        QString said;
+        QVERIFY(!document.open(path, &said));
+        QCOMPARE(said, error);
+        QVERIFY(!document.isOpen());
+
+        QProcess helper;
+        helper.start(QStringLiteral(VELMORA_BINARY_DIR "/libexec/velmora/pdfpagetext"), {path, "0", "1"});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 1);
+        QCOMPARE(helper.readAllStandardError().trimmed(), ("pdfpagetext: " + error).toUtf8());
     }
 
     void readerRefuses_data() { addTrees(); }

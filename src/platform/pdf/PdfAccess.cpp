@@ -2,11 +2,20 @@
 
 #include "platform/pdf/PdfPageTree.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 
 #include <algorithm>
+
+namespace {
+
+// Larger documents are read from the file as they are needed.
+constexpr qint64 inMemoryBytes = 64 << 20;
+
+} // namespace
 
 PdfAccess::PdfAccess() = default;
 PdfAccess::~PdfAccess() = default;
@@ -14,9 +23,23 @@ PdfAccess::~PdfAccess() = default;
 bool PdfAccess::open(const QString &path, QString *error)
 {
     m_document.reset();
+    m_bytes.reset();
     m_pageCount = 0;
     m_refusal.clear();
-    const PdfPageTree::Verdict tree = PdfPageTree::inspect(path);
+    // A document of ordinary size is read into memory once: the tree check
+    // and the reader then see the same bytes, and their many small seeks and
+    // reads cost no system calls.
+    std::unique_ptr<QBuffer> bytes;
+    QFile file(path);
+    if (file.size() > 0 && file.size() <= inMemoryBytes && file.open(QIODevice::ReadOnly)) {
+        QByteArray data = file.readAll();
+        if (data.size() == file.size()) {
+            bytes = std::make_unique<QBuffer>();
+            bytes->setData(data);
+        }
+        file.close();
+    }
+    const PdfPageTree::Verdict tree = bytes ? PdfPageTree::inspect(bytes->data()) : PdfPageTree::inspect(path);
     auto refuse = [&](const QString &reason) {
         m_refusal = reason;
         if (error)
@@ -27,7 +50,15 @@ bool PdfAccess::open(const QString &path, QString *error)
         return refuse(tree.refusal);
 
     auto document = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error result = document->load(path);
+    QPdfDocument::Error result = QPdfDocument::Error::None;
+    if (bytes && bytes->open(QIODevice::ReadOnly)) {
+        // A device that is not sequential is loaded before load() returns.
+        document->load(bytes.get());
+        result = document->error();
+    } else {
+        bytes.reset();
+        result = document->load(path);
+    }
     if (result != QPdfDocument::Error::None) {
         if (error) {
             switch (result) {
@@ -53,6 +84,7 @@ bool PdfAccess::open(const QString &path, QString *error)
         return refuse(QStringLiteral("its structure could not be read"));
     m_pageCount = int(std::min<qint64>(document->pageCount(), tree.pageCount));
     m_document = std::move(document);
+    m_bytes = std::move(bytes);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class QBuffer;
 class QPdfDocument;
 
 // Read access to one PDF document: its pages, their size and text, and page
@@ -36,6 +37,7 @@ public:
     QImage render(int index, QSize size) const;
 
 private:
+    std::unique_ptr<QBuffer> m_bytes;
     std::unique_ptr<QPdfDocument> m_document;
     int m_pageCount = 0;
     QString m_refusal;

@@ -73,4 +73,16 @@ Verdict inspect(const QString &path)
     }
 }
 
+Verdict inspect(const QByteArray &bytes)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+        return walk(pdf.getRoot().getKey("/Pages"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 } // namespace PdfPageTree

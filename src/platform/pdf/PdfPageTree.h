@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Checks the page tree of a PDF before a reader that trusts it gets the file.
@@ -23,5 +24,7 @@ struct Verdict {
 };
 
 Verdict inspect(const QString &path);
+// The same check of a document already read into memory.
+Verdict inspect(const QByteArray &bytes);
 
 } // namespace PdfPageTree
