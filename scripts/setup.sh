@@ -15,7 +15,7 @@ packages=(
   libzip-dev libarchive-dev libqpdf-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
   # tests and benchmarks (clang builds the libFuzzer targets; the start-up
   # benchmark watches the program on a virtual display under a window manager)
-  libbenchmark-dev clang libclang-rt-14-dev xvfb openbox
+  libbenchmark-dev clang libclang-rt-14-dev xvfb openbox libxext-dev
   # headless browser that opens converted e-mail pages in the tests
   chromium
   # engines and system tools used end to end

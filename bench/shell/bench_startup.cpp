@@ -6,10 +6,11 @@
 // the last state the screen reached; its time is the first reading of it.
 // Changes of a few pixels (a blinking text cursor) are not a new state.
 // Counters: map_ms (the first picture of the window at all) and the number
-// of states between (frames the next moments redrew).
+// of states between (frames the next moments redrew). Converseen, a light Qt
+// converter, is measured the same way beside it where it is installed.
 //
 // With VELMORA_BENCH_STATES naming a folder, every state each launch reached
-// is written there as a PNG ("<files>-<launch>-<state>-<ms>.png") to be
+// is written there as a PNG ("<program>-<files>-<launch>-<state>-<ms>.png") to be
 // looked at.
 //
 // Needs Xvfb and openbox (scripts/setup.sh installs them); skipped without.
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QStringList>
@@ -26,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <chrono>
 #include <csignal>
@@ -34,6 +37,8 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -49,6 +54,8 @@ constexpr int screenHeight = 900;
 // A state that has held this long is taken as the final picture.
 constexpr auto settle = std::chrono::seconds(5);
 constexpr auto giveUp = std::chrono::seconds(30);
+// Readings of the screen are this far apart, at the least.
+constexpr auto readingPause = std::chrono::milliseconds(4);
 // Fewer changed pixels than this are a cursor blink, not a new state.
 constexpr long blinkPixels = 200;
 
@@ -154,23 +161,78 @@ VirtualDisplay &virtualDisplay()
     return instance;
 }
 
-// One reading of the whole screen.
-std::vector<uint32_t> readScreen(Display *display)
-{
-    XImage *image = XGetImage(display, DefaultRootWindow(display), 0, 0, screenWidth, screenHeight, AllPlanes,
+// One reading of the whole screen, through shared memory where the server
+// offers it: a reading through the socket copies 5 MB and takes long enough
+// under load to blur the moments it is meant to tell apart.
+class ScreenReader {
+public:
+    explicit ScreenReader(Display *display) : m_display(display)
+    {
+        if (!XShmQueryExtension(display))
+            return;
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                  nullptr, &m_segment, screenWidth, screenHeight);
+        if (!m_image)
+            return;
+        m_segment.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * screenHeight, IPC_CREAT | 0600);
+        m_segment.shmaddr = m_image->data = static_cast<char *>(shmat(m_segment.shmid, nullptr, 0));
+        m_segment.readOnly = False;
+        // Removed now, freed once both sides have let go of it.
+        shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        if (m_segment.shmaddr == reinterpret_cast<char *>(-1) || !XShmAttach(display, &m_segment)) {
+            XDestroyImage(m_image);
+            m_image = nullptr;
+            return;
+        }
+        XSync(display, False);
+    }
+    ~ScreenReader()
+    {
+        if (!m_image)
+            return;
+        XShmDetach(m_display, &m_segment);
+        XDestroyImage(m_image);
+        shmdt(m_segment.shmaddr);
+    }
+    ScreenReader(const ScreenReader &) = delete;
+    ScreenReader &operator=(const ScreenReader &) = delete;
+
+    std::vector<uint32_t> read() const
+    {
+        std::vector<uint32_t> pixels(size_t(screenWidth) * screenHeight);
+        XImage *image = m_image;
+        if (image && !XShmGetImage(m_display, DefaultRootWindow(m_display), image, 0, 0, AllPlanes))
+            image = nullptr;
+        const bool shared = image != nullptr;
+        if (!image)
+            image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, screenWidth, screenHeight, AllPlanes,
                               ZPixmap);
-    std::vector<uint32_t> pixels(size_t(screenWidth) * screenHeight);
-    if (image) {
+        if (!image)
+            return pixels;
         for (int y = 0; y < screenHeight; ++y)
             std::memcpy(pixels.data() + size_t(y) * screenWidth, image->data + size_t(y) * image->bytes_per_line,
                         size_t(screenWidth) * 4);
-        XDestroyImage(image);
+        if (!shared)
+            XDestroyImage(image);
+        return pixels;
     }
-    return pixels;
+
+private:
+    Display *m_display;
+    XShmSegmentInfo m_segment{};
+    XImage *m_image = nullptr;
+};
+
+std::vector<uint32_t> readScreen(Display *display)
+{
+    static const ScreenReader reader(display);
+    return reader.read();
 }
 
 // Writes one state where VELMORA_BENCH_STATES asks for it.
-void keepState(const std::vector<uint32_t> &pixels, size_t files, int launch, int state, double seconds)
+void keepState(const std::vector<uint32_t> &pixels, const QString &program, size_t files, int launch, int state,
+               double seconds)
 {
     const QString folder = qEnvironmentVariable("VELMORA_BENCH_STATES");
     if (folder.isEmpty())
@@ -178,7 +240,8 @@ void keepState(const std::vector<uint32_t> &pixels, size_t files, int launch, in
     QDir().mkpath(folder);
     const QImage image(reinterpret_cast<const uchar *>(pixels.data()), screenWidth, screenHeight,
                        screenWidth * 4, QImage::Format_RGB32);
-    image.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3-%4ms.png")
+    image.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3-%4-%5ms.png")
+                                         .arg(program)
                                          .arg(files)
                                          .arg(launch)
                                          .arg(state)
@@ -215,12 +278,12 @@ struct Home {
     }
 };
 
-std::optional<StartUp> launch(const std::vector<std::string> &files, int launchNumber)
+std::optional<StartUp> launch(const std::string &program, const std::vector<std::string> &files, int launchNumber)
 {
     static const Home home;
     Display *display = virtualDisplay().display();
     const std::vector<uint32_t> empty = readScreen(display);
-    std::vector<std::string> args{VELMORA_BINARY_DIR "/bin/velmora"};
+    std::vector<std::string> args{program};
     args.insert(args.end(), files.begin(), files.end());
     const Clock::time_point start = Clock::now();
     const pid_t pid = spawn(args, {"DISPLAY=" + virtualDisplay().name(), "QT_QPA_PLATFORM=xcb",
@@ -243,13 +306,16 @@ std::optional<StartUp> launch(const std::vector<std::string> &files, int launchN
                 result.mapSeconds = std::chrono::duration<double>(read - start).count();
             }
             ++result.states;
-            keepState(screen, files.size(), launchNumber, result.states,
+            keepState(screen, QFileInfo(QString::fromStdString(program)).fileName(), files.size(), launchNumber,
+                      result.states,
                       std::chrono::duration<double>(read - start).count());
             state = std::move(screen);
             stateSince = read;
         } else if (mapped && read - stateSince >= settle) {
             break;
         }
+        // A pause between readings leaves the server to the program.
+        std::this_thread::sleep_for(readingPause);
     }
     stop(pid);
     if (!mapped || Clock::now() - start >= giveUp)
@@ -261,36 +327,32 @@ std::optional<StartUp> launch(const std::vector<std::string> &files, int launchN
     return result;
 }
 
-const std::vector<std::string> &queuedFiles(int count)
+std::vector<std::string> queuedFiles(int count)
 {
-    static std::vector<std::string> files;
-    if (int(files.size()) != count) {
-        files.clear();
-        const QDir folder(benchFolder().filePath(QStringLiteral("queue")));
-        folder.mkpath(QStringLiteral("."));
-        for (int i = 0; i < count; ++i) {
-            const QString path = folder.filePath(QStringLiteral("clip-%1.mov").arg(i, 5, 10, QLatin1Char('0')));
-            QFile file(path);
-            if (!file.exists() && file.open(QIODevice::WriteOnly))
-                file.write("x");
-            files.push_back(path.toStdString());
-        }
+    std::vector<std::string> files;
+    const QDir folder(benchFolder().filePath(QStringLiteral("queue")));
+    folder.mkpath(QStringLiteral("."));
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder.filePath(QStringLiteral("clip-%1.mov").arg(i, 5, 10, QLatin1Char('0')));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("x");
+        files.push_back(path.toStdString());
     }
     return files;
 }
 
-void BM_StartToFinalPicture(benchmark::State &state)
+void measure(benchmark::State &state, const std::string &program, const std::vector<std::string> &files)
 {
     if (!virtualDisplay().display()) {
         state.SkipWithError("Xvfb and openbox are needed");
         return;
     }
-    const std::vector<std::string> &files = queuedFiles(int(state.range(0)));
     double map = 0;
     double states = 0;
     int launches = 0;
     for (auto _ : state) {
-        const std::optional<StartUp> run = launch(files, ++launches);
+        const std::optional<StartUp> run = launch(program, files, ++launches);
         if (!run) {
             state.SkipWithError("the window did not reach a steady picture");
             return;
@@ -303,13 +365,46 @@ void BM_StartToFinalPicture(benchmark::State &state)
     state.counters["map_ms"] = map * 1000.0 / double(state.iterations());
     state.counters["states"] = states / double(state.iterations());
 }
-BENCHMARK(BM_StartToFinalPicture)
-    ->Arg(0)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+void BM_StartToFinalPicture(benchmark::State &state)
+{
+    measure(state, VELMORA_BINARY_DIR "/bin/velmora", queuedFiles(int(state.range(0))));
+}
+
+// Converseen, a light Qt converter, measured the same way where it is
+// installed, with an empty queue: it takes no files from its command line.
+void BM_ConverseenStartToFinalPicture(benchmark::State &state)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("converseen"));
+    if (program.isEmpty()) {
+        state.SkipWithError("converseen is not installed");
+        return;
+    }
+    measure(state, program.toStdString(), {});
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The program and its peer one after the other, so that the ratios come
+    // from moments of about the same load.
+    for (const int files : {0, 10000}) {
+        benchmark::RegisterBenchmark("StartToFinalPicture", BM_StartToFinalPicture)
+            ->Arg(files)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        if (files == 0)
+            benchmark::RegisterBenchmark("ConverseenStartToFinalPicture", BM_ConverseenStartToFinalPicture)
+                ->Arg(files)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -132,9 +133,18 @@ QIcon IconCache::icon(const QString &symbol, const QColor &normal, const QColor 
 
 QIcon IconCache::applicationIcon()
 {
+    // Read as PNG by name: a reader left to find the format itself first
+    // loads every image plugin installed to ask each whether it reads PNG.
+    // The largest picture shipped is for the desktop's own icon folders; a
+    // window sends every size it holds to the window manager at once.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256, 512})
-        icon.addFile(QStringLiteral(":/appicon/velmora-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/appicon/velmora-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

@@ -23,7 +23,7 @@ public:
     // An icon with a normal and a disabled tint, for buttons.
     static QIcon icon(const QString &symbol, const QColor &normal, const QColor &disabled, int size);
 
-    // The application's own icon, at every size it ships.
+    // The application's own icon for its windows, 16 to 256 pixels.
     static QIcon applicationIcon();
     static QPixmap applicationPixmap(int size, qreal dpr = 1.0);
 };

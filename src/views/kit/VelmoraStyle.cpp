@@ -1,5 +1,6 @@
 #include "views/kit/VelmoraStyle.h"
 
+#include "views/kit/IconCache.h"
 #include "views/kit/Theme.h"
 
 #include <QPainter>
@@ -22,6 +23,22 @@ int VelmoraStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, co
     case PM_ButtonMargin: return 10;
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+QIcon VelmoraStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // Every menu bar and tool bar asks for its overflow button's chevron when
+    // it is made. Fusion reads it from a picture file without naming its
+    // format, which loads every image plugin installed on the way to the
+    // first picture; ours is drawn.
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) {
+        const QPalette palette = option ? option->palette : widget ? widget->palette() : QPalette();
+        const bool across = icon == SP_ToolBarHorizontalExtensionButton;
+        return IconCache::icon(across ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"),
+                               palette.color(QPalette::Active, QPalette::ButtonText),
+                               palette.color(QPalette::Disabled, QPalette::ButtonText), 12);
+    }
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 int VelmoraStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

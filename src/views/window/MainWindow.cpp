@@ -16,6 +16,7 @@
 #include "views/window/SheetRouter.h"
 #include "views/window/WindowFit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -39,7 +40,9 @@ MainWindow::MainWindow(ConverterViewModel *model, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(IconCache::applicationIcon());
+    // The application's icon, unless the application gives its windows one.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(IconCache::applicationIcon());
     addActions(m_actions->all());
 
     auto *content = new QWidget;
