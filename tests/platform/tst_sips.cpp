@@ -148,6 +148,8 @@ private slots:
     void keepsJpegPhotos();
     void pictureBombsStayWithinMemory_data();
     void pictureBombsStayWithinMemory();
+    void needsReadersModuleOnlyForPdfAndRaw_data();
+    void needsReadersModuleOnlyForPdfAndRaw();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -451,6 +453,52 @@ void TestSips::pictureBombsStayWithinMemory()
     const QImage corner = result.read().copy(0, 0, 4, 4);
     QCOMPARE(QColor(corner.pixel(1, 1)), QColor(Qt::blue));
     QFile::remove(output);
+}
+
+// A copy of sips in a tree without lib/velmora: PDF and camera RAW inputs
+// fail with the reinstall message, other pictures still convert.
+void TestSips::needsReadersModuleOnlyForPdfAndRaw_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("pdf") << "page.pdf" << false;
+    QTest::newRow("dng") << "photo.dng" << false;
+    QTest::newRow("png") << "picture.png" << true;
+}
+
+void TestSips::needsReadersModuleOnlyForPdfAndRaw()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, converts);
+    QTemporaryDir tree;
+    QVERIFY(QDir(tree.path()).mkpath("libexec/velmora"));
+    const QString sips = tree.filePath("libexec/velmora/sips");
+    QVERIFY(QFile::copy(helperTool("sips"), sips));
+    QTemporaryDir dir;
+    const QString input = dir.filePath(name);
+    const QString ext = QFileInfo(name).suffix();
+    if (ext == "pdf") {
+        QPdfWriter writer(input);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 100, 100), Qt::blue);
+    } else if (ext == "dng") {
+        QVERIFY(writeTinyDng(input, 32, 24));
+    } else {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(input));
+    }
+    const ToolRun run = runProgram(sips, {"-s", "format", "png", input, "--out", dir.filePath("out.png")});
+    if (converts) {
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(QFileInfo::exists(dir.filePath("out.png")));
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("sips: ") && run.err.contains("could not be loaded") && run.err.contains("Reinstall Velmora."),
+             run.err.constData());
+    QCOMPARE(strayFiles(dir.path(), {name}), QStringList());
 }
 
 QTEST_MAIN(TestSips)

@@ -65,7 +65,8 @@ private slots:
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
-        for (const char *path : {"bin/velmora", "lib/velmora/velmora-steps.so", "libexec/velmora/sips", "libexec/velmora/afconvert",
+        for (const char *path : {"bin/velmora", "lib/velmora/velmora-steps.so", "lib/velmora/velmora-sips-readers.so",
+                                 "libexec/velmora/sips", "libexec/velmora/afconvert",
                                  "libexec/velmora/tar",
                                  "share/velmora/conversions.json", "share/velmora/LegalNotices.txt",
                                  "share/applications/velmora.desktop", "share/icons/hicolor/256x256/apps/velmora.png",

@@ -6,13 +6,12 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconContainer.h"
 #include "platform/images/IconPicture.h"
-#include "platform/pdf/PdfAccess.h"
 #include "platform/images/PdfImageWriter.h"
+#include "platform/images/PdfRawReaders.h"
 #include "platform/images/PictureChecks.h"
 #include "platform/images/PngRowWriter.h"
 #include "platform/images/PsdReader.h"
 #include "platform/images/PsdWriter.h"
-#include "platform/images/RawDecoder.h"
 #include "platform/images/TgaReader.h"
 #include "platform/images/TgaWriter.h"
 
@@ -34,9 +33,6 @@
 namespace ImageCodecs {
 
 namespace {
-
-// Resolution at which the first page of a PDF becomes a picture.
-constexpr double pdfDotsPerInch = 150.0;
 
 bool fail(QString *error, const QString &message)
 {
@@ -115,28 +111,6 @@ bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFor
     if (*kind == Kind::Qt)
         *qtFormat = qtFormatOf(head);
     return true;
-}
-
-QImage readPdfFirstPage(const QString &path, QString *error)
-{
-    PdfAccess pdf;
-    if (!pdf.open(path, error))
-        return {};
-    if (pdf.pageCount() < 1) {
-        fail(error, QStringLiteral("The PDF document has no pages."));
-        return {};
-    }
-    const QSizeF points = pdf.pageSize(0);
-    double scale = pdfDotsPerInch / 72.0;
-    const double pixels = points.width() * points.height() * scale * scale;
-    if (pixels > double(maxPixels))
-        scale *= std::sqrt(double(maxPixels) / pixels);
-    const QSize size(std::max(1, int(std::lround(points.width() * scale))),
-                     std::max(1, int(std::lround(points.height() * scale))));
-    QImage page = pdf.render(0, size);
-    if (page.isNull())
-        fail(error, QStringLiteral("The first page of the PDF document could not be drawn."));
-    return page;
 }
 
 // A complete JPEG ends with the end-of-image marker (some writers append a
@@ -320,7 +294,7 @@ QList<QImage> read(const QString &path, bool all, QString *error)
     case Kind::Qt:
         return readWithQt(path, qtFormat, all, error);
     case Kind::Pdf:
-        image = readPdfFirstPage(path, error);
+        image = PdfRawReaders::readPdfFirstPage(path, maxPixels, error);
         break;
     case Kind::Psd:
         image = PsdReader::read(path, maxPixels, error);
@@ -329,7 +303,7 @@ QList<QImage> read(const QString &path, bool all, QString *error)
         image = HeifCodec::read(path, maxPixels, error);
         break;
     case Kind::Raw:
-        image = RawDecoder::read(path, maxPixels, error);
+        image = PdfRawReaders::readCameraRaw(path, maxPixels, error);
         break;
     case Kind::Tga:
         image = TgaReader::read(path, maxPixels, error);
