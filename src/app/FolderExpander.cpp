@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -74,10 +73,11 @@ FolderExpander::Result FolderExpander::expand(const QList<QUrl> &urls) const
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        const QFileInfo info(path);
-        if (!info.exists())
+        // One stat a file, links followed: what is missing is skipped.
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
             continue;
-        if (!info.isDir()) {
+        if (!S_ISDIR(info.st_mode)) {
             result.append(url);
             continue;
         }

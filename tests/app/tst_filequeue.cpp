@@ -89,12 +89,16 @@ private slots:
         for (const QueueItem &item : model->queue())
             QCOMPARE(item.state, QueueItemState::waiting());
 
-        // A package given directly is entered; a missing path is dropped.
+        // A package given directly is entered; a missing path and a link to
+        // nothing are dropped; a link given directly is followed.
+        QVERIFY(QFile::link(dir.filePath("nowhere.png"), tree + "/dangling.png"));
         model->addFiles({QUrl::fromLocalFile(tree + "/Slides.app"), QUrl::fromLocalFile(tree + "/gone.png"),
-                         QUrl::fromLocalFile(tree + "/link-to-file.png")});
+                         QUrl::fromLocalFile(tree + "/link-to-file.png"), QUrl::fromLocalFile(tree + "/dangling.png"),
+                         QUrl::fromLocalFile(tree + "/link-to-folder")});
         QCOMPARE(namesRelativeTo(tree, model->queue()).mid(6),
-                 (QStringList{"Slides.app/Contents/g.png", "link-to-file.png"}));
-        QCOMPARE(model->logLines().last(), QString("Added 2 files"));
+                 (QStringList{"Slides.app/Contents/g.png", "link-to-file.png", "link-to-folder/outside.png",
+                              "link-to-folder/sub/outside2.png"}));
+        QCOMPARE(model->logLines().last(), QString("Added 4 files"));
         QFile::setPermissions(tree + "/locked.png", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
