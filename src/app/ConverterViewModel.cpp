@@ -47,9 +47,13 @@ ConverterViewModel::ConverterViewModel(Dependencies dependencies, QObject *paren
     m_install = std::make_unique<EngineInstall>(*this);
 
     m_settings = m_deps.settingsStore.load();
-    // The last launch's findings stand until this launch's scan replaces them.
+    // The last launch's findings stand until this launch's scan replaces them;
+    // a first launch shows where the tools lie, which a look at a few files
+    // tells, rather than every engine missing.
     if (std::optional<QList<ToolStatus>> kept = m_deps.settingsStore.lastToolStatuses(m_settings.enginePathOverrides))
         m_toolStatuses = std::move(*kept);
+    else if (m_deps.locateTools)
+        m_toolStatuses = m_deps.locateTools(m_settings.enginePathOverrides);
     try {
         if (!m_deps.loadCatalog)
             throw PlatformError(QStringLiteral("conversions.json could not be found in the application bundle."));

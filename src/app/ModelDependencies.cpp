@@ -33,6 +33,7 @@ ModelDependencies ModelDependencies::standard()
     deps.checkTools = [](const ToolPaths &toolPaths, std::stop_token stopToken) {
         return ConversionEngine::checkTools(toolPaths, stopToken);
     };
+    deps.locateTools = [](const ToolPaths &toolPaths) { return ConversionEngine::locateTools(toolPaths); };
     deps.detectPackageManager = [locator = HomebrewLocator(deps.loginShell, deps.runCommand,
                                                            deps.timing.homebrewLookupTimeout)](std::stop_token stop) {
         return locator.locate(stop);

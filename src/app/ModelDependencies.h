@@ -32,6 +32,9 @@ struct ModelDependencies {
     // --- conversion core (called off the main thread unless noted) -------------
     // One status per known tool, in registry order.
     std::function<QList<ToolStatus>(const ToolPaths &, std::stop_token)> checkTools;
+    // Where each tool lies, from file checks alone: what a first launch shows
+    // until its first scan ends. Called on the main thread.
+    std::function<QList<ToolStatus>(const ToolPaths &)> locateTools;
     // The Homebrew executable, or none (see HomebrewLocator).
     std::function<std::optional<QString>(std::stop_token)> detectPackageManager;
     // Pure; called on the main thread, and once for the whole catalog on a

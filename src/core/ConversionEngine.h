@@ -41,6 +41,10 @@ std::optional<QString> healthProblem(const QString &executable, const QStringLis
                                      std::stop_token stopToken = {});
 // The status of every known tool, in list order; the tools are checked in parallel.
 QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopToken = {});
+// Where each known tool lies, in list order, from the overrides and the
+// usual folders alone: no login shell is asked and no tool is started, so it
+// costs a few file checks. The tools' own start is left to checkTools.
+QList<ToolStatus> locateTools(const ToolPaths &toolPaths);
 // The ids of the tools found without a problem.
 QSet<QString> workingToolIDs(const ToolPaths &toolPaths, std::stop_token stopToken = {});
 // The gate in front of every planned step: missingTool or brokenTool when a

@@ -95,20 +95,38 @@ QStringList commonExecutablePaths(const QString &toolID)
     return paths;
 }
 
-std::optional<QString> resolvedToolPath(const QString &toolID, const ToolPaths &toolPaths, std::stop_token stopToken)
+namespace {
+
+// The override when one is set (found or not), else the first of the usual
+// places holding the tool; none when neither settles it.
+std::optional<std::optional<QString>> locatedToolPath(const QString &toolID, const ToolPaths &toolPaths)
 {
     if (auto it = toolPaths.constFind(toolID); it != toolPaths.constEnd()) {
         const QString overridden = it->trimmed();
-        if (!overridden.isEmpty()) {
-            if (isExecutableFile(overridden))
-                return overridden;
-            return std::nullopt;
-        }
+        if (!overridden.isEmpty())
+            return isExecutableFile(overridden) ? std::optional<QString>(overridden) : std::nullopt;
     }
     for (const QString &candidate : commonExecutablePaths(toolID))
         if (isExecutableFile(candidate))
-            return candidate;
+            return std::optional<QString>(candidate);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> resolvedToolPath(const QString &toolID, const ToolPaths &toolPaths, std::stop_token stopToken)
+{
+    if (std::optional<std::optional<QString>> located = locatedToolPath(toolID, toolPaths))
+        return *located;
     return loginShellLookup(toolID, stopToken);
+}
+
+QList<ToolStatus> locateTools(const ToolPaths &toolPaths)
+{
+    QList<ToolStatus> statuses;
+    for (const EngineTool &tool : EngineTool::definitions())
+        statuses.append(ToolStatus{tool, locatedToolPath(tool.id, toolPaths).value_or(std::nullopt), std::nullopt});
+    return statuses;
 }
 
 std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,

@@ -95,6 +95,8 @@ inline ModelDependencies testDependencies(const QString &folder, FakeDesktop &de
     deps.interaction = desktop.interaction();
     deps.arguments = {QStringLiteral("velmora")};
     deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses(); };
+    // A first launch shows nothing located until its first scan.
+    deps.locateTools = {};
     deps.detectPackageManager = [](std::stop_token) { return std::optional<QString>(QStringLiteral("/usr/local/bin/brew")); };
     deps.temporaryDirectory = folder;
     deps.hasMailHandler = [] { return false; };

@@ -60,13 +60,18 @@ private slots:
         ModelDependencies deps = testDependencies(dir.path(), m_desktop);
         deps.loadCatalog = [] { return smallCatalog(); };
         deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses({"ffmpeg"}); };
+        // The first launch shows where the tools lie until its scan ends.
+        deps.locateTools = [](const ToolPaths &) { return toolStatuses({"pandoc"}); };
         {
             ConverterViewModel first(deps);
-            QVERIFY(first.toolStatuses().isEmpty());
+            QCOMPARE(first.toolStatuses(), toolStatuses({"pandoc"}));
+            QVERIFY(!first.hasScannedEngines());
             QVERIFY(waitForFirstScan(first));
+            QCOMPARE(first.toolStatuses(), toolStatuses({"ffmpeg"}));
         }
         // The next launch starts with those findings, its own scan started by hand.
         deps.scansAtStart = false;
+        deps.locateTools = [](const ToolPaths &) -> QList<ToolStatus> { qFatal("the kept findings stand"); };
         deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses({"pandoc"}); };
         ConverterViewModel next(deps);
         QCOMPARE(next.toolStatuses(), toolStatuses({"ffmpeg"}));

@@ -147,6 +147,32 @@ private slots:
         QCOMPARE(ConversionEngine::resolvedToolPath(QStringLiteral("velmora-fake'tool"), {}, stop.get_token()), none());
     }
 
+    // A first launch's quick look: the same paths as a scan, without starting
+    // a tool.
+    void locateStartsNothing()
+    {
+        ToolPaths paths;
+        for (const EngineTool &t : EngineTool::definitions())
+            paths.insert(t.id, tool(QStringLiteral("started-") + t.id, "touch '" + marker(t.id) + "'"));
+        paths["pandoc"] = m_root.filePath("missing");
+        paths.remove("ffmpeg");
+        const QList<ToolStatus> statuses = ConversionEngine::locateTools(paths);
+        QCOMPARE(statuses.size(), EngineTool::definitions().size());
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            const ToolStatus &status = statuses.at(i);
+            const QString &id = EngineTool::definitions().at(i).id;
+            QCOMPARE(status.id(), id);
+            QCOMPARE(status.problem, none());
+            if (id == QLatin1String("ffmpeg"))
+                QCOMPARE(status.resolvedPath, ConversionEngine::resolvedToolPath(id, {}));
+            else if (id == QLatin1String("pandoc"))
+                QCOMPARE(status.resolvedPath, none());
+            else
+                QCOMPARE(status.resolvedPath, std::optional(paths.value(id)));
+            QVERIFY2(!QFile::exists(marker(id)), qPrintable(id));
+        }
+    }
+
     void healthProblem_data()
     {
         QTest::addColumn<QString>("body");

@@ -79,6 +79,7 @@ public:
             QMutexLocker lock(&w->lock);
             return w->statuses;
         };
+        deps.locateTools = {}; // nothing is located before the first scan
         deps.detectPackageManager = [w](std::stop_token) {
             QMutexLocker lock(&w->lock);
             return w->homebrew;

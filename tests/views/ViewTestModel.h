@@ -129,6 +129,7 @@ struct Harness {
         deps.settingsStore = AppSettingsStore(folder.filePath(QStringLiteral("settings.ini")));
         auto result = scanResult;
         deps.checkTools = [result](const ToolPaths &, std::stop_token) { return *result; };
+        deps.locateTools = {}; // nothing is located before the first scan
         deps.detectPackageManager = [](std::stop_token) { return std::optional<QString>(); };
         deps.convert = fakeConvert(gate);
         deps.loadCatalog = [catalog] { return catalog; };
