@@ -1,7 +1,8 @@
 // The small pieces the panes are built from: the theme's two palettes, tinted
 // icons, text that shrinks before it is cut, middle elision, the segmented
 // control's signal, the primary button's disabled look, the category table,
-// the sidebar's readiness and engine lines, and the file manager's fallback.
+// the sidebar's readiness and engine lines, the file manager's fallback, and
+// the window pieces that must load no image plugin.
 #include "ViewTestModel.h"
 
 #include "views/kit/ElidedLabel.h"
@@ -21,6 +22,8 @@
 
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 #include <QListView>
@@ -35,6 +38,25 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         Theme::apply(*qApp, Theme::Appearance::light);
+    }
+
+    // What a window needs before its first picture (its icon, a menu bar with
+    // its overflow chevron) loads no image plugin: each would bring its own
+    // libraries into the start. First among the tests, before any other
+    // reads a picture.
+    void windowPiecesLoadNoImagePlugin()
+    {
+        const QIcon icon = IconCache::applicationIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        for (const QStyle::StandardPixmap chevron :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+            QVERIFY(!window.style()->standardIcon(chevron, nullptr, &window).pixmap(12).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("/imageformats/"), mapped.mid(mapped.indexOf("/imageformats/") - 80, 160).constData());
     }
 
     void palettesCanBeToldApart()
