@@ -215,12 +215,10 @@ private slots:
         QCOMPARE(fileDigest(input), before);
     }
 
-    // pandoc writes each note as an ignorable destination with a group per
-    // paragraph: all eight notes, those of several paragraphs too, are read
-    // back after the body.
-    void rtfNotesWrittenByPandoc()
+    // An RTF of eight notes as pandoc writes it (every third note has a
+    // second paragraph), at `folder`/notes.rtf.
+    static QString writeRtfWithNotes(const QString &folder)
     {
-        const QString folder = m_root.filePath("rtfnotes");
         QByteArray markdown = "Start";
         QByteArray notes;
         for (int n = 1; n <= 8; ++n) {
@@ -232,6 +230,15 @@ private slots:
         writeFile(folder + "/notes.md", markdown + ".\n\n" + notes);
         const QString rtf = folder + "/notes.rtf";
         runPandoc("md", "rtf", folder + "/notes.md", rtf, StepContext{});
+        return rtf;
+    }
+
+    // pandoc writes each note as an ignorable destination with a group per
+    // paragraph: all eight notes, those of several paragraphs too, are read
+    // back after the body.
+    void rtfNotesWrittenByPandoc()
+    {
+        const QString rtf = writeRtfWithNotes(m_root.filePath("rtfnotes"));
         QString error;
         const std::unique_ptr<QTextDocument> doc = DocumentReaders::read(rtf, "rtf", &error);
         QVERIFY2(doc, qPrintable(error));
@@ -243,6 +250,49 @@ private slots:
             QVERIFY2(at > 0, qPrintable(QStringLiteral("note %1 missing in: %2").arg(n).arg(text)));
             if (n % 3 == 0)
                 QVERIFY(text.contains(QStringLiteral("Its paragraph two of note %1.").arg(n)));
+        }
+    }
+
+    // The engines that take an RTF to these targets lose its notes when they
+    // read it themselves: every note's text still reaches the result, and the
+    // source is left as it was.
+    void rtfNotesReachEngineResults_data()
+    {
+        QTest::addColumn<QString>("to");
+        for (const char *to : {"md", "rst", "org", "asciidoc", "epub", "txt"})
+            QTest::newRow(to) << QString::fromLatin1(to);
+    }
+
+    void rtfNotesReachEngineResults()
+    {
+        QFETCH(QString, to);
+        const QString folder = m_root.filePath("rtfnotes-" + to);
+        const QString rtf = writeRtfWithNotes(folder);
+        const QByteArray before = fileDigest(rtf);
+        const QString output = folder + "/result." + to;
+        if (to == "txt")
+            runLibreOffice("rtf", to, rtf, output, StepContext{});
+        else
+            runPandoc("rtf", to, rtf, output, StepContext{});
+        QCOMPARE(fileDigest(rtf), before);
+
+        QString text;
+        if (to == "epub") {
+            ZipArchive epub;
+            QString error;
+            QVERIFY2(epub.open(readFile(output), &error), qPrintable(error));
+            for (const QString &name : epub.names())
+                if (name.endsWith(".xhtml"))
+                    text += QString::fromUtf8(epub.read(name).value_or(QByteArray()));
+        } else {
+            text = QString::fromUtf8(readFile(output));
+        }
+        QVERIFY2(text.contains(QStringLiteral("word8")), qPrintable(text));
+        for (int n = 1; n <= 8; ++n) {
+            QVERIFY2(text.contains(QStringLiteral("Note number %1.").arg(n)),
+                     qPrintable(QStringLiteral("note %1 missing in: %2").arg(n).arg(text)));
+            if (n % 3 == 0)
+                QVERIFY2(text.contains(QStringLiteral("Its paragraph two of note %1.").arg(n)), qPrintable(text));
         }
     }
 

@@ -11,6 +11,7 @@
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/RtfNotesCopy.h"
 #include "platform/documents/OdtSections.h"
 
 #include <QDir>
@@ -124,6 +125,14 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         readerName = QStringLiteral("csv");
     } else if (readerName == QLatin1String("odt")) {
         source = withoutSections(input, work);
+    } else if (readerName == QLatin1String("rtf")) {
+        const QString folder = QDir(work).filePath(QStringLiteral("notes"));
+        QDir().mkpath(folder);
+        const bool asciiDoc = writer->startsWith(QLatin1String("asciidoc"));
+        if (const std::optional<QString> copy = RtfNotesCopy::write(input, folder, QStringLiteral("docx"), asciiDoc)) {
+            source = *copy;
+            readerName = QStringLiteral("docx");
+        }
     }
 
     QStringList arguments = {"--from", readerName, "--to", *writer, "--standalone", "--resource-path",

@@ -13,6 +13,7 @@
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/RtfNotesCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,18 +270,26 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     const QString folder = makeTemporaryDirectory();
     const TemporaryItems cleanup(folder);
     EngineSandbox sandbox(folder);
-    sandbox.addDocument(input);
+    // Its text export keeps only the marks of an RTF's notes: such an RTF
+    // goes to it with the notes as paragraphs after the body.
+    QString source = input;
+    if (from == QLatin1String("rtf") && to == QLatin1String("txt")) {
+        const QString notes = QDir(folder).filePath(QStringLiteral("notes"));
+        QDir().mkpath(notes);
+        source = RtfNotesCopy::write(input, notes, QStringLiteral("rtf")).value_or(input);
+    }
+    sandbox.addDocument(source);
     sandbox.addWritableFolder(profilePath());
     QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
                              "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
     if (const std::optional<QString> filter = libreOfficeImportFilter(from, to))
         arguments << QStringLiteral("--infilter=") + *filter;
-    arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << input;
+    arguments << "--convert-to" << libreOfficeExportFilter(from, to) << "--outdir" << folder << source;
 
     context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
     LibreOfficeQueue::shared().run([&] { runSoffice(arguments, sandbox, context); });
 
-    const QString basename = baseName(input);
+    const QString basename = baseName(source);
     const std::optional<QString> produced = producedFile(folder, basename, to);
     if (!produced)
         throw ConversionFailure::missingOutput(QDir(folder).filePath(basename + QLatin1Char('.') + to));
