@@ -255,7 +255,7 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
         if (runs.size() > 1)
             helpers.emplace(input, runs.mid(1), context.stopToken);
     };
-    const int cores = PdfTextPlan::idleCores();
+    const int cores = PdfTextPlan::cores();
     context.checkCancellation();
     if (PdfTextPlan::planAhead(pageCount))
         startHelpers(PdfTextPlan::splitAhead(pageCount, cores));

@@ -1,11 +1,9 @@
 #include "converters/native/PdfTextPlan.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -74,22 +72,7 @@ QList<PdfTextPlan::Run> PdfTextPlan::splitAhead(int pageCount, int cores)
     return split(0, pageCount, 1.0, helperStartPages, cores);
 }
 
-int PdfTextPlan::idleCores()
+int PdfTextPlan::cores()
 {
-    const int cores = std::max(1, QThread::idealThreadCount());
-    // The fourth field of /proc/loadavg counts the threads that are running
-    // or ready to run at this moment ("3/412"), this one among them; the
-    // load average would still show a build that ended seconds ago.
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = file.readAll().split(' ');
-        bool ok = false;
-        const int running = fields.size() > 3 ? fields[3].split('/').value(0).toInt(&ok) : 0;
-        if (ok)
-            return std::clamp(cores - running + 1, 1, cores);
-    }
-    double load[1] = {0};
-    if (getloadavg(load, 1) != 1)
-        return cores;
-    return std::clamp(cores - int(std::lround(load[0])) + 1, 1, cores);
+    return std::max(1, QThread::idealThreadCount());
 }

@@ -33,10 +33,9 @@ public:
     // counts as an ordinary one, a helper's start as that of `split`.
     static QList<Run> splitAhead(int pageCount, int cores);
 
-    // The cores that are idle now, this process's own counted as idle.
-    // Helpers are planned only for those: the kernel shares busy cores by
-    // session and control group rather than by process, so on a busy
-    // machine further readers split this process's share and add their
-    // starts instead of taking more time.
-    static int idleCores();
+    // The cores of this machine. Helpers are planned for the document and the
+    // cores, not for the load of the moment: with the scheduler's autogroups
+    // a desktop shares busy cores by session, so the readers of one
+    // conversion still win where the machine is busy with other work.
+    static int cores();
 };
