@@ -359,13 +359,17 @@ void TestSips::keepsJpegPhotos_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("profile");
+    // ImageMagick's -sampling-factor for the photo; Qt's writer (4:2:0) when empty.
+    QTest::addColumn<QString>("sampling");
     // Odd sizes put partial blocks and half chroma samples at the edges.
-    QTest::newRow("png") << "png" << 0 << false;
-    QTest::newRow("tiff with a colour profile") << "tiff" << 0 << true;
-    QTest::newRow("png with a colour profile") << "png" << 0 << true;
-    QTest::newRow("heic") << "heic" << 0 << false;
-    QTest::newRow("png turned by exif") << "png" << int(QImageIOHandler::TransformationRotate90) << false;
-    QTest::newRow("heic turned by exif") << "heic" << int(QImageIOHandler::TransformationRotate90) << false;
+    QTest::newRow("png") << "png" << 0 << false << "";
+    QTest::newRow("tiff with a colour profile") << "tiff" << 0 << true << "";
+    QTest::newRow("png with a colour profile") << "png" << 0 << true << "";
+    QTest::newRow("heic") << "heic" << 0 << false << "";
+    QTest::newRow("heic from 4:4:4") << "heic" << 0 << false << "1x1";
+    QTest::newRow("heic from 4:2:2") << "heic" << 0 << false << "2x1";
+    QTest::newRow("png turned by exif") << "png" << int(QImageIOHandler::TransformationRotate90) << false << "";
+    QTest::newRow("heic turned by exif") << "heic" << int(QImageIOHandler::TransformationRotate90) << false << "";
 }
 
 // A photo keeps its pixels, its turn and its colour profile: PNG and TIFF
@@ -375,6 +379,7 @@ void TestSips::keepsJpegPhotos()
     QFETCH(QString, format);
     QFETCH(int, orientation);
     QFETCH(bool, profile);
+    QFETCH(QString, sampling);
     QTemporaryDir dir;
     QImage photo(301, 203, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -387,6 +392,13 @@ void TestSips::keepsJpegPhotos()
     writer.setQuality(90);
     writer.setTransformation(QImageIOHandler::Transformations(orientation));
     QVERIFY(writer.write(photo));
+    if (!sampling.isEmpty()) {
+        const QString png = dir.filePath("photo.png");
+        QVERIFY(photo.save(png));
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(runProgram("convert", {png, "-sampling-factor", sampling, "-quality", "90", source}).exitCode, 0);
+        QVERIFY(QFile::remove(png));
+    }
     QImageReader sourceReader(source);
     sourceReader.setAutoTransform(true);
     const QImage expected = sourceReader.read().convertToFormat(QImage::Format_RGB32);

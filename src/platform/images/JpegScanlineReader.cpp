@@ -155,6 +155,11 @@ bool JpegScanlineReader::isColour() const
            && (d->info.jpeg_color_space == JCS_YCbCr || d->info.jpeg_color_space == JCS_RGB);
 }
 
+bool JpegScanlineReader::isYCbCr() const
+{
+    return d->info.num_components == 3 && d->info.jpeg_color_space == JCS_YCbCr;
+}
+
 bool JpegScanlineReader::isYCbCr420() const
 {
     const jpeg_component_info *c = d->info.comp_info;
@@ -175,6 +180,21 @@ int JpegScanlineReader::dotsPerMeterX() const
 int JpegScanlineReader::dotsPerMeterY() const
 {
     return d->info.saw_JFIF_marker ? toDotsPerMeter(d->info.Y_density, d->info.density_unit) : 0;
+}
+
+bool JpegScanlineReader::startYCbCr(QString *error)
+{
+    State *s = d.get();
+    if (!isYCbCr())
+        return failWith(error, QStringLiteral("The picture is not stored as YCbCr."));
+    if (setjmp(s->jump))
+        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+    s->info.out_color_space = JCS_YCbCr;
+    s->info.dct_method = JDCT_ISLOW;
+    s->info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&s->info);
+    s->started = true;
+    return true;
 }
 
 bool JpegScanlineReader::startRgb(QString *error)

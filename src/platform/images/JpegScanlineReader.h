@@ -37,9 +37,17 @@ public:
     int dotsPerMeterX() const;
     int dotsPerMeterY() const;
 
+    // Stored as YCbCr, whatever its chroma sampling.
+    bool isYCbCr() const;
+
     // Starts decoding to interleaved RGB, three bytes a pixel.
     bool startRgb(QString *error);
-    // Decodes the next `count` rows into `rows`.
+    // Starts decoding to interleaved full-range BT.601 YCbCr, three bytes a
+    // pixel with chroma at full size (only when isYCbCr()): the stored
+    // values, without a conversion to RGB and back.
+    bool startYCbCr(QString *error);
+    // Decodes the next `count` rows into `rows`, as startRgb or startYCbCr
+    // asked.
     bool readRgbRows(uint8_t *const *rows, int count, QString *error);
 
     // Starts decoding to YCbCr 4:2:0 planes (only when isYCbCr420()).

@@ -173,6 +173,39 @@ bool fillYCbCr(JpegScanlineReader &reader, uint8_t *const planes[3], const int s
     return reader.finish(error);
 }
 
+// Halves the chroma of a YCbCr picture stored with more of it (4:4:4, 4:2:2)
+// two rows at a time, averaging each 2 × 2 block, into the encoder's 4:2:0
+// planes: the picture is never held as RGB, and the encoder converts nothing.
+bool fillYCbCrHalved(JpegScanlineReader &reader, uint8_t *const planes[3], const int strides[3], QString *error)
+{
+    const int width = reader.width(), height = reader.height();
+    const size_t rowBytes = size_t(width) * 3;
+    std::vector<uint8_t> pair(rowBytes * 2);
+    uint8_t *rows[2] = {pair.data(), pair.data() + rowBytes};
+    for (int top = 0; top < height; top += 2) {
+        const int count = std::min(2, height - top);
+        if (!reader.readRgbRows(rows, count, error))
+            return false;
+        if (count == 1)
+            std::memcpy(rows[1], rows[0], rowBytes);
+        for (int i = 0; i < count; ++i) {
+            uint8_t *luma = planes[0] + qsizetype(top + i) * strides[0];
+            for (int x = 0; x < width; ++x)
+                luma[x] = rows[i][3 * x];
+        }
+        uint8_t *cb = planes[1] + qsizetype(top / 2) * strides[1];
+        uint8_t *cr = planes[2] + qsizetype(top / 2) * strides[2];
+        for (int x = 0; x < width; x += 2) {
+            const int right = std::min(x + 1, width - 1);
+            for (int c = 1; c <= 2; ++c) {
+                const int sum = rows[0][3 * x + c] + rows[0][3 * right + c] + rows[1][3 * x + c] + rows[1][3 * right + c];
+                (c == 1 ? cb : cr)[x / 2] = uint8_t((sum + 2) / 4);
+            }
+        }
+    }
+    return reader.finish(error);
+}
+
 bool fillRgb(JpegScanlineReader &reader, uint8_t *const planes[3], const int strides[3], QString *error)
 {
     if (!reader.startRgb(error))
@@ -226,19 +259,26 @@ JpegTranscoder::Outcome JpegTranscoder::convert(const QString &output, const QSt
         TiffRowWriter writer;
         outcome = streamRows(m_reader, writer, &file, error);
     } else if (format == "heic") {
+        // A 4:2:0 picture's planes go to the encoder as they are; other YCbCr
+        // pictures have their chroma halved on the way; RGB ones are converted
+        // by the encoder.
         bool inputFailed = false;
         const bool planar = m_reader.isYCbCr420();
+        const bool halved = !planar && m_reader.isYCbCr();
         if (planar && !m_reader.startYCbCr420(error))
             return Outcome::InputFailed;
+        if (halved && !m_reader.startYCbCr(error))
+            return Outcome::InputFailed;
         const HeifCodec::PlaneFiller fill = [&](uint8_t *const planes[3], const int strides[3], QString *fillError) {
-            inputFailed = !(planar ? fillYCbCr(m_reader, planes, strides, fillError)
-                                   : fillRgb(m_reader, planes, strides, fillError));
+            inputFailed = !(planar   ? fillYCbCr(m_reader, planes, strides, fillError)
+                            : halved ? fillYCbCrHalved(m_reader, planes, strides, fillError)
+                                     : fillRgb(m_reader, planes, strides, fillError));
             return !inputFailed;
         };
         const bool written =
             HeifCodec::writePlanes(m_reader.width(), m_reader.height(),
-                                   planar ? HeifCodec::Layout::YCbCr420 : HeifCodec::Layout::RGB, fill, &file,
-                                   HeifCodec::Compression::HEVC, quality, error);
+                                   planar || halved ? HeifCodec::Layout::YCbCr420 : HeifCodec::Layout::RGB, fill,
+                                   &file, HeifCodec::Compression::HEVC, quality, error);
         outcome = written ? Outcome::Converted : inputFailed ? Outcome::InputFailed : Outcome::OutputFailed;
     } else if (error) {
         *error = QStringLiteral("Writing %1 pictures is not supported.").arg(format.toUpper());
