@@ -12,7 +12,7 @@ packages=(
   # codecs and document libraries
   libheif-dev libjpeg-dev libpng-dev libtiff-dev libraw-dev libgif-dev libtesseract-dev tesseract-ocr-eng
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libzip-dev libarchive-dev libqpdf-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
+  libzip-dev libarchive-dev libbz2-dev libqpdf-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
   # tests and benchmarks (clang builds the libFuzzer targets; the start-up
   # benchmark watches the program on a virtual display under a window manager)
   libbenchmark-dev clang libclang-rt-14-dev xvfb openbox libxext-dev

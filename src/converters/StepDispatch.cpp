@@ -58,9 +58,10 @@ void runComicCover(const QString &to, const QString &input, const QString &outpu
 
 // LibreOffice imports a PDF with a reader of its own: the page tree is
 // checked first, as for the steps that read PDFs here.
-void checkPageTree(const QString &pdf)
+void checkPageTree(const QString &pdf, const StepContext &context)
 {
-    const PdfPageTree::Verdict tree = PdfPageTree::inspect(pdf);
+    const PdfPageTree::Verdict tree = PdfPageTree::inspect(pdf, context.stopToken);
+    context.checkCancellation();
     if (tree.outcome == PdfPageTree::Verdict::Outcome::refused)
         throw ConversionFailure::unreadablePDF(pdf, tree.refusal);
     // What the check cannot read is refused, as for the readers here.
@@ -86,7 +87,7 @@ void performStep(const StepRunner &runner, const QString &from, const QString &t
     case Kind::ico: convertToICO(input, output, context); return;
     case Kind::libreOffice:
         if (from == QLatin1String("pdf"))
-            checkPageTree(input);
+            checkPageTree(input, context);
         runLibreOffice(from, to, input, output, context);
         return;
     case Kind::pandoc: runPandoc(from, to, input, output, context); return;

@@ -64,32 +64,89 @@ private slots:
         QCOMPARE(members[1].size, std::optional<quint64>(1));
     }
 
+    // Names stored before UTF-8 are decoded, each to a name of its own: a
+    // zip's (without the UTF-8 flag) as code page 437, a tar's as Latin-1.
+    void listingsDecodeLegacyNames_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QStringList>("names");
+        const QStringList pages{"001.jpg", "002 café.jpg", "003 Müller.jpg"};
+        QTest::newRow("zip, code page 437")
+            << zipArchive({{"001.jpg", "1"}, {"002 caf\x82.jpg", "2"}, {"003 M\x81ller.jpg", "3"}}) << pages;
+        QTest::newRow("zip, UTF-8 without the flag")
+            << zipArchive({{"001.jpg", "1"}, {"002 caf\xc3\xa9.jpg", "2"}, {"003 M\xc3\xbcller.jpg", "3"}}) << pages;
+        QTest::newRow("tar, Latin-1")
+            << tarArchive({{"001.jpg", "1"}, {"002 caf\xe9.jpg", "2"}, {"003 M\xfcller.jpg", "3"}}) << pages;
+        QTest::newRow("tar, UTF-8")
+            << tarArchive({{"001.jpg", "1"}, {"002 caf\xc3\xa9.jpg", "2"}, {"003 M\xc3\xbcller.jpg", "3"}}) << pages;
+        QTest::newRow("tar, a hard link to a Latin-1 name")
+            << tarArchive({{"caf\xe9.jpg", "1"}, {"link.jpg", "caf\xe9.jpg", FixtureEntry::hardlink}})
+            << QStringList{"café.jpg", "link.jpg"};
+    }
+    void listingsDecodeLegacyNames()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QStringList, names);
+        const QString path = m_root.filePath("legacy");
+        writeFile(path, archive);
+        QStringList listed;
+        for (const ArchiveMember &member : ArchiveListing::withLibarchive(path)) {
+            listed.append(QString::fromUtf8(member.name));
+            if (!member.hardLinkTarget.isEmpty())
+                QCOMPARE(QString::fromUtf8(member.hardLinkTarget), names.first());
+        }
+        QCOMPARE(listed, names);
+    }
+
     void declaredSizes_data()
     {
         QTest::addColumn<quint64>("total");
         QTest::addColumn<qint64>("available"); // -1: unknown
+        QTest::addColumn<quint64>("archiveBytes");
+        QTest::addColumn<int>("links");        // hard links to the first page
         QTest::addColumn<bool>("refused");
         const quint64 limit = ArchiveSafety::maximumUnpackedBytes;
-        QTest::newRow("fits") << quint64(10) << qint64(100) << false;
-        QTest::newRow("free space unknown") << quint64(10) << qint64(-1) << false;
-        QTest::newRow("more than is free") << quint64(101) << qint64(100) << true;
-        QTest::newRow("over the limit") << limit + 1 << qint64(limit * 4) << true;
-        QTest::newRow("at the limit") << limit << qint64(limit * 4) << false;
+        const qint64 margin = qint64(ArchiveSafety::freeSpaceMargin);
+        const quint64 mib = 1 << 20;
+        QTest::newRow("fits") << quint64(10) << margin + 100 << quint64(10) << 0 << false;
+        QTest::newRow("free space unknown") << quint64(10) << qint64(-1) << quint64(10) << 0 << false;
+        QTest::newRow("more than is free") << quint64(101) << qint64(100) << quint64(101) << 0 << true;
+        QTest::newRow("within the margin") << 100 * mib << margin + qint64(50 * mib) << 100 * mib << 0 << true;
+        QTest::newRow("over the limit") << limit + 1 << qint64(limit * 4) << (quint64(1) << 30) << 0 << true;
+        QTest::newRow("at the limit") << limit << qint64(limit * 4) << (quint64(1) << 30) << 0 << false;
+        QTest::newRow("30 times its size") << 300 * mib << qint64(limit) << 10 * mib << 0 << false;
+        QTest::newRow("a tiny archive, 60 MiB") << 60 * mib << qint64(limit) << quint64(1000) << 0 << false;
+        QTest::newRow("40 times its size") << 160 * mib << qint64(limit) << 4 * mib << 0 << true;
+        QTest::newRow("300 hard links to one page") << 2 * mib << qint64(limit) << 2 * mib << 300 << true;
+        QTest::newRow("3 hard links to one page") << 2 * mib << qint64(limit) << 2 * mib << 3 << false;
     }
     void declaredSizes()
     {
         QFETCH(quint64, total);
         QFETCH(qint64, available);
+        QFETCH(quint64, archiveBytes);
+        QFETCH(int, links);
         QFETCH(bool, refused);
         // Split over entries, as the sum is what counts.
-        const QList<ArchiveMember> members = {{"a.jpg", total / 2, {}}, {"b.jpg", total - total / 2, {}}, {"c.xml", {}, {}}};
-        const auto failure = failureOf([&] { ArchiveSafety::check("/x/big.cbz", members, available < 0 ? std::nullopt : std::optional<quint64>(available)); });
+        QList<ArchiveMember> members = {{"a.jpg", total / 2, {}}, {"b.jpg", total - total / 2, {}}, {"c.xml", {}, {}}};
+        for (int i = 0; i < links; ++i)
+            members.append({"link" + QByteArray::number(i) + ".jpg", 0, "a.jpg"});
+        const std::optional<quint64> free = available < 0 ? std::nullopt : std::optional<quint64>(available);
+        ArchiveSafety::Budget budget;
+        const auto failure = failureOf([&] { budget = ArchiveSafety::check("/x/big.cbz", members, free, archiveBytes); });
         QCOMPARE(bool(failure), refused);
         if (failure) {
             QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
             QVERIFY2(failure->errorDescription().startsWith("big.cbz was not unpacked: its content "),
                      qPrintable(failure->errorDescription()));
+            return;
         }
+        // What the extractors may write, whatever the sizes claimed: no more
+        // than the archive's size allows, and the margin stays free.
+        QVERIFY(budget.limit >= total);
+        QVERIFY(budget.limit <= std::max(ArchiveSafety::expansionFloor, archiveBytes * ArchiveSafety::maximumExpansion));
+        if (free)
+            QVERIFY(budget.limit + ArchiveSafety::freeSpaceMargin <= *free);
     }
 
     // Extraction stops where the budget ends (here the free space of a small
@@ -99,17 +156,25 @@ private slots:
     {
         QTest::addColumn<QString>("extractor");
         QTest::addColumn<bool>("sizesKnown");
-        QTest::newRow("tar") << "tar" << true;
-        QTest::newRow("unar") << "unar" << true;
-        QTest::newRow("unar, a size unknown") << "unar" << false;
+        QTest::addColumn<bool>("linked"); // the second and third pages hard links to the first (tar)
+        QTest::newRow("tar") << "tar" << true << false;
+        QTest::newRow("tar, hard links") << "tar" << true << true;
+        QTest::newRow("unar") << "unar" << true << false;
+        QTest::newRow("unar, a size unknown") << "unar" << false << false;
     }
     void extractionStopsAtTheLimit()
     {
         QFETCH(QString, extractor);
         QFETCH(bool, sizesKnown);
+        QFETCH(bool, linked);
         const QByteArray page(64 << 10, 'p');
-        const QString archive = m_root.filePath("pages-" + extractor + ".cbz");
-        writeFile(archive, zipArchive({{"001.jpg", page}, {"002.jpg", page}, {"003.jpg", page}}));
+        const QString archive = m_root.filePath(QStringLiteral("pages %1.cbz").arg(QTest::currentDataTag()));
+        if (linked)
+            writeFile(archive, tarArchive({{"001.jpg", page},
+                                           {"002.jpg", "001.jpg", FixtureEntry::hardlink},
+                                           {"003.jpg", "001.jpg", FixtureEntry::hardlink}}));
+        else
+            writeFile(archive, zipArchive({{"001.jpg", page}, {"002.jpg", page}, {"003.jpg", page}}));
         const QString folder = m_root.filePath(QStringLiteral("out ") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
 

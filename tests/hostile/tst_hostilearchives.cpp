@@ -5,6 +5,8 @@
 // and a canary file outside stays as it was.
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "converters/engines/ArchiveSafety.h"
+#include "platform/pdf/PdfAccess.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <bzlib.h>
 #include <climits>
 #include <sys/stat.h>
 
@@ -33,6 +36,55 @@ QByteArray jpegPage()
     buffer.open(QIODevice::WriteOnly);
     page.save(&buffer, "JPEG");
     return jpeg;
+}
+
+// A page of noise, as big as a photographed page compresses to, in `format`.
+QByteArray noisePage(int index, const char *format = "JPEG")
+{
+    QImage page(400, 600, QImage::Format_RGB32);
+    quint32 state = 2166136261u ^ quint32(index);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = qRgb(int(state >> 24), int(state >> 16) & 0xFF, (index * 37) & 0xFF);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    page.save(&buffer, format, 90);
+    return bytes;
+}
+
+// A bzip2 stream of `mebibytes` MiB of zeros, a few hundred bytes long.
+QByteArray zeroBzip2Stream(int mebibytes)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    bz_stream stream{};
+    BZ2_bzCompressInit(&stream, 9, 0, 0);
+    for (int i = 0; i <= mebibytes; ++i) {
+        const bool last = i == mebibytes;
+        stream.next_in = last ? nullptr : const_cast<char *>(zeros.constData());
+        stream.avail_in = last ? 0 : unsigned(zeros.size());
+        int status = BZ_RUN_OK;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            status = BZ2_bzCompress(&stream, last ? BZ_FINISH : BZ_RUN);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (last ? status != BZ_STREAM_END : stream.avail_in > 0);
+    }
+    BZ2_bzCompressEnd(&stream);
+    return out;
+}
+
+int pdfPageCount(const QString &path)
+{
+    PdfAccess pdf;
+    return pdf.open(path) ? pdf.pageCount() : -1;
 }
 
 QByteArray archiveOf(const QString &format, const QList<FixtureEntry> &entries)
@@ -220,6 +272,141 @@ private slots:
                  qPrintable(failure->errorDescription()));
         QCOMPARE(ourTemporaryItems(), before);
         QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // One page and 300 hard links to it would unpack to 300 pages: the links
+    // count as copies, and the archive is refused for unpacking to far more
+    // than its own size.
+    void hardLinksCountAsCopies_data()
+    {
+        QTest::addColumn<QString>("extractor");
+        QTest::newRow("tar") << "tar";
+        QTest::newRow("unar") << "unar";
+    }
+    void hardLinksCountAsCopies()
+    {
+        QFETCH(QString, extractor);
+        QList<FixtureEntry> entries{{"000.jpg", QByteArray(1 << 20, 'j')}};
+        for (int i = 1; i <= 300; ++i)
+            entries.append({QByteArray::number(i).rightJustified(3, '0') + ".jpg", "000.jpg", FixtureEntry::hardlink});
+        const QString archive = m_root.filePath("linked.cbt");
+        writeFile(archive, tarArchive(entries));
+        const QString outputFolder = m_root.filePath("linked-out-" + extractor);
+        const QStringList before = ourTemporaryItems();
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion("cbt", "cbz", "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
+        });
+        QVERIFY2(failure, "the archive was unpacked");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QVERIFY2(failure->errorDescription().contains("times the archive's own size"),
+                 qPrintable(failure->errorDescription()));
+        QCOMPARE(ourTemporaryItems(), before);
+        QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A few kilobytes of bzip2 that unpack to 256 MiB of zeros, with no size
+    // declared: unpacking stops at what the archive's size allows.
+    void undeclaredBombStopsEarly()
+    {
+        const QString archive = m_root.filePath("zeros.cbr");
+        writeFile(archive, zeroBzip2Stream(256));
+        const QStringList before = ourTemporaryItems();
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion("cbr", "pdf", "comic"), m_root.filePath("zeros-out"), toolsFor("unar"), {},
+                    {}, {});
+        });
+        QVERIFY2(failure, "the archive was converted");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QCOMPARE(failure->errorDescription(),
+                 "zeros.cbr was not unpacked: its content would take more than "
+                     + QLocale::system().formattedDataSize(qint64(ArchiveSafety::expansionFloor), 1,
+                                                           QLocale::DataSizeTraditionalFormat)
+                     + ", over 32 times the archive's own size.");
+        QCOMPARE(ourTemporaryItems(), before);
+    }
+
+    // Names stored in a code page (a zip without the UTF-8 flag, a Latin-1
+    // tar) lose no page: every page reaches the PDF.
+    void legacyNamesKeepEveryPage_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("archive");
+        const QByteArray one = noisePage(1), two = noisePage(2), three = noisePage(3);
+        QTest::newRow("cbz, code page 437")
+            << "cbz" << zipArchive({{"001.jpg", one}, {"002 caf\x82.jpg", two}, {"003 M\x81ller.jpg", three}});
+        QTest::newRow("cbt, Latin-1")
+            << "cbt" << tarArchive({{"001.jpg", one}, {"002 caf\xe9.jpg", two}, {"pages \xe9/003.jpg", three}});
+    }
+    void legacyNamesKeepEveryPage()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, archive);
+        const QString path = m_root.filePath("legacy." + format);
+        writeFile(path, archive);
+        const QString output =
+            convert(path, directConversion(format, "pdf", "comic"), m_root.filePath("legacy-out-" + format),
+                    toolsFor("tar"), {}, {}, {});
+        QCOMPARE(pdfPageCount(output), 3);
+    }
+
+    // Filters that libarchive would hand to a program of the same name
+    // (lrzip, lzop, grzip) never start one: a program of that name placed
+    // first on the PATH leaves no trace, and the archive is not read.
+    void externalFiltersNeverRun_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("lrzip") << "lrzip" << QByteArray("LRZI\x00\x06", 6) + QByteArray(18, '\0');
+        QTest::newRow("lzop") << "lzop" << QByteArray("\x89LZO\x00\r\n\x1a\n\x10\x30\x20\xa0\x09\x40", 15)
+                                     + QByteArray(32, '\0');
+        QTest::newRow("grzip") << "grzip" << QByteArray("GRZipII\x00\x02\x04:)", 12) + QByteArray(32, '\0');
+    }
+    void externalFiltersNeverRun()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, start);
+        const QString bin = m_root.filePath("bin-" + program);
+        const QString trace = m_root.filePath("ran-" + program);
+        writeFile(bin + "/" + program, "#!/bin/sh\necho ran > '" + QFile::encodeName(trace) + "'\ncat >/dev/null\n");
+        QVERIFY(QFile::setPermissions(bin + "/" + program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        const QString archive = m_root.filePath("filtered.cbt");
+        writeFile(archive, start);
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion("cbt", "pdf", "comic"), m_root.filePath("filtered-out"), toolsFor("tar"),
+                    {}, {}, {});
+        });
+        qputenv("PATH", path);
+        QVERIFY2(!QFileInfo::exists(trace), qPrintable(program + " was started"));
+        QVERIFY2(failure, "the archive was converted");
+    }
+
+    // An honest 200-page comic, pages of a photographed book's size, still
+    // converts whole from every archive format and through both extractors.
+    void longHonestComicConverts_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extractor");
+        QTest::newRow("cbz tar") << "cbz" << "tar";
+        QTest::newRow("cbz unar") << "cbz" << "unar";
+        QTest::newRow("cbt tar") << "cbt" << "tar";
+        QTest::newRow("cbr unar") << "cbr" << "unar";
+    }
+    void longHonestComicConverts()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extractor);
+        QList<FixtureEntry> entries;
+        for (int i = 1; i <= 200; ++i)
+            entries.append({"Book/" + QByteArray::number(i).rightJustified(3, '0') + ".jpg", noisePage(i)});
+        // A few pages stored without compression of their own.
+        entries.append({"Book/201.bmp", noisePage(201, "BMP")});
+        const QString path = m_root.filePath("long." + format);
+        writeFile(path, archiveOf(format, entries));
+        const QString output = convert(path, directConversion(format, "pdf", "comic"),
+                                       m_root.filePath("long-out-" + format + extractor), toolsFor(extractor), {}, {}, {});
+        QCOMPARE(pdfPageCount(output), 201);
     }
 
     // Links in folders that a path-based walk cannot reach (a name that is

@@ -5,6 +5,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "platform/pdf/PdfAccess.h"
+#include "platform/pdf/PdfPageTree.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
@@ -14,7 +15,10 @@
 #include <QTest>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <stop_token>
 
 using namespace ConversionEngine;
 
@@ -50,7 +54,8 @@ public:
         return out;
     }
 
-    QByteArray withObjectStream() const
+    // `compressed`: the object stream is deflated, as writers usually do.
+    QByteArray withObjectStream(bool compressed = false) const
     {
         QByteArray out("%PDF-1.5\n");
         QByteArray index, packed;
@@ -68,11 +73,12 @@ public:
         }
         const int streamNumber = int(m_objects.size() + 1);
         const int xrefNumber = streamNumber + 1;
-        const QByteArray content = index + packed;
+        // qCompress puts the length before the zlib stream.
+        const QByteArray content = compressed ? qCompress(index + packed, 9).mid(4) : index + packed;
         offsets[streamNumber] = out.size();
         out += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(packedNumbers.size())
-            + " /First " + QByteArray::number(index.size()) + " /Length " + QByteArray::number(content.size())
-            + " >>\nstream\n" + content + "\nendstream\nendobj\n";
+            + " /First " + QByteArray::number(index.size()) + (compressed ? " /Filter /FlateDecode" : "")
+            + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
 
         offsets[xrefNumber] = out.size();
         QByteArray rows;
@@ -144,6 +150,90 @@ PdfFixture selfListingTree()
     return pdf;
 }
 
+// Nodes that are not objects of their own, so that no object is listed twice:
+// the root's /Kids is an array object holding `fanout` direct /Pages nodes,
+// whose /Kids all name the one array object of the next level, down to
+// `levels` levels, the last holding `fanout` direct pages.
+PdfFixture sharedKidsTree(int levels, int fanout)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    qint64 count = 1;
+    for (int level = 0; level < levels; ++level)
+        count *= fanout;
+    pdf.add("<< /Type /Pages /Kids 3 0 R /Count " + QByteArray::number(count) + " >>");
+    for (int level = 0; level < levels; ++level) {
+        count /= fanout;
+        const QByteArray node = level == levels - 1
+            ? QByteArray("<< /Type /Page /MediaBox [0 0 300 100] >> ")
+            : "<< /Type /Pages /Kids " + QByteArray::number(4 + level) + " 0 R /Count " + QByteArray::number(count) + " >> ";
+        pdf.add('[' + node.repeated(fanout) + ']');
+    }
+    return pdf;
+}
+
+// A tree of direct nodes written out in full, `branches` of `fanout` pages,
+// every node in the root object: nothing repeats, but the compressed object
+// stream holds far more nodes than the file has bytes.
+PdfFixture directTree(int branches, int fanout)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    const QByteArray branch = "<< /Type /Pages /Kids [" + QByteArray("<< >> ").repeated(fanout) + "] /Count "
+        + QByteArray::number(fanout) + " >> ";
+    pdf.add("<< /Type /Pages /Kids [" + branch.repeated(branches) + "] /Count " + QByteArray::number(branches * fanout)
+            + " >>");
+    return pdf;
+}
+
+// An honest document of `pages` blank pages, each an object of its own, as
+// small as a PDF writer makes it: object streams and a cross-reference
+// stream, all compressed.
+QByteArray packedHonestPdf(int pages)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add({});
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")) + " 0 R ";
+    pdf.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    const QByteArray plain = pdf.withTable();
+    QPDF document;
+    document.processMemoryFile("plain", plain.constData(), size_t(plain.size()));
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.setCompressStreams(true);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The peak resident memory of this process, in bytes, since the last reset.
+qint64 peakResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakResidentBytes()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 QStringList ourTemporaryItems()
 {
     return QDir::temp().entryList({"Velmora-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -165,6 +255,11 @@ class TestHostilePdfs : public QObject {
         QTest::newRow("7 levels of 10: ten million pages") << pageTree(7, 10).withTable() << repeats;
         QTest::newRow("in an object stream") << pageTree(5, 10).withObjectStream() << repeats;
         QTest::newRow("a tree that lists itself") << selfListingTree().withTable() << repeats;
+        QTest::newRow("direct nodes in shared arrays: 100,000 pages") << sharedKidsTree(5, 10).withTable() << repeats;
+        QTest::newRow("direct nodes in shared arrays: 100 million pages") << sharedKidsTree(8, 10).withTable() << repeats;
+        const QByteArray packed = directTree(200, 200).withObjectStream(true);
+        QTest::newRow("40,000 direct pages in a compressed stream")
+            << packed << "its page tree lists more parts than a file of " + sizeText(packed.size()) + " can hold";
         QTest::newRow("a count the file cannot hold")
             << pageTree(1, 1, 100000).withTable() << QLocale::system().toString(100000).prepend("it claims ").append(" pages but holds 1");
     }
@@ -244,6 +339,45 @@ private slots:
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 1);
         QCOMPARE(helper.readAllStandardError().trimmed(), ("pdfpagetext: " + error).toUtf8());
+    }
+
+    // The 100-million-page tree is refused before the walk has grown: the
+    // check itself stays far below the memory a walk of all pages takes.
+    void hugeTreeCheckStaysSmall()
+    {
+        const QString path = m_root.filePath("huge.pdf");
+        writeFile(path, sharedKidsTree(8, 10).withTable());
+        const qint64 before = peakResidentBytes();
+        QVERIFY(before > 0);
+        QVERIFY(resetPeakResidentBytes());
+        PdfAccess document;
+        QVERIFY(!document.open(path));
+        const qint64 growth = peakResidentBytes() - before;
+        QVERIFY2(growth < (200 << 20), qPrintable(sizeText(growth)));
+    }
+
+    // Pages that are objects of their own pass however tightly a writer
+    // packs them, and a stop request ends the check of a long tree.
+    void honestLongDocuments()
+    {
+        const QByteArray pdf = packedHonestPdf(100000);
+        QVERIFY2(pdf.size() < 100000 * 10, qPrintable(sizeText(pdf.size())));
+        const PdfPageTree::Verdict verdict = PdfPageTree::inspect(pdf);
+        QCOMPARE(verdict.refusal, QString());
+        QCOMPARE(verdict.outcome, PdfPageTree::Verdict::Outcome::sound);
+        QCOMPARE(verdict.pageCount, 100000);
+
+        std::stop_source stop;
+        stop.request_stop();
+        QCOMPARE(PdfPageTree::inspect(pdf, stop.get_token()).outcome, PdfPageTree::Verdict::Outcome::stopped);
+        const QString path = m_root.filePath("long.pdf");
+        writeFile(path, pdf);
+        PdfAccess document;
+        QString error;
+        QVERIFY(!document.open(path, &error, stop.get_token()));
+        QCOMPARE(document.refusal(), QString());
+        QVERIFY(document.open(path, &error));
+        QCOMPARE(document.pageCount(), 100000);
     }
 
     // Every step that reads a PDF, whoever reads it, fails at once with the

@@ -12,7 +12,7 @@
 #include <zlib.h>
 
 struct FixtureEntry {
-    enum Kind { file, symlink, folder };
+    enum Kind { file, symlink, folder, hardlink }; // hardlink: tar only
     QByteArray name;
     QByteArray data;   // content of a file, target of a link
     Kind kind = file;
@@ -115,8 +115,12 @@ inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
     using namespace fixture_detail;
     QByteArray out;
     for (const FixtureEntry &entry : entries) {
-        const char type = entry.kind == FixtureEntry::file ? '0' : entry.kind == FixtureEntry::symlink ? '2' : '5';
-        const QByteArray link = entry.kind == FixtureEntry::symlink ? entry.data : QByteArray();
+        const char type = entry.kind == FixtureEntry::file       ? '0'
+            : entry.kind == FixtureEntry::symlink                   ? '2'
+            : entry.kind == FixtureEntry::hardlink                  ? '1'
+                                                                    : '5';
+        const bool linked = entry.kind == FixtureEntry::symlink || entry.kind == FixtureEntry::hardlink;
+        const QByteArray link = linked ? entry.data : QByteArray();
         if (link.size() > 99)
             out += tarHeader("././@LongLink", 'K', quint64(link.size() + 1), {}) + padded(link + '\0');
         if (entry.name.size() > 99)

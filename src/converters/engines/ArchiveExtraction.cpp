@@ -126,7 +126,7 @@ public:
                 return;
             if (status < ARCHIVE_WARN)
                 throw ArchiveListing::readFailure(m_archive, reader.get());
-            const QByteArray name = ArchiveListing::entryName(entry);
+            const QByteArray name = ArchiveListing::entryName(reader.get(), entry);
             // The archive is read a second time: it must still be what the
             // listing accepted.
             if (ArchiveSafety::leavesFolder(name))
@@ -134,8 +134,8 @@ public:
             const QList<QByteArray> parts = pathParts(name);
             if (parts.isEmpty())
                 continue;
-            if (const char *target = archive_entry_hardlink(entry))
-                link(name, parts, QByteArray(target));
+            if (const QByteArray target = ArchiveListing::hardLinkTarget(reader.get(), entry); !target.isEmpty())
+                link(name, parts, target);
             else if (archive_entry_filetype(entry) == AE_IFDIR)
                 makeFolder(name, parts);
             else if (archive_entry_filetype(entry) == AE_IFREG)
@@ -165,6 +165,15 @@ private:
         const Descriptor targetParent = m_writer.parentOf(targetParts, false);
         if (targetParts.isEmpty() || targetParent.get() < 0)
             throw writeFailure(name, targetParts.isEmpty() ? ENOENT : errno);
+        // A link costs no space here, but whoever reads the folder reads the
+        // target once more: it counts as a copy.
+        struct stat targetStat;
+        if (::fstatat(targetParent.get(), targetParts.last().constData(), &targetStat, AT_SYMLINK_NOFOLLOW) != 0)
+            throw writeFailure(name, errno);
+        if (S_ISREG(targetStat.st_mode))
+            m_written += quint64(targetStat.st_size);
+        if (m_written > m_budget.limit)
+            throw m_budget.overLimit(m_archive);
         const Descriptor parent = m_writer.parentOf(parts, true);
         if (parent.get() < 0)
             throw writeFailure(name, errno);

@@ -11,7 +11,8 @@
 // holds more than it declares is refused at the first byte too many, and the
 // whole never passes the budget's limit, whatever the listing claimed.
 //
-// Only folders and regular files are made (hard links to files as links);
+// Only folders and regular files are made (hard links to files as links,
+// each counted as a copy of its target);
 // links, devices and pipes are skipped. Everything is created through folder
 // descriptors, one name at a time, never following a link, so the process's
 // working folder plays no part and no depth is too deep.

@@ -1,6 +1,7 @@
 #include "converters/engines/ArchiveListing.h"
 
 #include "core/Errors.h"
+#include "platform/common/CharsetDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +14,52 @@
 
 namespace ArchiveListing {
 
+namespace {
+
+using FilterSupport = int (*)(struct archive *);
+
+// The filters libarchive can decode in this process. Without the library a
+// filter needs, libarchive runs the matching command line program instead
+// (and lrzip and grzip always), outside the process runner: no bounds, no
+// sandbox, no stop. A filter counts as built in only when enabling it on a
+// spare reader gives no warning.
+constexpr FilterSupport candidateFilters[] = {
+    archive_read_support_filter_bzip2, archive_read_support_filter_compress, archive_read_support_filter_gzip,
+    archive_read_support_filter_lz4,   archive_read_support_filter_lzip,     archive_read_support_filter_lzma,
+    archive_read_support_filter_lzop,  archive_read_support_filter_rpm,      archive_read_support_filter_uu,
+    archive_read_support_filter_xz,    archive_read_support_filter_zstd,
+};
+
+bool isBuiltIn(FilterSupport support)
+{
+    const Reader spare(archive_read_new(), archive_read_free);
+    return spare && support(spare.get()) == ARCHIVE_OK;
+}
+
+// A stored name in UTF-8: kept when it is valid UTF-8, else decoded from the
+// encoding its format used before UTF-8.
+QByteArray decodedName(struct archive *reader, const char *stored)
+{
+    const QByteArray bytes(stored);
+    if (CharsetDecoder::isValidUtf8(bytes))
+        return bytes;
+    if ((archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP) {
+        if (const std::optional<QString> text = CharsetDecoder::decode(bytes, QStringLiteral("CP437")))
+            return text->toUtf8();
+    }
+    return QString::fromLatin1(bytes).toUtf8();
+}
+
+} // namespace
+
 Reader openWithLibarchive(const QString &archive)
 {
-    // The same readers as bsdtar's extraction: every format and filter.
+    // bsdtar's formats, and of its filters those decoded in this process.
     Reader reader(archive_read_new(), archive_read_free);
-    archive_read_support_filter_all(reader.get());
+    for (const FilterSupport support : candidateFilters) {
+        if (isBuiltIn(support))
+            support(reader.get());
+    }
     archive_read_support_format_all(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archive).constData(), 10240) != ARCHIVE_OK)
         throw readFailure(archive, reader.get());
@@ -32,12 +74,18 @@ PlatformError readFailure(const QString &archive, struct archive *reader)
                                   text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error")));
 }
 
-QByteArray entryName(archive_entry *entry)
+QByteArray entryName(struct archive *reader, archive_entry *entry)
 {
     const char *name = archive_entry_pathname(entry);
     if (name == nullptr)
         name = archive_entry_pathname_utf8(entry);
-    return name ? QByteArray(name) : QByteArray();
+    return name ? decodedName(reader, name) : QByteArray();
+}
+
+QByteArray hardLinkTarget(struct archive *reader, archive_entry *entry)
+{
+    const char *target = archive_entry_hardlink(entry);
+    return target ? decodedName(reader, target) : QByteArray();
 }
 
 QList<ArchiveMember> withLibarchive(const QString &archive)
@@ -52,11 +100,10 @@ QList<ArchiveMember> withLibarchive(const QString &archive)
         if (status < ARCHIVE_WARN)
             throw readFailure(archive, reader.get());
         ArchiveMember member;
-        member.name = entryName(entry);
+        member.name = entryName(reader.get(), entry);
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
             member.size = quint64(archive_entry_size(entry));
-        if (const char *link = archive_entry_hardlink(entry))
-            member.hardLinkTarget = link;
+        member.hardLinkTarget = hardLinkTarget(reader.get(), entry);
         members.append(std::move(member));
     }
     return members;

@@ -25,13 +25,19 @@ namespace ArchiveListing {
 
 using Reader = std::unique_ptr<struct archive, int (*)(struct archive *)>;
 
-// A libarchive reader of `archive` with every format and filter bsdtar reads.
-// Throws PlatformError with libarchive's message when it cannot be opened.
+// A libarchive reader of `archive` with every format bsdtar reads and every
+// filter libarchive decodes itself (none that it would hand to an outside
+// program). Throws PlatformError with libarchive's message when it cannot be
+// opened.
 Reader openWithLibarchive(const QString &archive);
 // libarchive's last error on `reader`, naming the archive.
 PlatformError readFailure(const QString &archive, struct archive *reader);
-// The stored path of an entry, as bytes.
-QByteArray entryName(archive_entry *entry);
+// The stored path of an entry, in UTF-8. A name stored in an older encoding
+// is decoded (a zip's as code page 437, any other as Latin-1), so that every
+// entry keeps a name the pages can be found by.
+QByteArray entryName(struct archive *reader, archive_entry *entry);
+// The path a hard link names, decoded as entryName(); empty for other entries.
+QByteArray hardLinkTarget(struct archive *reader, archive_entry *entry);
 
 // The entries as libarchive reads them. Throws PlatformError with libarchive's
 // message when the archive cannot be read to its end.

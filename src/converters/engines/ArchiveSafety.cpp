@@ -3,6 +3,7 @@
 #include "core/ConversionFailure.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -67,8 +68,35 @@ std::optional<quint64> availableBytes(const QString &folder)
     return quint64(info.f_bavail) * quint64(info.f_frsize);
 }
 
+quint64 proportionateLimit(quint64 archiveBytes)
+{
+    const quint64 most = maximumUnpackedBytes / maximumExpansion;
+    return std::max(expansionFloor, std::min(archiveBytes, most) * maximumExpansion);
+}
+
+namespace {
+
+QString beyondProportion(quint64 bytes)
+{
+    return QStringLiteral("its content would take more than %1, over %2 times the archive's own size")
+        .arg(sizeText(bytes))
+        .arg(maximumExpansion);
+}
+
+QString beyondMargin()
+{
+    return QStringLiteral("its content would leave less than %1 free in the temporary folder")
+        .arg(sizeText(freeSpaceMargin));
+}
+
+} // namespace
+
 ConversionFailure Budget::overLimit(const QString &archive) const
 {
+    if (proportionate && limit >= *proportionate)
+        return ConversionFailure::archiveTooLarge(archive, beyondProportion(*proportionate));
+    if (available && limit < *available && limit < maximumUnpackedBytes)
+        return ConversionFailure::archiveTooLarge(archive, beyondMargin());
     if (available && *available < maximumUnpackedBytes)
         return ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content takes more than the %1 free in the temporary folder")
@@ -85,22 +113,32 @@ ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray
     return ConversionFailure::archiveTooLarge(archive, what + QStringLiteral(", so the archive is damaged"));
 }
 
-Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available)
+Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available,
+             quint64 archiveBytes)
 {
     Budget budget;
     budget.available = available;
-    budget.limit = available ? std::min(*available, maximumUnpackedBytes) : maximumUnpackedBytes;
+    budget.proportionate = proportionateLimit(archiveBytes);
+    const quint64 spare = available ? (*available > freeSpaceMargin ? *available - freeSpaceMargin : 0)
+                                    : maximumUnpackedBytes;
+    budget.limit = std::min({maximumUnpackedBytes, *budget.proportionate, spare});
     bool allDeclared = true;
     quint64 total = 0;
+    // What each name unpacks to, for the hard links that repeat it.
+    QHash<QByteArray, quint64> sizes;
     for (const ArchiveMember &member : members) {
         if (leavesFolder(member.name))
             throw ConversionFailure::unsafeArchive(archive, shownName(member.name));
         if (!member.hardLinkTarget.isEmpty() && leavesFolder(member.hardLinkTarget))
             throw ConversionFailure::unsafeArchive(archive, shownName(member.hardLinkTarget));
-        if (member.size) {
-            total = *member.size > maximumUnpackedBytes ? maximumUnpackedBytes + 1 : total + *member.size;
-            budget.largest = std::max(budget.largest.value_or(0), *member.size);
-        } else if (member.hardLinkTarget.isEmpty()) {
+        std::optional<quint64> size = member.size;
+        if (!member.hardLinkTarget.isEmpty())
+            size = sizes.value(member.hardLinkTarget, 0);
+        if (size) {
+            total = *size > maximumUnpackedBytes ? maximumUnpackedBytes + 1 : total + *size;
+            budget.largest = std::max(budget.largest.value_or(0), *size);
+            sizes.insert(member.name, *size);
+        } else {
             allDeclared = false;
         }
         if (total > maximumUnpackedBytes)
@@ -109,10 +147,14 @@ Budget check(const QString &archive, const QList<ArchiveMember> &members, std::o
     if (total > maximumUnpackedBytes)
         throw ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
+    if (total > *budget.proportionate)
+        throw ConversionFailure::archiveTooLarge(archive, beyondProportion(*budget.proportionate));
     if (available && total > *available)
         throw ConversionFailure::archiveTooLarge(
             archive, QStringLiteral("its content takes %1 and only %2 is free in the temporary folder")
                          .arg(sizeText(total), sizeText(*available)));
+    if (total > spare)
+        throw ConversionFailure::archiveTooLarge(archive, beyondMargin());
     budget.declared = total;
     if (!allDeclared)
         budget.largest.reset();

@@ -19,6 +19,19 @@ namespace ArchiveSafety {
 // what would fill a disk by surprise.
 constexpr quint64 maximumUnpackedBytes = quint64(16) << 30;
 
+// Comic pages are pictures compressed already, so a comic unpacks to about
+// its own size; a few uncompressed pages (BMP, TIFF) in a compressed archive
+// take it to several times that. More than this many times its own size is
+// a bomb, not a comic.
+constexpr quint64 maximumExpansion = 32;
+// What any archive may unpack to, however small it is.
+constexpr quint64 expansionFloor = quint64(64) << 20;
+// What unpacking must leave free in the temporary folder.
+constexpr quint64 freeSpaceMargin = quint64(256) << 20;
+
+// The most an archive of `archiveBytes` may unpack to by its own size.
+quint64 proportionateLimit(quint64 archiveBytes);
+
 // True when `name`, split at '/' and at '\', is absolute, starts with a drive
 // letter or has a ".." part.
 bool leavesFolder(const QByteArray &name);
@@ -26,10 +39,13 @@ bool leavesFolder(const QByteArray &name);
 // What unpacking an archive that check() accepted may write. Declared sizes
 // are only claims: the extraction counts what it writes against them.
 struct Budget {
-    quint64 declared = 0;              // the declared sizes added up
+    quint64 declared = 0;              // the declared sizes added up, a hard link as its target's size
     std::optional<quint64> largest;    // the largest declared size; none when an entry declares none
-    quint64 limit = 0;                 // maximumUnpackedBytes, or the free space when that is less
+    // The least of maximumUnpackedBytes, the archive's proportionate limit
+    // and the free space less freeSpaceMargin.
+    quint64 limit = 0;
     std::optional<quint64> available;  // the free space, when known
+    std::optional<quint64> proportionate; // proportionateLimit() of the archive, when taken into account
 
     // The failure of an extraction that would write more than `limit`.
     ConversionFailure overLimit(const QString &archive) const;
@@ -37,8 +53,10 @@ struct Budget {
 
 // Throws ConversionFailure::unsafeArchive naming the first entry (or hard-link
 // target) that leaves the folder, else archiveTooLarge when the declared sizes
-// add up to more than maximumUnpackedBytes or more than `availableBytes`.
-Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes);
+// (a hard link counting as its target) add up to more than the budget's
+// limit for an archive of `archiveBytes` with `availableBytes` free.
+Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
+             quint64 archiveBytes);
 
 // The failure for content that holds more than it declares: the archive is
 // damaged (or made to fill the disk). `entry` names the entry when known.

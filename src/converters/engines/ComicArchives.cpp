@@ -186,7 +186,8 @@ void extractArchive(const QString &archive, const QString &folder, const QString
     // or whose content would not fit.
     const QList<ArchiveMember> members =
         withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
-    const ArchiveSafety::Budget budget = ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder));
+    const ArchiveSafety::Budget budget = ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder),
+                                                              quint64(std::max<qint64>(QFileInfo(archive).size(), 0)));
 
     if (withUnar)
         UnarExtraction::unpack(*executable, archive, folder, members.size(), budget, context.stopToken);

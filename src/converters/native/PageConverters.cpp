@@ -45,7 +45,9 @@ void convertComicToPDF(const QString &input, const QString &output, const QStrin
 void convertPDFToComic(const QString &input, const QString &output, const QString &packer, const StepContext &context)
 {
     PdfAccess document;
-    if (!document.open(input) || document.pageCount() <= 0)
+    const bool opened = document.open(input, nullptr, context.stopToken);
+    context.checkCancellation();
+    if (!opened || document.pageCount() <= 0)
         throw ConversionFailure::unreadablePDF(input, document.refusal());
     const int pageCount = document.pageCount();
 

@@ -239,7 +239,9 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
     QElapsedTimer clock;
     clock.start();
     PdfAccess document;
-    if (!document.open(input))
+    const bool opened = document.open(input, nullptr, context.stopToken);
+    context.checkCancellation();
+    if (!opened)
         throw ConversionFailure::unreadablePDF(input, document.refusal());
     const double openSeconds = double(clock.nsecsElapsed()) / 1e9;
 

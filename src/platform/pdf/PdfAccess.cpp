@@ -20,7 +20,7 @@ constexpr qint64 inMemoryBytes = 64 << 20;
 PdfAccess::PdfAccess() = default;
 PdfAccess::~PdfAccess() = default;
 
-bool PdfAccess::open(const QString &path, QString *error)
+bool PdfAccess::open(const QString &path, QString *error, std::stop_token stopToken)
 {
     m_document.reset();
     m_bytes.reset();
@@ -39,7 +39,10 @@ bool PdfAccess::open(const QString &path, QString *error)
         }
         file.close();
     }
-    const PdfPageTree::Verdict tree = bytes ? PdfPageTree::inspect(bytes->data()) : PdfPageTree::inspect(path);
+    const PdfPageTree::Verdict tree =
+        bytes ? PdfPageTree::inspect(bytes->data(), stopToken) : PdfPageTree::inspect(path, stopToken);
+    if (tree.outcome == PdfPageTree::Verdict::Outcome::stopped)
+        return false;
     auto refuse = [&](const QString &reason) {
         m_refusal = reason;
         if (error)

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+#include <stop_token>
 
 class QBuffer;
 class QPdfDocument;
@@ -20,8 +21,10 @@ public:
 
     // Opens the document; a password-protected, damaged or missing file is an
     // error (false, with `error` set), and so is a page tree that could make
-    // a small file pass for a huge one (`refusal()` then says why).
-    bool open(const QString &path, QString *error = nullptr);
+    // a small file pass for a huge one (`refusal()` then says why). When
+    // `stopToken` fires during the tree check, open() gives up: false, with
+    // `error` and `refusal()` empty.
+    bool open(const QString &path, QString *error = nullptr, std::stop_token stopToken = {});
     bool isOpen() const;
     // Why the last open() refused the file, as the end of a sentence ("its
     // page tree lists the same part more than once"); empty when it did not.
