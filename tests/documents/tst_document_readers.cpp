@@ -560,6 +560,8 @@ void DocumentReadersTest::entityExpansionIsRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("route");
     QTest::addColumn<QStringList>("tools");
+    QTest::addColumn<QString>("expected"); // part of the failure; empty: the document converts
+    const QString refused = QStringLiteral("declares XML entities");
     const QByteArray declaration = "<!ENTITY x \"" + QByteArray(4000, 'x') + "\">";
     const QByteArray references = QByteArray("&x;").repeated(2000000);
     ZipWriter odt;
@@ -570,13 +572,21 @@ void DocumentReadersTest::entityExpansionIsRefused_data()
                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
                   "<text:section text:name=\"s\"><text:p>"
                 + references + "</text:p></text:section></office:text></office:body></office:document-content>");
-    QTest::newRow("odt to md") << "laughs.odt" << odt.finish() << QStringList{"odt", "md"} << QStringList{"pandoc"};
+    QTest::newRow("odt to md") << "laughs.odt" << odt.finish() << QStringList{"odt", "md"} << QStringList{"pandoc"}
+                               << refused;
     QTest::newRow("wordml to pdf")
         << "laughs.wordml"
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE w:wordDocument [" + declaration
                + "]>\n<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body>"
                  "<w:p><w:r><w:t>" + references + "</w:t></w:r></w:p></w:body></w:wordDocument>"
-        << QStringList{"wordml", "pdf"} << QStringList{};
+        << QStringList{"wordml", "pdf"} << QStringList{} << refused;
+    // An SVG picture inside a page is left out; the page converts.
+    const QByteArray svg = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [" + declaration
+        + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><text>" + references
+        + "</text></svg>";
+    QTest::newRow("html with an SVG picture to pdf")
+        << "laughs.html" << "<p>Text<img src=\"data:image/png;base64," + svg.toBase64() + "\"></p>"
+        << QStringList{"html", "pdf"} << QStringList{} << QString();
 }
 
 void DocumentReadersTest::entityExpansionIsRefused()
@@ -585,8 +595,9 @@ void DocumentReadersTest::entityExpansionIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, route);
     QFETCH(QStringList, tools);
+    QFETCH(QString, expected);
     const QString input = write(name, bytes);
-    QVERIFY(QFileInfo(input).size() < 8 * 1024 * 1024);
+    QVERIFY(QFileInfo(input).size() < 12 * 1024 * 1024);
     QVERIFY(resetPeakResidentSize());
     QString result;
     {
@@ -594,8 +605,10 @@ void DocumentReadersTest::entityExpansionIsRefused()
         result = convertBounded(input, route, QSet<QString>(tools.begin(), tools.end()));
     }
     const qint64 peak = statusKilobytes("VmHWM") * 1024;
-    QVERIFY2(result.startsWith("failed: ") && result.contains("declares XML entities") && !result.contains('\n'),
-             qPrintable(result));
+    if (expected.isEmpty())
+        QVERIFY2(result.endsWith(".pdf") && QFileInfo(result).size() > 0, qPrintable(result));
+    else
+        QVERIFY2(result.startsWith("failed: ") && result.contains(expected) && !result.contains('\n'), qPrintable(result));
     QVERIFY2(peak < 512LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
 }
 

@@ -3,7 +3,7 @@
 #include "DocumentNotes.h"
 #include "SandboxedTextDocument.h"
 #include "WordprocessingParser.h"
-#include "XmlEntities.h"
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 
 #include <QDir>

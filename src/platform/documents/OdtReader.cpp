@@ -7,7 +7,7 @@
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
 #include "TableMerges.h"
-#include "XmlEntities.h"
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "OdtSections.h"
 
-#include "XmlEntities.h"
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 #include "ZipWriter.h"
 

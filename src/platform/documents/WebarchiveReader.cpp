@@ -4,7 +4,7 @@
 #include "PlistNesting.h"
 #include "SandboxedTextDocument.h"
 #include "TextReader.h"
-#include "XmlEntities.h"
+#include "platform/common/XmlEntities.h"
 
 #include <QUrl>
 
