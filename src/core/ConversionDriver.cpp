@@ -9,6 +9,7 @@
 #include "core/StagingJournal.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
+#include "platform/common/PseudoFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,18 +29,28 @@ bool itemExists(const QString &path)
 }
 
 // A device or a pipe named like a document would be read without end or wait
-// for ever: only files (and document packages, which are folders) are
-// converted. A link counts as what it points to.
+// for ever, and a file of /proc or /sys holds Velmora's own state (its
+// environment, say) rather than a document: only files stored on a disk (and
+// document packages, which are folders) are converted. A link counts as what
+// it points to.
 void refuseSpecialFile(const QString &input)
 {
+    const QByteArray encoded = QFile::encodeName(input);
+    const QString name = QFileInfo(QDir::cleanPath(input)).fileName();
     struct stat st;
-    if (::stat(QFile::encodeName(input).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    if (::stat(encoded.constData(), &st) != 0)
         return;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        if (const char *system = PseudoFileSystem::ofPath(encoded.constData()))
+            throw PlatformError(QStringLiteral("“%1” was not converted: it lies on the system’s %2 file system, "
+                                               "which holds no documents.")
+                                    .arg(name, QLatin1String(system)));
+        return;
+    }
     const QString kind = S_ISFIFO(st.st_mode) ? QStringLiteral("a named pipe")
         : S_ISSOCK(st.st_mode)                ? QStringLiteral("a socket")
                                               : QStringLiteral("a device");
-    throw PlatformError(QStringLiteral("“%1” was not converted: it is %2, not a file.")
-                            .arg(QFileInfo(QDir::cleanPath(input)).fileName(), kind));
+    throw PlatformError(QStringLiteral("“%1” was not converted: it is %2, not a file.").arg(name, kind));
 }
 
 // The last path component split at its last dot; a leading dot is part of the name.

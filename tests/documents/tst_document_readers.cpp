@@ -1,10 +1,16 @@
 // The document readers and writers on their own: encodings, resources that
-// must not be fetched, hostile input, and clean failure.
+// must not be fetched, hostile input, and clean failure; and hostile
+// documents taken through the driver as the application converts them.
 
 #include "DocumentFixtures.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
 #include "platform/documents/ZipWriter.h"
+#include "support/ProcessMemory.h"
+#include "support/TestConversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +23,14 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextTable>
+#include <QThread>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DocumentFixtures;
 
@@ -39,6 +52,14 @@ private slots:
     void deepWebArchiveIsRefused_data();
     void deepWebArchiveIsRefused();
     void declaredZipSizeIsCheckedBeforeReading();
+    void entityDeclarationsAreRefused_data();
+    void entityDeclarationsAreRefused();
+    void systemFilesAreNotRead_data();
+    void systemFilesAreNotRead();
+    void packageFilesStayInside_data();
+    void packageFilesStayInside();
+    void entityExpansionIsRefused_data();
+    void entityExpansionIsRefused();
     void writersRoundTripThroughReaders_data();
     void writersRoundTripThroughReaders();
     void failedWriteLeavesNothing();
@@ -335,6 +356,260 @@ void DocumentReadersTest::declaredZipSizeIsCheckedBeforeReading()
     const auto doc = DocumentReaders::read(write("bomb.docx", bytes), "docx", &error);
     QVERIFY(!doc);
     QVERIFY(!error.isEmpty());
+}
+
+// No office document, Word XML or property list declares entities of its
+// own; one that does is refused before it is read, whichever of its XML
+// parts declares them. A document type declaration without entities reads.
+void DocumentReadersTest::entityDeclarationsAreRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto doctype = [](const char *root, bool entity) {
+        return "<!DOCTYPE " + QByteArray(root) + (entity ? " [<!ENTITY x \"Entity\">]>\n" : ">\n");
+    };
+    const QByteArray odtBody = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                               "<text:p>Text</text:p></office:text></office:body></office:document-content>";
+    const QByteArray odtStyles = "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>";
+    const auto odt = [&](bool contentEntity, bool stylesEntity, bool contentDoctype) {
+        ZipWriter zip;
+        zip.add("mimetype", "application/vnd.oasis.opendocument.text", true);
+        zip.add("content.xml", head + (contentDoctype ? doctype("office:document-content", contentEntity) : QByteArray()) + odtBody);
+        zip.add("styles.xml", head + (stylesEntity ? doctype("office:document-styles", true) : QByteArray()) + odtStyles);
+        return zip.finish();
+    };
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto docx = [&](const char *part) {
+        const bool plain = part == nullptr;
+        const auto typed = [&](const char *name, const char *root) {
+            return head + (plain ? doctype(root, false) : qstrcmp(part, name) == 0 ? doctype(root, true) : QByteArray());
+        };
+        ZipWriter zip;
+        zip.add("word/document.xml", typed("document", "w:document") + "<w:document " + w
+                                         + "><w:body><w:p><w:r><w:t>Text</w:t></w:r></w:p></w:body></w:document>");
+        zip.add("word/styles.xml", typed("styles", "w:styles") + "<w:styles " + w + "/>");
+        zip.add("word/_rels/document.xml.rels",
+                typed("rels", "Relationships")
+                    + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>");
+        return zip.finish();
+    };
+    const QByteArray wordml = "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body>"
+                              "<w:p><w:r><w:t>Text</w:t></w:r></w:p></w:body></w:wordDocument>";
+    const QByteArray plist = "<plist version=\"1.0\"><dict><key>WebMainResource</key><dict><key>WebResourceData</key>"
+                             "<data>PHA+VGV4dDwvcD4=</data><key>WebResourceMIMEType</key><string>text/html</string>"
+                             "</dict></dict></plist>";
+    QTest::addRow("odt content") << "odt" << odt(true, false, true) << true;
+    QTest::addRow("odt styles") << "odt" << odt(false, true, false) << true;
+    QTest::addRow("odt, document type without entities") << "odt" << odt(false, false, true) << false;
+    QTest::addRow("docx body") << "docx" << docx("document") << true;
+    QTest::addRow("docx styles") << "docx" << docx("styles") << true;
+    QTest::addRow("docx relationships") << "docx" << docx("rels") << true;
+    QTest::addRow("docx, document type without entities") << "docx" << docx(nullptr) << false;
+    QTest::addRow("wordml") << "wordml" << head + doctype("w:wordDocument", true) + wordml << true;
+    QTest::addRow("wordml, document type without entities") << "wordml" << head + doctype("w:wordDocument", false) + wordml
+                                                            << false;
+    QTest::addRow("webarchive, entity never used") << "webarchive" << head + doctype("plist", true) + plist << true;
+    QTest::addRow("webarchive, document type without entities")
+        << "webarchive"
+        << head + "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n" + plist
+        << false;
+}
+
+void DocumentReadersTest::entityDeclarationsAreRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QString error;
+    const auto doc = DocumentReaders::read(write("entities." + format, content), format, &error);
+    if (refused) {
+        QVERIFY(!doc);
+        QCOMPARE(error, QStringLiteral("the document declares XML entities, which documents of its kind never use"));
+    } else {
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(doc->toPlainText().trimmed(), QStringLiteral("Text"));
+    }
+}
+
+// A file of /proc is a regular file of size 0 that holds the reader's own
+// state: linked under a document's name, it is not read.
+void DocumentReadersTest::systemFilesAreNotRead_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addRow("txt") << "txt";
+    QTest::addRow("html") << "html";
+}
+
+void DocumentReadersTest::systemFilesAreNotRead()
+{
+    QFETCH(QString, format);
+    const QString link = m_dir.filePath("environment." + format);
+    QFile::remove(link);
+    QVERIFY(QFile::link("/proc/self/environ", link));
+    QString error;
+    QVERIFY(!DocumentReaders::read(link, format, &error));
+    QCOMPARE(error, QStringLiteral("the file lies on the system’s proc file system, which holds no documents"));
+}
+
+namespace {
+
+// Converts `input` along `route` through the driver, as a queued item is,
+// on a thread of its own; gives the output, or "failed: " and the message.
+// The wait is a bound on a hang, not a timing: `release` lets a conversion
+// that did not end by itself go, so that the test can end.
+QString convertBounded(const QString &input, const QStringList &route, const QSet<QString> &tools,
+                       const std::function<void()> &release = {})
+{
+    QString result;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            result = ConversionEngine::convert(input, directConversion(route.first(), route.last(), "document"),
+                                               QFileInfo(input).absolutePath() + "/out", tools, {}, {}, {});
+        } catch (const PlatformError &error) {
+            result = "failed: " + error.message();
+        } catch (const ConversionFailure &failure) {
+            result = "failed: " + failure.errorDescription();
+        } catch (const std::exception &error) {
+            result = QStringLiteral("failed: ") + error.what(); // out of memory under a cap
+        }
+    }));
+    thread->start();
+    if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 120000)) {
+        if (release)
+            release();
+        thread->wait();
+        return QStringLiteral("hung");
+    }
+    return result;
+}
+
+} // namespace
+
+// An .rtfd package is read from inside itself only, and only from stored
+// files: a text that leads out of the package is refused, and a pipe put
+// where a picture belongs fails the conversion at once instead of waiting
+// for a writer for ever (no Stop is needed to end it).
+void DocumentReadersTest::packageFilesStayInside_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("message"); // empty: the package converts
+    const QString outside = QStringLiteral("“TXT.rtf” lies outside the document’s folder");
+    QTest::newRow("text linked outside") << "outside" << outside;
+    QTest::newRow("text linked to /proc/self/environ") << "proc" << outside;
+    QTest::newRow("pipe as picture") << "pipe" << "the attachment “dot.png” is not a regular file";
+    QTest::newRow("honest picture") << "honest" << QString();
+}
+
+void DocumentReadersTest::packageFilesStayInside()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, message);
+    QTemporaryDir tmp;
+    const QString package = tmp.filePath("notes.rtfd");
+    QVERIFY(QDir().mkpath(package));
+    const QString text = package + "/TXT.rtf";
+    const QString picture = package + "/dot.png";
+    if (layout == "outside") {
+        QFile secret(tmp.filePath("secret.rtf"));
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("{\\rtf1\\ansi secret}") > 0);
+        secret.close();
+        QVERIFY(QFile::link(secret.fileName(), text));
+    } else if (layout == "proc") {
+        QVERIFY(QFile::link("/proc/self/environ", text));
+    } else {
+        QFile rtf(text);
+        QVERIFY(rtf.open(QIODevice::WriteOnly)
+                && rtf.write("{\\rtf1\\ansi {{\\NeXTGraphic dot.png \\width80 \\height80}\\'ac} inside}") > 0);
+    }
+    if (layout == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    } else {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture, "PNG"));
+    }
+    const QString result = convertBounded(package, {"rtfd", "pdf"}, {}, [&] {
+        // A reader waiting for the pipe's writer gets one that closes at once.
+        const int writer = ::open(QFile::encodeName(picture).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    if (!message.isEmpty()) {
+        QCOMPARE(result, "failed: " + message);
+        return;
+    }
+    QVERIFY2(!result.startsWith("failed: ") && result != "hung", qPrintable(result));
+    QFile pdf(result);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY(bytes.contains("/Subtype /Image"));
+}
+
+// One entity declared and referred to millions of times would expand to
+// gigabytes inside Velmora's own process: such a document is refused before
+// it is read. The address space is capped while it runs, so that a reader
+// that expands it fails here instead of filling the machine.
+void DocumentReadersTest::entityExpansionIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("route");
+    QTest::addColumn<QStringList>("tools");
+    QTest::addColumn<QString>("expected"); // part of the failure; empty: the document converts
+    const QString refused = QStringLiteral("declares XML entities");
+    const QByteArray declaration = "<!ENTITY x \"" + QByteArray(4000, 'x') + "\">";
+    const QByteArray references = QByteArray("&x;").repeated(2000000);
+    ZipWriter odt;
+    odt.add("mimetype", "application/vnd.oasis.opendocument.text", true);
+    odt.add("content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE office:document-content [" + declaration
+                + "]>\n<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                  "<text:section text:name=\"s\"><text:p>"
+                + references + "</text:p></text:section></office:text></office:body></office:document-content>");
+    QTest::newRow("odt to md") << "laughs.odt" << odt.finish() << QStringList{"odt", "md"} << QStringList{"pandoc"}
+                               << refused;
+    QTest::newRow("wordml to pdf")
+        << "laughs.wordml"
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE w:wordDocument [" + declaration
+               + "]>\n<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body>"
+                 "<w:p><w:r><w:t>" + references + "</w:t></w:r></w:p></w:body></w:wordDocument>"
+        << QStringList{"wordml", "pdf"} << QStringList{} << refused;
+    // An SVG picture inside a page is left out; the page converts.
+    const QByteArray svg = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [" + declaration
+        + "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><text>" + references
+        + "</text></svg>";
+    QTest::newRow("html with an SVG picture to pdf")
+        << "laughs.html" << "<p>Text<img src=\"data:image/png;base64," + svg.toBase64() + "\"></p>"
+        << QStringList{"html", "pdf"} << QStringList{} << QString();
+}
+
+void DocumentReadersTest::entityExpansionIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, route);
+    QFETCH(QStringList, tools);
+    QFETCH(QString, expected);
+    const QString input = write(name, bytes);
+    QVERIFY(QFileInfo(input).size() < 12 * 1024 * 1024);
+    QVERIFY(resetPeakResidentSize());
+    QString result;
+    {
+        const AddressSpaceCap cap(1024LL * 1024 * 1024);
+        result = convertBounded(input, route, QSet<QString>(tools.begin(), tools.end()));
+    }
+    const qint64 peak = statusKilobytes("VmHWM") * 1024;
+    if (expected.isEmpty())
+        QVERIFY2(result.endsWith(".pdf") && QFileInfo(result).size() > 0, qPrintable(result));
+    else
+        QVERIFY2(result.startsWith("failed: ") && result.contains(expected) && !result.contains('\n'), qPrintable(result));
+    QVERIFY2(peak < 512LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
 }
 
 void DocumentReadersTest::writersRoundTripThroughReaders_data()

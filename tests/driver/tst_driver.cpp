@@ -434,6 +434,12 @@ private slots:
         QTest::newRow("pipe named .mp4") << "pipe.mp4" << "pipe" << QStringList{"mp4", "mp3"} << pipe;
         QTest::newRow("link to /dev/zero named .eml") << "zero.eml" << "/dev/zero" << QStringList{"eml", "txt"} << device;
         QTest::newRow("link to a pipe named .png") << "link.png" << "pipe.fifo" << QStringList{"png", "jpg"} << pipe;
+        // procfs files are regular files of size 0 that hold Velmora's own state.
+        const QString system = QStringLiteral("it lies on the system’s proc file system, which holds no documents.");
+        QTest::newRow("link to /proc/self/environ named .txt") << "env.txt" << "/proc/self/environ"
+                                                               << QStringList{"txt", "pdf"} << system;
+        QTest::newRow("link to /proc/self/environ named .html") << "env.html" << "/proc/self/environ"
+                                                                << QStringList{"html", "pdf"} << system;
     }
     void specialSourcesAreRefused()
     {

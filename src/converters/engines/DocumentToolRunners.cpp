@@ -81,13 +81,17 @@ std::optional<QString> blockedResource(const QString &complaint)
 
 // pandoc 2.17 drops an OpenDocument section with all it holds: a document
 // with sections goes to it as a private copy with the sections unwrapped,
-// under its own name. Any other document goes as it is.
+// under its own name. Any other document goes as it is, unless its content
+// declares XML entities, which no honest one does.
 QString withoutSections(const QString &input, const QString &work)
 {
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly))
         return input;  // pandoc reports what it cannot read
-    const std::optional<QByteArray> copy = OdtSections::unwrapped(file.readAll());
+    QString refusal;
+    const std::optional<QByteArray> copy = OdtSections::unwrapped(file.readAll(), &refusal);
+    if (!refusal.isEmpty())
+        throw PlatformError(QStringLiteral("“%1” was not converted: %2.").arg(QFileInfo(input).fileName(), refusal));
     if (!copy)
         return input;
     const QString path = QDir(work).filePath(QFileInfo(input).fileName());

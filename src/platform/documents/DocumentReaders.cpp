@@ -1,5 +1,6 @@
 #include "DocumentReaders.h"
 
+#include "ContainedFile.h"
 #include "DocReader.h"
 #include "DocxReader.h"
 #include "HtmlReader.h"
@@ -22,25 +23,13 @@ constexpr qint64 MaxDocumentSize = 512LL * 1024 * 1024;
 
 bool readFile(const QString &path, QByteArray *data, QString *error)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *error = QStringLiteral("the file does not exist");
+    ContainedFile::Failure failure;
+    std::optional<QByteArray> bytes = ContainedFile::read(path, MaxDocumentSize, &failure);
+    if (!bytes) {
+        *error = failure.message;
         return false;
     }
-    if (!info.isFile()) {
-        *error = QStringLiteral("not a regular file");
-        return false;
-    }
-    if (info.size() > MaxDocumentSize) {
-        *error = QStringLiteral("the file is too large");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    *data = file.readAll();
+    *data = std::move(*bytes);
     return true;
 }
 
@@ -75,12 +64,17 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
             err = QStringLiteral("an RTFD document must be a folder");
             return nullptr;
         }
-        QByteArray data;
-        const QString rtf = QDir(path).filePath(QStringLiteral("TXT.rtf"));
-        if (!readFile(rtf, &data, &err)) {
-            err = QStringLiteral("the RTFD folder holds no TXT.rtf");
+        // The text and the attachments are read from inside the package only.
+        ContainedFile::Failure failure;
+        const std::optional<QByteArray> text =
+            ContainedFile::readInside(path, QStringLiteral("TXT.rtf"), MaxDocumentSize, &failure);
+        if (!text) {
+            err = failure.problem == ContainedFile::Problem::Missing
+                ? QStringLiteral("the RTFD folder holds no TXT.rtf")
+                : failure.message;
             return nullptr;
         }
+        const QByteArray &data = *text;
         doc->setAllowedFolder(path);
         doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath() + QLatin1Char('/')));
         ok = RtfReader::read(data, doc.get(), &err, path);

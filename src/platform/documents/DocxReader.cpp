@@ -3,6 +3,7 @@
 #include "DocumentNotes.h"
 #include "SandboxedTextDocument.h"
 #include "WordprocessingParser.h"
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -41,10 +42,31 @@ QString partOfType(const QHash<QString, Relationship> &rels, QLatin1String suffi
     return {};
 }
 
-// The main part named by the package relationships, normally word/document.xml.
-QString mainPart(const ZipArchive &zip)
+// The XML parts of a package, each refused when it declares entities.
+class XmlParts
 {
-    if (const auto rels = zip.read(QStringLiteral("_rels/.rels"), 4 * 1024 * 1024)) {
+public:
+    explicit XmlParts(const ZipArchive &zip) : m_zip(zip) {}
+    std::optional<QByteArray> read(const QString &name, qint64 limit = 256 * 1024 * 1024)
+    {
+        std::optional<QByteArray> part = m_zip.read(name, limit);
+        if (part && XmlEntities::declared(*part)) {
+            m_refused = true;
+            return std::nullopt;
+        }
+        return part;
+    }
+    bool refused() const { return m_refused; }
+
+private:
+    const ZipArchive &m_zip;
+    bool m_refused = false;
+};
+
+// The main part named by the package relationships, normally word/document.xml.
+QString mainPart(XmlParts &parts)
+{
+    if (const auto rels = parts.read(QStringLiteral("_rels/.rels"), 4 * 1024 * 1024)) {
         QXmlStreamReader r(*rels);
         while (!r.atEnd()) {
             if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("Relationship"))
@@ -67,8 +89,13 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
     ZipArchive zip;
     if (!zip.open(data, error))
         return false;
-    const QString main = mainPart(zip);
-    const auto document = zip.read(main);
+    XmlParts parts(zip);
+    const QString main = mainPart(parts);
+    const auto document = parts.read(main);
+    if (parts.refused()) {
+        *error = XmlEntities::refusal();
+        return false;
+    }
     if (!document) {
         *error = QStringLiteral("the document has no readable main part");
         return false;
@@ -76,7 +103,7 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
     const int slash = main.lastIndexOf(QLatin1Char('/'));
     const QString dir = slash >= 0 ? main.left(slash) : QString();
     const QString name = main.mid(slash + 1);
-    const auto relsXml = zip.read(dir + QStringLiteral("/_rels/") + name + QStringLiteral(".rels"), 16 * 1024 * 1024);
+    const auto relsXml = parts.read(dir + QStringLiteral("/_rels/") + name + QStringLiteral(".rels"), 16 * 1024 * 1024);
     const QHash<QString, Relationship> rels = relsXml ? readRelationships(*relsXml) : QHash<QString, Relationship>();
 
     auto partPath = [dir](const QString &target) {
@@ -97,9 +124,15 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
         return zip.read(partPath(it->target), 64 * 1024 * 1024).value_or(QByteArray());
     };
     WordprocessingParser parser(hooks);
-    if (const auto styles = zip.read(dir + QStringLiteral("/styles.xml"), 32 * 1024 * 1024))
+    const auto styles = parts.read(dir + QStringLiteral("/styles.xml"), 32 * 1024 * 1024);
+    const auto numbering = parts.read(dir + QStringLiteral("/numbering.xml"), 32 * 1024 * 1024);
+    if (parts.refused()) {
+        *error = XmlEntities::refusal();
+        return false;
+    }
+    if (styles)
         parser.parseStyles(*styles);
-    if (const auto numbering = zip.read(dir + QStringLiteral("/numbering.xml"), 32 * 1024 * 1024))
+    if (numbering)
         parser.parseNumbering(*numbering);
     DocumentNotes notes;
     if (!parser.parseBody(*document, doc, &notes, error))
@@ -111,10 +144,13 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
         const QString target = partOfType(rels, QLatin1String(type));
         if (target.isEmpty())
             continue;
-        if (const auto xml = zip.read(partPath(target), 64 * 1024 * 1024)) {
-            if (!parser.parseNotes(*xml, kind, doc, &notes, error))
-                return false;
+        const auto xml = parts.read(partPath(target), 64 * 1024 * 1024);
+        if (parts.refused()) {
+            *error = XmlEntities::refusal();
+            return false;
         }
+        if (xml && !parser.parseNotes(*xml, kind, doc, &notes, error))
+            return false;
     }
     notes.appendTo(doc);
     return true;

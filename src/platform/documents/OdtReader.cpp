@@ -7,6 +7,7 @@
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
 #include "TableMerges.h"
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -738,9 +739,14 @@ bool OdtReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString
         *error = QStringLiteral("the document has no readable content");
         return false;
     }
+    const auto styles = zip.read(QStringLiteral("styles.xml"), 64 * 1024 * 1024);
+    if (XmlEntities::declared(*content) || (styles && XmlEntities::declared(*styles))) {
+        *error = XmlEntities::refusal();
+        return false;
+    }
     DocumentNotes notes;
     Reader reader(zip, doc, &notes);
-    if (const auto styles = zip.read(QStringLiteral("styles.xml"), 64 * 1024 * 1024))
+    if (styles)
         reader.readStyles(*styles);
     if (!reader.readContent(*content, error))
         return false;

@@ -1,5 +1,6 @@
 #include "OdtSections.h"
 
+#include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
 #include "ZipWriter.h"
 
@@ -29,7 +30,7 @@ bool isSectionSource(const QXmlStreamReader &reader)
 
 std::optional<QByteArray> unwrappedContent(const QByteArray &content)
 {
-    if (!content.contains("section"))
+    if (!content.contains("section") || XmlEntities::declared(content))
         return std::nullopt;
     QXmlStreamReader reader(content);
     QByteArray out;
@@ -56,7 +57,7 @@ std::optional<QByteArray> unwrappedContent(const QByteArray &content)
     return out;
 }
 
-std::optional<QByteArray> unwrapped(const QByteArray &odt)
+std::optional<QByteArray> unwrapped(const QByteArray &odt, QString *refusal)
 {
     ZipArchive archive;
     if (!archive.open(odt, nullptr))
@@ -64,6 +65,11 @@ std::optional<QByteArray> unwrapped(const QByteArray &odt)
     const std::optional<QByteArray> content = archive.read(QStringLiteral("content.xml"));
     if (!content)
         return std::nullopt;
+    if (XmlEntities::declared(*content)) {
+        if (refusal)
+            *refusal = XmlEntities::refusal();
+        return std::nullopt;
+    }
     const std::optional<QByteArray> rewritten = unwrappedContent(*content);
     if (!rewritten)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "BorderedTable.h"
+#include "ContainedFile.h"
 #include "platform/common/CodePageDecoder.h"
 #include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
@@ -8,9 +9,6 @@
 #include "SandboxedTextDocument.h"
 
 #include <QColor>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -127,6 +125,8 @@ private:
     DocumentNotes *m_notes;
     QTextCursor m_cursor;
     QString m_folder;
+    // Why the document cannot be read, found while reading it.
+    QString m_failure;
     std::vector<State> m_stack;
     QString m_pending;
     QString m_destText;
@@ -459,14 +459,15 @@ void Parser::groupEnded(const State &closed)
         if (space > 0)
             name = name.left(space);
         if (!m_folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1String(".."))) {
-            const QString base = QFileInfo(m_folder).canonicalFilePath();
-            const QString file = QFileInfo(QDir(m_folder).filePath(name)).canonicalFilePath();
-            if (!base.isEmpty() && file.startsWith(base + QLatin1Char('/'))) {
-                QFile f(file);
-                if (f.size() < 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly)) {
-                    const QImage image = ImageLoader::fromData(f.readAll());
-                    insertImage(image, image.width() * 0.75, image.height() * 0.75);
-                }
+            // A missing attachment is left out; one that leads out of the
+            // package or is no stored file fails the document.
+            ContainedFile::Failure failure;
+            const std::optional<QByteArray> bytes = ContainedFile::readInside(m_folder, name, 64 * 1024 * 1024, &failure);
+            if (bytes) {
+                const QImage image = ImageLoader::fromData(*bytes);
+                insertImage(image, image.width() * 0.75, image.height() * 0.75);
+            } else if (failure.problem != ContainedFile::Problem::Missing && m_failure.isEmpty()) {
+                m_failure = QStringLiteral("the attachment ") + failure.message;
             }
         }
         m_dropAttachmentChar = true;
@@ -877,6 +878,10 @@ bool Parser::run(QString *error)
             const State closed = m_stack.back();
             m_stack.pop_back();
             groupEnded(closed);
+            if (!m_failure.isEmpty()) {
+                *error = m_failure;
+                return false;
+            }
             while (!m_fields.empty() && m_fields.back().depth > m_stack.size())
                 m_fields.pop_back();
             ++i;

@@ -1,5 +1,6 @@
 #include "SandboxedTextDocument.h"
 
+#include "ContainedFile.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QDir>
@@ -60,9 +61,10 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
     const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(m_allowedFolder + QLatin1Char('/')))
         return {};
-    QFile file(canonical);
-    if (!QFileInfo(canonical).isFile() || file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    ContainedFile::Failure failure;
+    const std::optional<QByteArray> bytes = ContainedFile::readInside(
+        m_allowedFolder, canonical.mid(m_allowedFolder.size() + 1), 64 * 1024 * 1024, &failure);
+    if (!bytes)
         return {};
-    const QByteArray bytes = file.readAll();
-    return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+    return type == QTextDocument::ImageResource ? imageFromBytes(*bytes) : QVariant(QString::fromUtf8(*bytes));
 }

@@ -4,6 +4,7 @@
 #include "PlistNesting.h"
 #include "SandboxedTextDocument.h"
 #include "TextReader.h"
+#include "platform/common/XmlEntities.h"
 
 #include <QUrl>
 
@@ -49,6 +50,12 @@ bool WebarchiveReader::read(const QByteArray &data, SandboxedTextDocument *doc, 
 {
     if (!data.startsWith("bplist00") && !data.left(256).contains("<?xml") && !data.left(256).contains("<plist")) {
         *error = QStringLiteral("the file is not a web archive");
+        return false;
+    }
+    // libplist leaves declared entities unexpanded (it refuses a reference
+    // to one); the archive is refused at once all the same.
+    if (!data.startsWith("bplist00") && XmlEntities::declared(data)) {
+        *error = XmlEntities::refusal();
         return false;
     }
     // Real archives nest a few levels; libplist would exhaust the stack on

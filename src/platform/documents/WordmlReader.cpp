@@ -3,6 +3,7 @@
 #include "DocumentNotes.h"
 #include "SandboxedTextDocument.h"
 #include "WordprocessingParser.h"
+#include "platform/common/XmlEntities.h"
 
 #include <QHash>
 
@@ -10,6 +11,10 @@ bool WordmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStr
 {
     if (!data.left(4096).contains("wordDocument")) {
         *error = QStringLiteral("the file is not a Word XML document");
+        return false;
+    }
+    if (XmlEntities::declared(data)) {
+        *error = XmlEntities::refusal();
         return false;
     }
     QHash<QString, QByteArray> pictures;
