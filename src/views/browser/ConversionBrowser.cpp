@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 ConversionBrowser::ConversionBrowser(ConverterViewModel *model, QWidget *parent)
@@ -158,6 +159,14 @@ bool ConversionBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_listBox && event->type() == QEvent::Resize)
         m_placeholder->setGeometry(m_listBox->rect());
+    // A list view lays its rows out again when it grows or shrinks along
+    // them only; rows as wide as the list need it when the width changes too
+    // (the window fitted to a small screen, a pane narrowed).
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            m_list->doItemsLayout();
+    }
     if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_list->viewport()->update();
     // Shown for the first time, the list centres the selection it was given
