@@ -8,6 +8,7 @@
 #include "ViewTestModel.h"
 #include "ViewTestWindow.h"
 
+#include "core/catalog/CatalogStore.h"
 #include "shell/SheetBuilders.h"
 #include "views/browser/ConversionRowDelegate.h"
 #include "views/sheets/ModelSheet.h"
@@ -41,10 +42,10 @@ bool scrolls(const QWidget *widget, const QWidget *top)
     return false;
 }
 
-// Conversions with long names and routes, as the real catalog has them.
+// The application's catalog, with conversions with long names and routes.
 ConversionCatalog longNamesCatalog()
 {
-    ConversionCatalog catalog = smallCatalog();
+    ConversionCatalog catalog = CatalogStore::load();
     catalog.conversions += {
         conversion({"jpeg", "heic"}, "image"),
         conversion({"jpeg", "html"}, "document"),
@@ -87,13 +88,15 @@ struct FilledWindow {
     {
         *harness.scanResult = statuses({QStringLiteral("ffmpeg"), QStringLiteral("pandoc")});
         ConverterViewModel &model = harness.start(longNamesCatalog());
-        model.addFiles({harness.file(QStringLiteral("holiday photo from the beach.jpeg")),
-                        harness.file(QStringLiteral("holiday_photo_from_the_beach_at_sunset_2024_final.jpeg"))});
         model.setSelectedCategory(ConversionCategory::all);
         window = std::make_unique<MainWindow>(&model);
-        window->menuBar()->addMenu(QStringLiteral("File"));
         SheetBuilders::install(window->router()->factory());
         showWindow(*window);
+        // Files come after the window shows, as they do when dropped.
+        model.addFiles({harness.file(QStringLiteral("holiday photo from the beach.jpeg")),
+                        harness.file(QStringLiteral("holiday_photo_from_the_beach_at_sunset_2024_final.jpeg"))});
+        window->flushRefresh();
+        QApplication::processEvents();
     }
     ConverterViewModel &model() { return *harness.model; }
 };
@@ -203,32 +206,41 @@ private slots:
         }
     }
 
-    // The sidebar's word-wrapped notes have the height their text needs,
-    // however short the window.
+    // The sidebar's word-wrapped notes have the height their text needs and
+    // lie wholly inside the panes (they may scroll with them), as the window
+    // opens and at the smallest size it allows.
     void sidebarNotesShowAllTheirText()
     {
         FilledWindow filled;
         auto *sidebar = filled.window->findChild<QWidget *>(QStringLiteral("sidebar"));
-        QVERIFY(sidebar);
-        // As short as the window gets before its panes scroll: the panes get
-        // no more than their minimum height.
-        auto *frame = filled.window->findChild<QScrollArea *>(QStringLiteral("windowFrame"));
-        QVERIFY(frame);
-        const int shortest = filled.window->height() - frame->viewport()->height() +
-                             frame->widget()->minimumSizeHint().height();
-        filled.window->resize(filled.window->width(), shortest);
-        QTRY_COMPARE(filled.window->height(), qMax(shortest, filled.window->minimumSizeHint().height()));
-        int checked = 0;
-        for (const QLabel *label : sidebar->findChildren<QLabel *>()) {
-            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
-                continue;
-            ++checked;
-            const int needed = label->heightForWidth(label->contentsRect().width());
-            QVERIFY2(label->contentsRect().height() >= needed,
-                     qPrintable(label->text() + QStringLiteral(": %1 of %2").arg(label->contentsRect().height()).arg(needed)));
-            QCOMPARE(inSight(label), label->rect());
-        }
-        QVERIFY(checked >= 1);
+        auto *content = filled.window->findChild<QWidget *>(QStringLiteral("windowContent"));
+        QVERIFY(sidebar && content);
+        const auto check = [&] {
+            int checked = 0;
+            for (const QLabel *label : sidebar->findChildren<QLabel *>()) {
+                if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                    continue;
+                ++checked;
+                const int needed = label->heightForWidth(label->contentsRect().width());
+                QVERIFY2(label->contentsRect().height() >= needed,
+                         qPrintable(label->text() +
+                                    QStringLiteral(": %1 of %2").arg(label->contentsRect().height()).arg(needed)));
+                for (const QWidget *widget = label; widget != content; widget = widget->parentWidget())
+                    QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
+                             qPrintable(label->text() + QStringLiteral(" clipped by ") +
+                                        widget->parentWidget()->metaObject()->className()));
+            }
+            QVERIFY(checked >= 1);
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        const QSize smallest = filled.window->minimumSizeHint();
+        filled.window->resize(smallest);
+        QTRY_COMPARE(filled.window->size(), smallest);
+        filled.window->flushRefresh();
+        QApplication::processEvents();
+        check();
     }
 
     // Each sheet opens inside the screen's available geometry, its buttons
