@@ -4,6 +4,7 @@
 #include "views/kit/SymbolView.h"
 #include "views/kit/TextLabel.h"
 #include "views/shared/PrimaryButton.h"
+#include "views/sheets/SheetScrollArea.h"
 #include "views/sheets/ToolState.h"
 
 #include <QHBoxLayout>
@@ -120,18 +121,28 @@ EnginePromptSheet::EnginePromptSheet(ConverterViewModel *model, const EngineProm
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
+    // The middle scrolls on a short screen; the title and the buttons stay.
+    auto *scroll = new SheetScrollArea(this);
+    scroll->setObjectName(QStringLiteral("promptScroll"));
+    scroll->setHintsWholeContent(true);
+    auto *middle = new QVBoxLayout(scroll->content());
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(16);
+
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(6);
-    layout->addLayout(m_rowsLayout);
+    middle->addLayout(m_rowsLayout);
 
     m_readyFiles = new TextLabel(Theme::TextStyle::callout, Theme::Role::secondaryText);
     m_readyFiles->setObjectName(QStringLiteral("readyFilesLabel"));
     m_readyFiles->setWordWrap(true);
-    layout->addWidget(m_readyFiles);
+    middle->addWidget(m_readyFiles);
     m_note = new TextLabel(Theme::TextStyle::caption, Theme::Role::secondaryText);
     m_note->setObjectName(QStringLiteral("installNoteLabel"));
     m_note->setWordWrap(true);
-    layout->addWidget(m_note);
+    middle->addWidget(m_note);
+    middle->addStretch(1);
+    layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);

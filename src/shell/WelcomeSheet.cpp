@@ -6,6 +6,7 @@
 #include "views/kit/SymbolView.h"
 #include "views/kit/TextLabel.h"
 #include "views/shared/PrimaryButton.h"
+#include "views/sheets/SheetScrollArea.h"
 #include "views/sheets/ToolState.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,14 @@ WelcomeSheet::WelcomeSheet(ConverterViewModel *model, QWidget *parent) : ModelSh
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
+    // The middle scrolls on a short screen; the title and the buttons stay.
+    auto *scroll = new SheetScrollArea(this);
+    scroll->setObjectName(QStringLiteral("welcomeScroll"));
+    scroll->setHintsWholeContent(true);
+    auto *middle = new QVBoxLayout(scroll->content());
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(16);
+
     auto *card = new SetupCard(this);
     card->setObjectName(QStringLiteral("builtInCard"));
     auto *cardRow = new QHBoxLayout;
@@ -72,18 +81,18 @@ WelcomeSheet::WelcomeSheet(ConverterViewModel *model, QWidget *parent) : ModelSh
     cardText->addWidget(builtInNote);
     cardRow->addLayout(cardText, 1);
     card->contentLayout()->addLayout(cardRow);
-    layout->addWidget(card);
+    middle->addWidget(card);
 
-    layout->addWidget(new TextLabel(QStringLiteral("Add free engines for everything else"), Theme::TextStyle::headline));
+    middle->addWidget(new TextLabel(QStringLiteral("Add free engines for everything else"), Theme::TextStyle::headline));
 
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(6);
-    layout->addLayout(m_rowsLayout);
+    middle->addLayout(m_rowsLayout);
 
     m_total = new TextLabel(Theme::TextStyle::callout);
     m_total->setTextStyle(Theme::TextStyle::callout, QFont::Medium);
     m_total->setObjectName(QStringLiteral("totalLabel"));
-    layout->addWidget(m_total);
+    middle->addWidget(m_total);
 
     auto *note = new TextLabel(
         QStringLiteral("Engines come from Homebrew, the free package manager for the Mac. If Homebrew is missing, "
@@ -91,7 +100,9 @@ WelcomeSheet::WelcomeSheet(ConverterViewModel *model, QWidget *parent) : ModelSh
                        "all of this later from Engine Setup."),
         Theme::TextStyle::caption, Theme::Role::secondaryText);
     note->setWordWrap(true);
-    layout->addWidget(note);
+    middle->addWidget(note);
+    middle->addStretch(1);
+    layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

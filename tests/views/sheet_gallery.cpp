@@ -1,5 +1,11 @@
-// Renders every sheet in its typical states, light and dark, to PNG files.
+// Renders every sheet in its typical states, light and dark, to PNG files,
+// and the main window with files queued and each sheet over it, sized for the
+// screen it runs on.
 #include "support/ModelFixture.h"
+#include "shell/SheetBuilders.h"
+#include "views/sheets/SheetDialog.h"
+#include "views/window/MainWindow.h"
+#include "views/window/SheetRouter.h"
 #include "views/kit/Theme.h"
 #include "shell/EnginePromptSheet.h"
 #include "shell/InstallingSheet.h"
@@ -17,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -43,6 +50,73 @@ QList<EngineSet> engineSets()
 }
 
 using SheetMaker = std::function<QDialog *(ConverterViewModel *)>;
+
+// The main window as it opens on this screen, with a few files queued and a
+// search that lists conversions with long names, then each sheet over it.
+void renderWindow(ConverterViewModel *model, const QString &folder, const QString &prefix, const QDir &files)
+{
+    // The sheets open below, each built by its own builder.
+    model->setActiveSheet(std::nullopt);
+    MainWindow window(model);
+    SheetBuilders::install(window.router()->factory());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("%s: window not shown\n", qPrintable(prefix));
+    QList<QUrl> urls;
+    for (const char *name : {"holiday photo.jpg", "scan.jpeg", "report.docx"}) {
+        QFile file(files.filePath(QLatin1String(name)));
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        urls.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    model->addFiles(urls);
+    model->setSearchText(QStringLiteral("jpeg"));
+    window.flushRefresh();
+    QCoreApplication::processEvents();
+    std::printf("%s: screen %d x %d, window %d x %d\n", qPrintable(prefix), window.screen()->availableGeometry().width(),
+                window.screen()->availableGeometry().height(), window.frameGeometry().width(),
+                window.frameGeometry().height());
+    window.grab().save(QDir(folder).filePath(prefix + QStringLiteral("-window.png")));
+    // The whole catalog searched, nothing queued.
+    model->clearQueue();
+    model->setSearchText(QStringLiteral("docx"));
+    window.flushRefresh();
+    QCoreApplication::processEvents();
+    window.grab().save(QDir(folder).filePath(prefix + QStringLiteral("-window-docx.png")));
+    model->setSearchText(QString());
+    model->addFiles(urls);
+
+    EnginePrompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.toolIDs = {QStringLiteral("ffmpeg"), QStringLiteral("pandoc"), QStringLiteral("soffice")};
+    prompt.purpose = QStringLiteral("to convert these 3 files to GIF");
+    prompt.readyCount = 1;
+    prompt.totalCount = 3;
+    const QList<std::pair<const char *, ActiveSheet>> sheets = {
+        {"welcome", ActiveSheet::welcome()},        {"engines", ActiveSheet::engineSetup()},
+        {"coverage", ActiveSheet::coverage()},      {"settings", ActiveSheet::preferences()},
+        {"legal", ActiveSheet::legal()},            {"prompt", ActiveSheet::enginePrompt(prompt)},
+        {"installing", ActiveSheet::installing()},
+    };
+    for (const auto &[name, sheet] : sheets) {
+        model->setActiveSheet(sheet);
+        window.flushRefresh();
+        SheetDialog *dialog = window.router()->currentDialog();
+        if (!dialog)
+            continue;
+        if (!QTest::qWaitForWindowExposed(dialog))
+            std::printf("%s %s: sheet not shown\n", qPrintable(prefix), name);
+        if (auto *modelSheet = qobject_cast<ModelSheet *>(dialog))
+            modelSheet->refreshNow();
+        QCoreApplication::processEvents();
+        std::printf("%s %s: sheet %d,%d %d x %d\n", qPrintable(prefix), name, dialog->frameGeometry().x(),
+                    dialog->frameGeometry().y(), dialog->frameGeometry().width(), dialog->frameGeometry().height());
+        dialog->grab().save(QDir(folder).filePath(prefix + QStringLiteral("-over-%1.png").arg(QLatin1String(name))));
+        model->setActiveSheet(std::nullopt);
+        window.flushRefresh();
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace
 
@@ -85,6 +159,12 @@ int main(int argc, char **argv)
             fixture.world->statuses = set.statuses;
             fixture.world->homebrew = set.homebrew;
             auto model = fixture.scannedModel();
+            if (std::strcmp(set.name, "broken") != 0) {
+                QTemporaryDir files;
+                renderWindow(model.get(), folder, QStringLiteral("%1-%2").arg(QLatin1String(set.name), QLatin1String(look)),
+                             QDir(files.path()));
+                model->clearQueue();
+            }
             for (const auto &[name, make] : sheets) {
                 QDialog *sheet = make(model.get());
                 sheet->show();

@@ -2,15 +2,27 @@
 // 1280 by 720 screen, and on 1920 by 1200 at twice the scale): it opens
 // within the screen's available geometry, cannot be held larger than it, and
 // Convert and the file list are in sight; on a screen with room it keeps its
-// designed size.
+// designed size. Nothing runs past the window's edge, a conversion row keeps
+// its source and target whole, the sidebar's notes show all their text, and
+// every sheet fits the screen with its buttons in sight.
 #include "ViewTestModel.h"
 #include "ViewTestWindow.h"
 
+#include "core/catalog/CatalogStore.h"
+#include "shell/SheetBuilders.h"
+#include "views/browser/ConversionRowDelegate.h"
+#include "views/sheets/ModelSheet.h"
+#include "views/sheets/SheetDialog.h"
+#include "views/window/SheetRouter.h"
 #include "views/window/WindowFit.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace ViewTest;
@@ -19,6 +31,75 @@ namespace {
 
 // The part of `widget` in sight, in its own coordinates.
 QRect inSight(const QWidget *widget) { return widget->visibleRegion().boundingRect(); }
+
+// True when `widget` lies in a scrolling area of `top` (it may be scrolled
+// out of sight).
+bool scrolls(const QWidget *widget, const QWidget *top)
+{
+    for (const QWidget *w = widget->parentWidget(); w && w != top; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(w))
+            return true;
+    return false;
+}
+
+// The application's catalog, with conversions with long names and routes.
+ConversionCatalog longNamesCatalog()
+{
+    ConversionCatalog catalog = CatalogStore::load();
+    catalog.conversions += {
+        conversion({"jpeg", "heic"}, "image"),
+        conversion({"jpeg", "html"}, "document"),
+        conversion({"docx", "asciidoc"}, "document"),
+        conversion({"docx", "odt", "html", "asciidoc"}, "document"),
+        conversion({"jpeg", "png", "pdf", "docx"}, "document"),
+    };
+    return catalog;
+}
+
+// A sheet of this kind; a prompt asks for four engines at once.
+ActiveSheet sheetOf(ActiveSheet::Kind kind)
+{
+    switch (kind) {
+    case ActiveSheet::Kind::welcome: return ActiveSheet::welcome();
+    case ActiveSheet::Kind::engineSetup: return ActiveSheet::engineSetup();
+    case ActiveSheet::Kind::coverage: return ActiveSheet::coverage();
+    case ActiveSheet::Kind::preferences: return ActiveSheet::preferences();
+    case ActiveSheet::Kind::legal: return ActiveSheet::legal();
+    case ActiveSheet::Kind::installing: return ActiveSheet::installing();
+    case ActiveSheet::Kind::enginePrompt: break;
+    }
+    EnginePrompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.toolIDs = {QStringLiteral("ffmpeg"), QStringLiteral("pandoc"), QStringLiteral("soffice"),
+                      QStringLiteral("magick")};
+    prompt.purpose = QStringLiteral("to convert these 3 files to GIF");
+    prompt.readyCount = 1;
+    prompt.totalCount = 3;
+    return ActiveSheet::enginePrompt(prompt);
+}
+
+// The window on this screen with files queued and engines missing, so every
+// pane has its fullest content.
+struct FilledWindow {
+    Harness harness;
+    std::unique_ptr<MainWindow> window;
+
+    FilledWindow()
+    {
+        *harness.scanResult = statuses({QStringLiteral("ffmpeg"), QStringLiteral("pandoc")});
+        ConverterViewModel &model = harness.start(longNamesCatalog());
+        model.setSelectedCategory(ConversionCategory::all);
+        window = std::make_unique<MainWindow>(&model);
+        SheetBuilders::install(window->router()->factory());
+        showWindow(*window);
+        // Files come after the window shows, as they do when dropped.
+        model.addFiles({harness.file(QStringLiteral("holiday photo from the beach.jpeg")),
+                        harness.file(QStringLiteral("holiday_photo_from_the_beach_at_sunset_2024_final.jpeg"))});
+        window->flushRefresh();
+        QApplication::processEvents();
+    }
+    ConverterViewModel &model() { return *harness.model; }
+};
 
 } // namespace
 
@@ -49,6 +130,166 @@ private slots:
         }
         auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
         QCOMPARE(inSight(convert), convert->rect());
+    }
+
+    // Every row's title shows its source and target whole, inside the list.
+    void rowsKeepSourceAndTarget()
+    {
+        FilledWindow filled;
+        auto *list = filled.window->findChild<QListView *>(QStringLiteral("conversionList"));
+        QVERIFY(list);
+        const auto checkRows = [&](const QString &expected) {
+            filled.window->flushRefresh();
+            QApplication::processEvents();
+            QStringList titles;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QRect rect = list->visualRect(index);
+                const ConversionRowDelegate::Layout parts = ConversionRowDelegate::layout(rect, index);
+                const QString title = index.data(Qt::DisplayRole).toString();
+                titles.append(title);
+                QCOMPARE(parts.title, title);
+                QVERIFY2(parts.text.left() >= rect.left() && parts.badge.right() <= list->viewport()->width(),
+                         qPrintable(title + QStringLiteral(": row %1 to %2, badge to %3, list %4")
+                                                .arg(rect.left())
+                                                .arg(rect.right())
+                                                .arg(parts.badge.right())
+                                                .arg(list->viewport()->width())));
+            }
+            QVERIFY2(titles.contains(expected), qPrintable(titles.join(u',')));
+        };
+        // JPEG files queued: the conversions from JPEG.
+        checkRows(QStringLiteral("JPEG \u2192 HEIC"));
+        // The whole catalog searched for DOCX.
+        filled.model().clearQueue();
+        filled.model().setSearchText(QStringLiteral("docx"));
+        checkRows(QStringLiteral("DOCX \u2192 ASCIIDOC"));
+    }
+
+    // The columns end inside the window: no pane is wider than its place,
+    // and no control inside the window reaches past its right edge.
+    void nothingPastTheWindowEdge()
+    {
+        FilledWindow filled;
+        MainWindow &window = *filled.window;
+        auto *content = window.findChild<QWidget *>(QStringLiteral("windowContent"));
+        auto *frame = window.findChild<QScrollArea *>(QStringLiteral("windowFrame"));
+        QVERIFY(content && frame);
+        QVERIFY2(content->width() <= frame->viewport()->width(),
+                 qPrintable(QStringLiteral("content %1, room %2").arg(content->width()).arg(frame->viewport()->width())));
+        auto *inspector = window.findChild<QScrollArea *>(QStringLiteral("inspector"));
+        QVERIFY(inspector);
+        QVERIFY(inspector->mapTo(&window, QPoint(inspector->width(), 0)).x() <= window.width());
+        // Every conversion from the queued files: built in, needing engines,
+        // multi-stage, each with its own target and route notes.
+        QStringList ids;
+        for (const Conversion &conversion : filled.model().visibleConversions())
+            ids.append(conversion.id);
+        QVERIFY(ids.size() >= 3);
+        for (const QString &id : std::as_const(ids)) {
+            filled.model().setSelectedConversionID(id);
+            window.flushRefresh();
+            QApplication::processEvents();
+            QVERIFY2(inspector->widget()->width() <= inspector->viewport()->width(),
+                     qPrintable(id + QStringLiteral(": inspector content %1, room %2")
+                                         .arg(inspector->widget()->width())
+                                         .arg(inspector->viewport()->width())));
+            const int edge = inspector->viewport()->mapTo(&window, QPoint(inspector->viewport()->width(), 0)).x();
+            for (const QWidget *widget : inspector->widget()->findChildren<QWidget *>()) {
+                if (!widget->isVisible())
+                    continue;
+                const int right = widget->mapTo(&window, QPoint(widget->width(), 0)).x();
+                QVERIFY2(right <= edge, qPrintable(id + QStringLiteral(": ") + widget->metaObject()->className() +
+                                                   QStringLiteral(" ") + widget->objectName() +
+                                                   QStringLiteral(" ends at %1 of %2").arg(right).arg(edge)));
+            }
+        }
+    }
+
+    // The sidebar's word-wrapped notes have the height their text needs and
+    // lie wholly inside the panes (they may scroll with them), as the window
+    // opens and at the smallest size it allows.
+    void sidebarNotesShowAllTheirText()
+    {
+        FilledWindow filled;
+        auto *sidebar = filled.window->findChild<QWidget *>(QStringLiteral("sidebar"));
+        auto *content = filled.window->findChild<QWidget *>(QStringLiteral("windowContent"));
+        QVERIFY(sidebar && content);
+        const auto check = [&] {
+            int checked = 0;
+            for (const QLabel *label : sidebar->findChildren<QLabel *>()) {
+                if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                    continue;
+                ++checked;
+                const int needed = label->heightForWidth(label->contentsRect().width());
+                QVERIFY2(label->contentsRect().height() >= needed,
+                         qPrintable(label->text() +
+                                    QStringLiteral(": %1 of %2").arg(label->contentsRect().height()).arg(needed)));
+                for (const QWidget *widget = label; widget != content; widget = widget->parentWidget())
+                    QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
+                             qPrintable(label->text() + QStringLiteral(" clipped by ") +
+                                        widget->parentWidget()->metaObject()->className()));
+            }
+            QVERIFY(checked >= 1);
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        const QSize smallest = filled.window->minimumSizeHint();
+        filled.window->resize(smallest);
+        QTRY_COMPARE(filled.window->size(), smallest);
+        filled.window->flushRefresh();
+        QApplication::processEvents();
+        check();
+    }
+
+    // Each sheet opens inside the screen's available geometry, its buttons
+    // (those outside its scrolling middle) wholly in sight.
+    void sheetsFitTheScreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("welcome") << int(ActiveSheet::Kind::welcome)
+                                 << QStringList{QStringLiteral("notNowButton"), QStringLiteral("installSelectedButton")};
+        QTest::newRow("engine setup") << int(ActiveSheet::Kind::engineSetup)
+                                      << QStringList{QStringLiteral("rescanButton"), QStringLiteral("doneButton")};
+        QTest::newRow("settings") << int(ActiveSheet::Kind::preferences)
+                                  << QStringList{QStringLiteral("doneButton"), QStringLiteral("rescanButton"),
+                                                 QStringLiteral("resetButton")};
+        QTest::newRow("coverage") << int(ActiveSheet::Kind::coverage)
+                                  << QStringList{QStringLiteral("doneButton"), QStringLiteral("openEngineSetupButton")};
+        QTest::newRow("legal") << int(ActiveSheet::Kind::legal) << QStringList{QStringLiteral("doneButton")};
+        QTest::newRow("engine prompt") << int(ActiveSheet::Kind::enginePrompt)
+                                       << QStringList{QStringLiteral("cancelButton"), QStringLiteral("installButton")};
+        QTest::newRow("installing") << int(ActiveSheet::Kind::installing) << QStringList{QStringLiteral("closeButton")};
+    }
+
+    void sheetsFitTheScreen()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, buttons);
+        FilledWindow filled;
+        filled.model().setActiveSheet(sheetOf(ActiveSheet::Kind(kind)));
+        filled.window->flushRefresh();
+        SheetDialog *dialog = filled.window->router()->currentDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        if (auto *modelSheet = qobject_cast<ModelSheet *>(dialog))
+            modelSheet->refreshNow();
+        QApplication::processEvents();
+
+        const QRect available = dialog->screen()->availableGeometry();
+        qInfo() << "screen" << available << "sheet" << dialog->frameGeometry();
+        QVERIFY(available.contains(dialog->frameGeometry()));
+        for (const QString &name : buttons) {
+            auto *button = dialog->findChild<QAbstractButton *>(name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            QCOMPARE(inSight(button), button->rect());
+        }
+        for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && !scrolls(button, dialog))
+                QVERIFY2(inSight(button) == button->rect(), qPrintable(button->objectName() + button->text()));
+        }
     }
 
     void designedSizesWhereThereIsRoom_data()

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ConversionBrowser::ConversionBrowser(ConverterViewModel *model, QWidget *parent)
@@ -58,6 +60,7 @@ ConversionBrowser::ConversionBrowser(ConverterViewModel *model, QWidget *parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(clear);
     m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ConversionBrowser::selectionChangedByUser);
 
@@ -158,6 +161,16 @@ bool ConversionBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_listBox && event->type() == QEvent::Resize)
         m_placeholder->setGeometry(m_listBox->rect());
+    // A list view lays its rows out again when it grows or shrinks along
+    // them only; rows as wide as the list need it when the width changes too
+    // (the window fitted to a small screen, a pane narrowed, the scroll bar
+    // shown or hidden).
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        // After the event: the view may be inside its own layout pass.
+        if (resize->size().width() != resize->oldSize().width())
+            QTimer::singleShot(0, m_list, [list = m_list] { list->doItemsLayout(); });
+    }
     if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_list->viewport()->update();
     // Shown for the first time, the list centres the selection it was given

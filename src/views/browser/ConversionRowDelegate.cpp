@@ -36,6 +36,49 @@ QSize ConversionRowDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     return {qMax(option.rect.width(), 300), rowHeight()};
 }
 
+ConversionRowDelegate::Layout ConversionRowDelegate::layout(const QRect &rect, const QModelIndex &index)
+{
+    const QRect row = rect.adjusted(inset, inset, -inset, -inset);
+    const QRect content = row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const int midY = content.center().y();
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics captionMetrics(captionFont());
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString kind = index.data(ConversionListModel::KindTextRole).toString();
+    const QString badge = index.data(ConversionListModel::BadgeTextRole).toString();
+
+    Layout parts;
+    parts.well = QRect(content.left(), midY - well / 2 + 1, well, well);
+    const int textLeft = parts.well.right() + 1 + spacing;
+    const int titleWidth = titleMetrics.horizontalAdvance(title) + 1;
+    // The room the title leaves beside a kind and a badge of these widths.
+    const auto room = [&](int kindColumn, int badgeColumn) {
+        return content.right() + 1 - badgeColumn - (kindColumn > 0 ? spacing + kindColumn : 0) - spacing - textLeft;
+    };
+    int badgeColumn = badgeWidth;
+    int kindColumn = kindWidth;
+    if (room(kindColumn, badgeColumn) < titleWidth) {
+        // The kind keeps its text whole or gives way.
+        kindColumn = captionMetrics.horizontalAdvance(kind) + 1;
+        if (room(kindColumn, badgeColumn) < titleWidth)
+            kindColumn = 0;
+    }
+    if (room(kindColumn, badgeColumn) < titleWidth) {
+        // The badge narrows to its text, then shrinks its text.
+        const int natural = qMin(badgeWidth, StatusBadge::naturalSize(badge).width());
+        badgeColumn = qMax(qMin(natural, badgeColumn - (titleWidth - room(kindColumn, badgeColumn))),
+                           StatusBadge::naturalSize(QString()).width() + captionMetrics.averageCharWidth() * 3);
+    }
+    parts.badge = QRect(content.right() + 1 - badgeColumn, content.top(), badgeColumn, content.height());
+    if (kindColumn > 0)
+        parts.kind = QRect(parts.badge.left() - spacing - kindColumn, content.top(), kindColumn, content.height());
+    const int textRight = (kindColumn > 0 ? parts.kind.left() : parts.badge.left()) - spacing;
+    const int textHeight = titleMetrics.height() + 2 + captionMetrics.height();
+    parts.text = QRect(textLeft, midY - textHeight / 2 + 1, qMax(0, textRight - textLeft), textHeight);
+    parts.title = titleMetrics.elidedText(title, Qt::ElideRight, parts.text.width());
+    return parts;
+}
+
 void ConversionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -60,12 +103,11 @@ void ConversionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->drawRoundedRect(QRectF(row), 7, 7);
     }
 
-    const QRect content = row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
-    const int midY = content.center().y();
+    const Layout parts = layout(option.rect, index);
 
     // Category well.
     const auto category = ConversionCategory(index.data(ConversionListModel::CategoryRole).toInt());
-    const QRect wellRect(content.left(), midY - well / 2 + 1, well, well);
+    const QRect &wellRect = parts.well;
     painter->setPen(Qt::NoPen);
     painter->setBrush(Theme::color(Theme::Role::faintFill, pal));
     painter->drawRoundedRect(QRectF(wellRect), 6, 6);
@@ -75,34 +117,32 @@ void ConversionRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                                           Theme::color(CategoryPresentation::color(category), pal), wellSymbol, dpr));
 
     // Badge and kind on the right.
-    const QRect badgeRect(content.right() + 1 - badgeWidth, content.top(), badgeWidth, content.height());
-    StatusBadge::paint(*painter, badgeRect, index.data(ConversionListModel::BadgeTextRole).toString(),
+    StatusBadge::paint(*painter, parts.badge, index.data(ConversionListModel::BadgeTextRole).toString(),
                        index.data(ConversionListModel::BadgeSymbolRole).toString(),
                        Theme::color(Theme::Role(index.data(ConversionListModel::BadgeColorRole).toInt()), pal), pal,
                        dpr);
-    const QRect kindRect(badgeRect.left() - spacing - kindWidth, content.top(), kindWidth, content.height());
-    painter->setFont(captionFont());
-    painter->setPen(Theme::color(Theme::Role::secondaryText, pal));
-    painter->drawText(kindRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(captionFont()).elidedText(index.data(ConversionListModel::KindTextRole).toString(),
-                                                             Qt::ElideRight, kindWidth));
+    if (!parts.kind.isEmpty()) {
+        painter->setFont(captionFont());
+        painter->setPen(Theme::color(Theme::Role::secondaryText, pal));
+        painter->drawText(parts.kind, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(captionFont()).elidedText(
+                              index.data(ConversionListModel::KindTextRole).toString(), Qt::ElideRight,
+                              parts.kind.width()));
+    }
 
     // Title and detail.
-    const int textLeft = wellRect.right() + 1 + spacing;
-    const int textWidth = kindRect.left() - spacing - textLeft;
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics captionMetrics(captionFont());
-    const int textHeight = titleMetrics.height() + 2 + captionMetrics.height();
-    const int top = midY - textHeight / 2 + 1;
+    const QRect &text = parts.text;
     painter->setFont(titleFont());
     painter->setPen(Theme::color(Theme::Role::primaryText, pal));
-    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    painter->drawText(QRect(text.left(), text.top(), text.width(), titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.title);
     painter->setFont(captionFont());
     painter->setPen(Theme::color(Theme::Role::secondaryText, pal));
-    painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, captionMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(text.left(), text.top() + titleMetrics.height() + 2, text.width(), captionMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       captionMetrics.elidedText(index.data(ConversionListModel::DetailRole).toString(),
-                                                Qt::ElideRight, textWidth));
+                                                Qt::ElideRight, text.width()));
     painter->restore();
 }

@@ -29,10 +29,13 @@ void ModelSheet::refreshNow()
     setDefaultButton(defaultButton());
     if (m_heightFollowsContent && layout()) {
         layout()->activate();
-        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                         : layout()->totalSizeHint().height();
-        if (height > 0 && height != this->height())
+        const int natural = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                          : layout()->totalSizeHint().height();
+        const int height = qMin(natural, room().height());
+        if (height > 0 && height != this->height()) {
             setFixedHeight(height);
+            keepOnScreen();
+        }
     }
 }
 

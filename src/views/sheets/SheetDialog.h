@@ -10,7 +10,8 @@ class QPushButton;
 
 // The window-modal dialog that stands for a sheet over the main window.
 // Shown with open(), never exec(). It has a fixed width, and a fixed height
-// unless its content decides it. Return presses the default button only
+// unless its content decides it; on a screen smaller than that it takes the
+// screen's available size instead (what does not fit scrolls in its middle). Return presses the default button only
 // (every other push button loses its automatic-default role when shown);
 // Escape and the window manager's close box take the cancel path, reject().
 // The application's shared actions are added so their shortcuts keep working
@@ -23,6 +24,15 @@ public:
     void setDefaultButton(QPushButton *button);
     QPushButton *defaultButton() const { return m_defaultButton; }
     void addSharedActions(const QList<QAction *> &actions);
+
+    // The largest size the sheet may take on the screen it opens on: the
+    // screen's available geometry less the window frame.
+    QSize room() const;
+    // Moves a shown sheet back inside the screen's available geometry when
+    // a change of height took it past an edge.
+    void keepOnScreen();
+
+    void setVisible(bool visible) override;
 
 protected:
     // A sheet's header row: its title, then the Done button, which accepts
@@ -39,6 +49,8 @@ protected:
 
 private:
     void settleButtonRoles();
+    void fitToScreen();
 
     QPushButton *m_defaultButton = nullptr;
+    QSize m_designed;  // height 0 when the content decides it
 };

@@ -15,6 +15,8 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
       m_model(model),
       m_status(new TextLabel(Theme::TextStyle::caption)),
       m_spinner(new Spinner(12)),
+      m_note(new TextLabel(QStringLiteral("Free engines add formats macOS cannot handle on its own."),
+                           Theme::TextStyle::caption, Theme::Role::secondaryText)),
       m_setup(new QPushButton(QStringLiteral("Engine Setup"))),
       m_rescan(new QPushButton),
       m_coverage(new QPushButton)
@@ -23,9 +25,8 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
     m_status->setTextStyle(Theme::TextStyle::caption, QFont::DemiBold);
     m_status->setObjectName(QStringLiteral("engineStatus"));
     m_spinner->setObjectName(QStringLiteral("engineStatusSpinner"));
-    auto *note = new TextLabel(QStringLiteral("Free engines add formats macOS cannot handle on its own."),
-                               Theme::TextStyle::caption, Theme::Role::secondaryText);
-    note->setWordWrap(true);
+    m_note->setObjectName(QStringLiteral("engineNote"));
+    m_note->setWordWrap(true);
 
     m_setup->setObjectName(QStringLiteral("engineSetupButton"));
     m_setup->setAccessibleName(QStringLiteral("Engine Setup"));
@@ -63,9 +64,19 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addLayout(header);
-    layout->addWidget(note);
+    layout->addWidget(m_note);
     layout->addLayout(buttons);
     setAccessibleName(QStringLiteral("Engines"));
+}
+
+void SidebarEnginePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A wrapped label asks for one line at least; the note keeps every line
+    // it wraps to at the panel's width, even where the sidebar is short.
+    const int needed = m_note->heightForWidth(width());
+    if (needed > 0 && m_note->minimumHeight() != needed)
+        m_note->setMinimumHeight(needed);
 }
 
 std::optional<SidebarEnginePanel::Status> SidebarEnginePanel::statusText(const ConverterViewModel &model)

@@ -25,10 +25,14 @@ public:
     };
     static std::optional<Status> statusText(const ConverterViewModel &model);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     ConverterViewModel *m_model;
     TextLabel *m_status;
     Spinner *m_spinner;
+    TextLabel *m_note;
     QPushButton *m_setup;
     QPushButton *m_rescan;
     QPushButton *m_coverage;
