@@ -464,7 +464,7 @@ void Parser::groupEnded(const State &closed)
             if (!base.isEmpty() && file.startsWith(base + QLatin1Char('/'))) {
                 QFile f(file);
                 if (f.size() < 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly)) {
-                    const QImage image = ImageLoader::fromData(f.readAll());
+                    const QImage image = ImageLoader::fromData(f.readAll(), file);
                     insertImage(image, image.width() * 0.75, image.height() * 0.75);
                 }
             }

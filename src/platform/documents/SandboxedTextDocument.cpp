@@ -16,14 +16,14 @@ void SandboxedTextDocument::setAllowedFolder(const QString &folder)
     m_allowedFolder = QFileInfo(folder).canonicalFilePath();
 }
 
-void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data)
+void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType)
 {
-    m_raw.insert(url.toString(QUrl::RemoveFragment), data);
+    m_raw.insert(url.toString(QUrl::RemoveFragment), {data, mimeType});
 }
 
-QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes) const
+QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes, const QString &declaredType) const
 {
-    const QImage image = ImageLoader::fromData(bytes);
+    const QImage image = ImageLoader::fromData(bytes, declaredType);
     if (image.isNull())
         return {};
     return image;
@@ -40,7 +40,8 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
 
     const auto raw = m_raw.constFind(url.toString(QUrl::RemoveFragment));
     if (raw != m_raw.constEnd())
-        return type == QTextDocument::ImageResource ? imageFromBytes(*raw) : QVariant(QString::fromUtf8(*raw));
+        return type == QTextDocument::ImageResource ? imageFromBytes(raw->data, raw->mimeType)
+                                                    : QVariant(QString::fromUtf8(raw->data));
 
     if (url.scheme() == QLatin1String("data")) {
         const QString s = url.toString(QUrl::FullyEncoded);
@@ -52,7 +53,8 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
         const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
             ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
             : QByteArray::fromPercentEncoding(payload);
-        return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+        const QString mimeType = header.section(QLatin1Char(';'), 0, 0);
+        return type == QTextDocument::ImageResource ? imageFromBytes(bytes, mimeType) : QVariant(QString::fromUtf8(bytes));
     }
 
     if (m_allowedFolder.isEmpty() || !url.isLocalFile())
@@ -64,5 +66,5 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
     if (!QFileInfo(canonical).isFile() || file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+    return type == QTextDocument::ImageResource ? imageFromBytes(bytes, canonical) : QVariant(QString::fromUtf8(bytes));
 }

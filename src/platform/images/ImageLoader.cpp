@@ -1,14 +1,19 @@
 #include "ImageLoader.h"
 
+#include "platform/images/RasterFormats.h"
+#include "platform/images/SvgConfinement.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
-QImage ImageLoader::fromData(const QByteArray &bytes)
+namespace {
+
+QImage decode(QByteArray bytes, const QByteArray &format)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > 20000 || size.height() > 20000
         || qint64(size.width()) * size.height() > 100'000'000)
@@ -17,4 +22,21 @@ QImage ImageLoader::fromData(const QByteArray &bytes)
     if (!reader.read(&image))
         return {};
     return image;
+}
+
+} // namespace
+
+QImage ImageLoader::fromData(const QByteArray &bytes, const QString &declaredType)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = RasterFormats::sniff(&buffer);
+    buffer.close();
+    if (!format.isEmpty())
+        return decode(bytes, format);
+    if (!SvgConfinement::declaresSvg(declaredType))
+        return {};
+    const std::optional<QByteArray> drawing = SvgConfinement::confine(bytes);
+    return drawing ? decode(*drawing, "svg") : QImage();
 }
