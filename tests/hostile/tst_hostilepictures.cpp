@@ -218,7 +218,8 @@ private slots:
 
     // A drawing the document declares as SVG is drawn, but only from its
     // own bytes: a picture named by path or file: address, through <use>
-    // or a style's url(), stays out.
+    // or a style's url(), stays out, and the rest of the drawing (a blue
+    // band over the top half) still shows.
     void declaredDrawingReadsOnlyItself_data()
     {
         QTest::addColumn<QString>("from");
@@ -238,9 +239,10 @@ private slots:
             // A drawing inside a drawing, each declared as one.
             {"nested", drawing("data:image/svg+xml;base64," + drawing(path).toBase64())},
         };
+        const QByteArray band = "<rect width=\"64\" height=\"32\" fill=\"#0000ff\"/></svg>";
         for (const char *from : {"html", "webarchive"})
             for (const auto &[name, svg] : drawings)
-                QTest::addRow("%s %s", from, name) << QString(from) << svg;
+                QTest::addRow("%s %s", from, name) << QString(from) << QByteArray(svg).replace("</svg>", band);
     }
     void declaredDrawingReadsOnlyItself()
     {
@@ -252,7 +254,9 @@ private slots:
         QString output;
         const auto failure = convert(input, from, QStringLiteral("pdf"), {}, &output);
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
-        QCOMPARE(pixelsLike(picturesOf(output), Qt::red), 0);
+        const QList<QImage> pictures = picturesOf(output);
+        QCOMPARE(pixelsLike(pictures, Qt::red), 0);
+        QVERIFY2(pixelsLike(pictures, Qt::blue) > 64 * 32 / 2, "the drawing is gone");
     }
 
     // Honest files: a JPEG named .png converts; a drawing declared as SVG
