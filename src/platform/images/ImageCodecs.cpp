@@ -91,7 +91,8 @@ bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFor
         file.seek(0);
         *qtFormat = RasterFormats::decoderFor(&file, path);
         if (qtFormat->isEmpty())
-            return fail(error, QStringLiteral("The file is not a readable picture: Unsupported image format"));
+            return fail(error, QStringLiteral("The file is not a readable picture: its content is in no picture "
+                                              "format this program reads."));
     }
     return true;
 }
