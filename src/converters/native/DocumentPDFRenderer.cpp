@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/OutputFiles.h"
 #include "platform/documents/DocumentReaders.h"
+#include "platform/images/ImageLoader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -69,7 +70,7 @@ bool servesImage(const QVariant &resource)
     if (resource.userType() == QMetaType::QPixmap)
         return true;
     if (resource.userType() == QMetaType::QByteArray)
-        return !QImage::fromData(resource.toByteArray()).isNull();
+        return !ImageLoader::fromData(resource.toByteArray()).isNull();
     return false;
 }
 

@@ -19,6 +19,7 @@ std::optional<QImage> readFirst(const QString &path)
 bool isPlainJpeg(const QString &path)
 {
     QImageReader reader(path, "jpeg");
+    reader.setAutoDetectImageFormat(false);
     if (!reader.canRead() || reader.transformation() != QImageIOHandler::TransformationNone)
         return false;
     const QSize size = reader.size();

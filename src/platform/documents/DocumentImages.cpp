@@ -1,5 +1,7 @@
 #include "DocumentImages.h"
 
+#include "platform/images/ImageLoader.h"
+
 #include <QBuffer>
 #include <QTextDocument>
 #include <QUrl>
@@ -9,7 +11,7 @@ QImage DocumentImages::find(const QTextDocument &doc, const QString &name)
     const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(name));
     QImage image = res.value<QImage>();
     if (image.isNull() && res.canConvert<QByteArray>())
-        image.loadFromData(res.toByteArray());
+        image = ImageLoader::fromData(res.toByteArray());
     return image;
 }
 

@@ -624,7 +624,7 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                 if (!href.isEmpty() && !href.contains(QLatin1String("://")) && !href.startsWith(QLatin1Char('/'))) {
                     const QString path = QDir::cleanPath(href);
                     if (!path.startsWith(QLatin1String(".."))) {
-                        const QImage image = ImageLoader::fromData(m_zip.read(path, 64 * 1024 * 1024).value_or(QByteArray()));
+                        const QImage image = ImageLoader::fromData(m_zip.read(path, 64 * 1024 * 1024).value_or(QByteArray()), path);
                         if (!image.isNull()) {
                             if (m_paragraphDepth == 0)
                                 startBlock();

@@ -464,7 +464,7 @@ void Parser::groupEnded(const State &closed)
             ContainedFile::Failure failure;
             const std::optional<QByteArray> bytes = ContainedFile::readInside(m_folder, name, 64 * 1024 * 1024, &failure);
             if (bytes) {
-                const QImage image = ImageLoader::fromData(*bytes);
+                const QImage image = ImageLoader::fromData(*bytes, name);
                 insertImage(image, image.width() * 0.75, image.height() * 0.75);
             } else if (failure.problem != ContainedFile::Problem::Missing && m_failure.isEmpty()) {
                 m_failure = QStringLiteral("the attachment ") + failure.message;

@@ -17,14 +17,14 @@ void SandboxedTextDocument::setAllowedFolder(const QString &folder)
     m_allowedFolder = QFileInfo(folder).canonicalFilePath();
 }
 
-void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data)
+void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType)
 {
-    m_raw.insert(url.toString(QUrl::RemoveFragment), data);
+    m_raw.insert(url.toString(QUrl::RemoveFragment), {data, mimeType});
 }
 
-QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes) const
+QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes, const QString &declaredType) const
 {
-    const QImage image = ImageLoader::fromData(bytes);
+    const QImage image = ImageLoader::fromData(bytes, declaredType);
     if (image.isNull())
         return {};
     return image;
@@ -41,7 +41,8 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
 
     const auto raw = m_raw.constFind(url.toString(QUrl::RemoveFragment));
     if (raw != m_raw.constEnd())
-        return type == QTextDocument::ImageResource ? imageFromBytes(*raw) : QVariant(QString::fromUtf8(*raw));
+        return type == QTextDocument::ImageResource ? imageFromBytes(raw->data, raw->mimeType)
+                                                    : QVariant(QString::fromUtf8(raw->data));
 
     if (url.scheme() == QLatin1String("data")) {
         const QString s = url.toString(QUrl::FullyEncoded);
@@ -53,7 +54,8 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
         const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
             ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
             : QByteArray::fromPercentEncoding(payload);
-        return type == QTextDocument::ImageResource ? imageFromBytes(bytes) : QVariant(QString::fromUtf8(bytes));
+        const QString mimeType = header.section(QLatin1Char(';'), 0, 0);
+        return type == QTextDocument::ImageResource ? imageFromBytes(bytes, mimeType) : QVariant(QString::fromUtf8(bytes));
     }
 
     if (m_allowedFolder.isEmpty() || !url.isLocalFile())
@@ -66,5 +68,5 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
         m_allowedFolder, canonical.mid(m_allowedFolder.size() + 1), 64 * 1024 * 1024, &failure);
     if (!bytes)
         return {};
-    return type == QTextDocument::ImageResource ? imageFromBytes(*bytes) : QVariant(QString::fromUtf8(*bytes));
+    return type == QTextDocument::ImageResource ? imageFromBytes(*bytes, canonical) : QVariant(QString::fromUtf8(*bytes));
 }

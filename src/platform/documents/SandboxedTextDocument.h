@@ -16,14 +16,19 @@ public:
 
     // Files below `folder` (canonical) may be loaded as images.
     void setAllowedFolder(const QString &folder);
-    // Raw bytes served for a URL (e.g. web archive subresources).
-    void addRawResource(const QUrl &url, const QByteArray &data);
+    // Raw bytes served for a URL (e.g. web archive subresources), with the
+    // MIME type the document declares for them.
+    void addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType = {});
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
-    QVariant imageFromBytes(const QByteArray &bytes) const;
+    struct RawResource {
+        QByteArray data;
+        QString mimeType;
+    };
+    QVariant imageFromBytes(const QByteArray &bytes, const QString &declaredType) const;
     QString m_allowedFolder;
-    QHash<QString, QByteArray> m_raw;
+    QHash<QString, RawResource> m_raw;
 };

@@ -97,7 +97,7 @@ bool WebarchiveReader::read(const QByteArray &data, SandboxedTextDocument *doc, 
                 continue;
             const QUrl subUrl(stringValue(item, "WebResourceURL"));
             if (subUrl.isValid())
-                doc->addRawResource(subUrl, dataValue(item, "WebResourceData"));
+                doc->addRawResource(subUrl, dataValue(item, "WebResourceData"), stringValue(item, "WebResourceMIMEType"));
         }
     }
     // Relative references resolve against the page's own address, and then

@@ -672,7 +672,7 @@ void WordprocessingParser::Body::insertPicture()
 {
     if (m_pictRef.isEmpty())
         return;
-    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef));
+    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef), m_pictRef);
     m_pictRef.clear();
     if (image.isNull())
         return;

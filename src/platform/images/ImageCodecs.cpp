@@ -12,6 +12,7 @@
 #include "platform/images/PngRowWriter.h"
 #include "platform/images/PsdReader.h"
 #include "platform/images/PsdWriter.h"
+#include "platform/images/RasterFormats.h"
 #include "platform/images/TgaReader.h"
 #include "platform/images/TgaWriter.h"
 
@@ -64,30 +65,8 @@ bool isCameraRaw(const QString &suffix)
 
 enum class Kind { Qt, Pdf, Psd, Heif, Raw, Tga };
 
-// The Qt format of the common signatures. Named up front, Qt takes its
-// built-in decoder or the one plugin for it; left to guess, it loads every
-// image plugin (and the libraries behind them) to ask each about the file.
-QByteArray qtFormatOf(const QByteArray &head)
-{
-    if (head.startsWith("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (head.startsWith("\xFF\xD8\xFF"))
-        return "jpeg";
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return "gif";
-    if (head.startsWith("BM"))
-        return "bmp";
-    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
-        return "tiff";
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-        return "webp";
-    if (head.startsWith("icns"))
-        return "icns";
-    return {};
-}
-
 // Decides the decoder from the file's first bytes, then its extension; for
-// Qt's decoders also the format when the signature names it.
+// Qt's decoders also the format, always a raster one (see RasterFormats).
 bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFormat)
 {
     QFile file(path);
@@ -108,8 +87,13 @@ bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFor
         *kind = Kind::Tga;
     else
         *kind = Kind::Qt;
-    if (*kind == Kind::Qt)
-        *qtFormat = qtFormatOf(head);
+    if (*kind == Kind::Qt) {
+        file.seek(0);
+        *qtFormat = RasterFormats::decoderFor(&file, path);
+        if (qtFormat->isEmpty())
+            return fail(error, QStringLiteral("The file is not a readable picture: its content is in no picture "
+                                              "format this program reads."));
+    }
     return true;
 }
 
@@ -143,10 +127,12 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
 {
     configureQtReaders();
     QImageReader reader(path, knownFormat);
-    reader.setAutoDetectImageFormat(knownFormat.isEmpty());
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
-        fail(error, QStringLiteral("The file is not a readable picture: %1").arg(reader.errorString()));
+        // The decoder was chosen by the format the file claims: its content is another.
+        fail(error, QStringLiteral("The file is not a readable picture: its content is not in the %1 format.")
+                        .arg(QString::fromLatin1(knownFormat.toUpper())));
         return {};
     }
     const QByteArray format = reader.format();
@@ -214,6 +200,7 @@ QImage readIconPng(const QByteArray &bytes, const IconContainer::Entry &entry, Q
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
     return readCurrent(reader, error);
 }
 
@@ -240,6 +227,7 @@ std::optional<QImage> readLargestIcon(const QString &path, const QByteArray &for
         sizes.append(entries->at(i).size);
 
     QImageReader qtReader(path, format);
+    qtReader.setAutoDetectImageFormat(false);
     QString firstError;
     for (int choice : preferenceOrder(sizes, manyPictures)) {
         const IconContainer::Entry &entry = entries->at(candidates[choice]);
@@ -461,7 +449,7 @@ QImage readLargestImage(const QString &path, QString *error, int manyPictures)
         return readImage(path, error);
     configureQtReaders();
     QImageReader reader(path, qtFormat);
-    reader.setAutoDetectImageFormat(qtFormat.isEmpty());
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format == "ico" || format == "icns") {

@@ -1,23 +1,19 @@
 #include "ImageLoader.h"
 
-#include "platform/common/XmlEntities.h"
+#include "platform/images/RasterFormats.h"
+#include "platform/images/SvgConfinement.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-QImage ImageLoader::fromData(const QByteArray &bytes)
+namespace {
+
+QImage decode(QByteArray bytes, const QByteArray &format)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // Qt's SVG reader expands the entities an SVG picture declares while it
-    // reads the picture's size: a few kilobytes grow to gigabytes. Such a
-    // picture is not decoded, nor a compressed one, whose XML cannot be
-    // looked at first.
-    const QByteArray format = reader.format();
-    if ((format == "svg" || format == "svgz") && (bytes.startsWith("\x1f\x8b") || XmlEntities::declared(bytes)))
-        return {};
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > 20000 || size.height() > 20000
         || qint64(size.width()) * size.height() > 100'000'000)
@@ -26,4 +22,21 @@ QImage ImageLoader::fromData(const QByteArray &bytes)
     if (!reader.read(&image))
         return {};
     return image;
+}
+
+} // namespace
+
+QImage ImageLoader::fromData(const QByteArray &bytes, const QString &declaredType)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = RasterFormats::sniff(&buffer);
+    buffer.close();
+    if (!format.isEmpty())
+        return decode(bytes, format);
+    if (!SvgConfinement::declaresSvg(declaredType))
+        return {};
+    const std::optional<QByteArray> drawing = SvgConfinement::confine(bytes);
+    return drawing ? decode(*drawing, "svg") : QImage();
 }
