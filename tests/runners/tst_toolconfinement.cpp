@@ -8,13 +8,16 @@
 #include "converters/engines/EngineSandbox.h"
 #include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "support/FailureCapture.h"
 
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace ConversionEngine;
 
@@ -80,6 +83,16 @@ QByteArray toneWav(int frames)
         + le32(88200) + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
 }
 
+// How many processes have `commandLine` (NUL-separated) as theirs.
+int processesRunning(const QByteArray &commandLine)
+{
+    int count = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith(commandLine))
+            ++count;
+    return count;
+}
+
 } // namespace
 
 class TestToolConfinement : public QObject {
@@ -137,10 +150,11 @@ private slots:
             QVERIFY(QImage(QSize(16, 16), QImage::Format_RGB32).save(input));
         else
             writeFile(input, "<p>honest</p>");
-        // The probe must still see its source.
+        // The probe must still see its source, under the tool's memory bound.
         const QString probe = m_root.filePath(QStringLiteral("tools/") + tool);
         writeProbe(probe, {QDir(m_home).filePath(QStringLiteral("secret.txt"))}, {m_home, m_documents},
-                   QStringLiteral("for a; do [ -e \"$a\" ] && exit 0; done; echo 'no source' >&2; exit 4\n"));
+                   QStringLiteral("[ \"$(ulimit -d)\" = unlimited ] && { echo 'no memory bound' >&2; exit 5; }\n"
+                                  "for a; do [ -e \"$a\" ] && exit 0; done; echo 'no source' >&2; exit 4\n"));
 
         const QString output = QDir(m_documents).filePath(QStringLiteral("result.out"));
         auto recorder = std::make_shared<StepRecorder>();
@@ -150,6 +164,44 @@ private slots:
         QVERIFY(!QFile::exists(QDir(m_documents).filePath(QStringLiteral("written"))));
         QFile::remove(input);
         QFile::remove(output);
+    }
+
+    // Stop ends a stand-in running in the sandbox, with all it started.
+    void stopEndsAStandIn()
+    {
+        const QString probe = m_root.filePath(QStringLiteral("tools/slow-sips"));
+        writeProbe(probe, {}, {}, QStringLiteral(": > started\nexec sleep 6007\n"));
+        const QString input = QDir(m_documents).filePath(QStringLiteral("slow.png"));
+        QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        std::stop_source stop;
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            StepContext context;
+            context.toolPaths = {{QStringLiteral("sips"), probe}};
+            context.stopToken = stop.get_token();
+            try {
+                runSips("jpg", input, QDir(m_documents).filePath(QStringLiteral("slow.jpg")), context);
+            } catch (const CancellationError &) {
+                cancelled = true;
+            } catch (...) {
+            }
+            finished = true;
+        });
+        // The probe marks its start in its work folder, the one folder it writes.
+        const auto started = [this] {
+            for (const QString &folder : QDir(m_temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/started"))))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 60000);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 60000);
+        worker.join();
+        QVERIFY(cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(processesRunning(QByteArrayLiteral("sleep\0" "6007")), 0, 30000);
+        QFile::remove(input);
     }
 
     // An engine set in Settings inside the home folder sees itself, and a
