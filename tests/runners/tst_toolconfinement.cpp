@@ -12,6 +12,7 @@
 #include "support/FailureCapture.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -166,17 +167,50 @@ private slots:
         QFile::remove(output);
     }
 
+    // Installed under the home folder, a stand-in sees its own folder and
+    // the modules' folder beside it, not the prefix that holds both.
+    void standInInstalledInHomeSeesOnlyItsFolders()
+    {
+        const QDir prefix(QDir(m_home).filePath(QStringLiteral(".local")));
+        const QString helpers = prefix.filePath(QStringLiteral("libexec/velmora"));
+        writeFile(prefix.filePath(QStringLiteral("lib/velmora/readers.so")), "module");
+        writeFile(prefix.filePath(QStringLiteral("prefix-secret.txt")), secretText);
+        writeProbe(QDir(helpers).filePath(QStringLiteral("sips")),
+                   {prefix.filePath(QStringLiteral("prefix-secret.txt")), QDir(m_home).filePath(QStringLiteral("secret.txt"))},
+                   {prefix.path()},
+                   QStringLiteral("cat \"$(dirname \"$0\")/../../lib/velmora/readers.so\" >/dev/null"
+                                  " || { echo 'no modules' >&2; exit 6; }\n"));
+        const QString input = QDir(m_documents).filePath(QStringLiteral("installed.png"));
+        QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        qputenv("VELMORA_HELPER_DIR", QFile::encodeName(helpers));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runSips("jpg", input, QDir(m_documents).filePath(QStringLiteral("installed.jpg")), recordingContext(recorder));
+        });
+        qunsetenv("VELMORA_HELPER_DIR");
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("written"))));
+        QFile::remove(input);
+    }
+
     // Stop ends a stand-in running in the sandbox, with all it started.
     void stopEndsAStandIn()
     {
         const QString probe = m_root.filePath(QStringLiteral("tools/slow-sips"));
-        writeProbe(probe, {}, {}, QStringLiteral(": > started\nexec sleep 6007\n"));
+        writeProbe(probe, {}, {}, QStringLiteral(": > \"$TMPDIR/started\"\nexec sleep 6007\n"));
         const QString input = QDir(m_documents).filePath(QStringLiteral("slow.png"));
         QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
         std::stop_source stop;
         std::atomic<bool> cancelled{false};
         std::atomic<bool> finished{false};
-        std::thread worker([&] {
+        std::thread worker;
+        // A failed check below still ends the run before the test moves on.
+        const auto finish = qScopeGuard([&] {
+            stop.request_stop();
+            if (worker.joinable())
+                worker.join();
+        });
+        worker = std::thread([&] {
             StepContext context;
             context.toolPaths = {{QStringLiteral("sips"), probe}};
             context.stopToken = stop.get_token();
@@ -188,17 +222,18 @@ private slots:
             }
             finished = true;
         });
-        // The probe marks its start in its work folder, the one folder it writes.
+        // The probe marks its start in its private temporary folder, the one
+        // folder it may write besides its output.
         const auto started = [this] {
             for (const QString &folder : QDir(m_temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/started"))))
+                if (QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/started")))
+                    || QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/tmp/started"))))
                     return true;
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(started(), 60000);
         stop.request_stop();
         QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 60000);
-        worker.join();
         QVERIFY(cancelled);
         QTRY_COMPARE_WITH_TIMEOUT(processesRunning(QByteArrayLiteral("sleep\0" "6007")), 0, 30000);
         QFile::remove(input);

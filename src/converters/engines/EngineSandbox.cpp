@@ -53,6 +53,20 @@ bool isBelow(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+// Whether binding `folder` would show the engine far more than its own
+// files: the home folder or a folder holding it, or the temporary folder.
+bool isCrowded(const QString &folder)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return home.isEmpty() || isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
+}
+
+bool isScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
 QStringList baseArguments()
 {
     QStringList arguments;
@@ -150,7 +164,7 @@ void EngineSandbox::addProgramFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
+    if (canonical.isEmpty() || isCrowded(canonical))
         return;
     m_readable.append({canonical, canonical});
     if (info.absoluteFilePath() != canonical)
@@ -166,24 +180,6 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 {
     m_variables.append({name, value});
 }
-
-namespace {
-
-// Whether binding `folder` would show the engine far more than its own
-// files: the home folder or a folder holding it, or the temporary folder.
-bool isCrowded(const QString &folder)
-{
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    return home.isEmpty() || isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
-}
-
-bool isScript(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
-}
-
-} // namespace
 
 QStringList EngineSandbox::programArguments(const QString &executable)
 {
