@@ -119,13 +119,14 @@ private slots:
         writeFile(folder + "/voice-earlier.aac", "KEEP");
         writeFile(folder + "/.Velmora-00000000-0000-0000-0000-000000000000.aac", "NOT RECORDED");
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        // An engine that starts its output and works on until it is killed.
-        const QString engine = m_root.filePath("slow-afconvert");
+        // An engine that starts its output and works on until it is killed:
+        // ffmpeg, which writes the staged output itself.
+        const QString engine = m_root.filePath("slow-ffmpeg");
         writeFile(engine, "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\nexec sleep 600\n");
         QVERIFY(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
         QProcess driver;
-        driver.start(driverProgram(), {"convert", input, "aac", folder, "afconvert", engine});
+        driver.start(driverProgram(), {"convert", input, "aac", folder, "ffmpeg", engine});
         QVERIFY(driver.waitForStarted());
         Reaper reaper;
         auto newName = [&]() -> QString {

@@ -33,22 +33,25 @@ inline StepContext recordingContext(const std::shared_ptr<StepRecorder> &recorde
 }
 
 // Writes an executable shell script `name` into `folder` that records its
-// arguments (NUL-separated) in `name`.args beside it, then runs `body`.
+// arguments (NUL-separated) in `name`.args beside it, then runs `body`. A tool
+// run in the engine sandbox sees that folder read-only and records nothing
+// there.
 inline QString writeFakeTool(const QString &folder, const QString &name, const QString &body = QString())
 {
     const QString path = QDir(folder).filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     const QString argsFile = path + QStringLiteral(".args");
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\n%2\nexit 0\n").arg(argsFile, body).toUtf8());
+    file.write(QStringLiteral("#!/bin/sh\n{ printf '%s\\0' \"$@\" > '%1'; } 2>/dev/null\n%2\nexit 0\n").arg(argsFile, body).toUtf8());
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
-inline QStringList recordedArguments(const QString &fakeTool)
+// The arguments recorded NUL-separated in `record`.
+inline QStringList argumentsRecordedIn(const QString &record)
 {
-    QFile file(fakeTool + QStringLiteral(".args"));
+    QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
         return {QStringLiteral("<not run>")};
     QList<QByteArray> parts = file.readAll().split('\0');
@@ -58,6 +61,11 @@ inline QStringList recordedArguments(const QString &fakeTool)
     for (const QByteArray &part : parts)
         arguments.append(QString::fromUtf8(part));
     return arguments;
+}
+
+inline QStringList recordedArguments(const QString &fakeTool)
+{
+    return argumentsRecordedIn(fakeTool + QStringLiteral(".args"));
 }
 
 inline QByteArray fileDigest(const QString &path)

@@ -35,6 +35,7 @@ class TestRunnerCommands : public QObject {
 
     QTemporaryDir m_root;
     QString m_tools;   // fake tools
+    QString m_officeTools; // fake soffice: inside the profile, which it may write
     QString m_work;    // inputs and outputs
     QString m_temp;    // the process's temporary folder during the tests
 
@@ -48,6 +49,11 @@ private slots:
         QVERIFY(QDir().mkpath(m_tools) && QDir().mkpath(m_work) && QDir().mkpath(m_temp));
         qputenv("TMPDIR", QFile::encodeName(m_temp));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("cache"))));
+        // soffice runs in the engine sandbox, where its own folder is
+        // read-only and its profile writable: its fakes live in the profile to
+        // record what they were given.
+        m_officeTools = m_root.filePath(QStringLiteral("cache/Velmora/LibreOffice/test-tools"));
+        QVERIFY(QDir().mkpath(m_officeTools));
     }
 
     void cleanup()
@@ -79,19 +85,19 @@ private slots:
 
         row("afconvert aac", "afconvert",
             [](auto in, auto out, auto c) { runAfconvert("aac", in, out, c); },
-            {"-f", "adts", "-d", "aac", "-b", "192000", "IN", "OUT"});
+            {"-f", "adts", "-d", "aac", "-b", "192000", "IN", "PRIVATE"});
         row("afconvert m4a", "afconvert",
             [](auto in, auto out, auto c) { runAfconvert("m4a", in, out, c); },
-            {"-f", "m4af", "-d", "aac", "-b", "192000", "IN", "OUT"});
+            {"-f", "m4af", "-d", "aac", "-b", "192000", "IN", "PRIVATE"});
         row("afconvert aiff", "afconvert",
             [](auto in, auto out, auto c) { runAfconvert("aiff", in, out, c); },
-            {"-f", "AIFF", "-d", "BEI16", "IN", "OUT"});
+            {"-f", "AIFF", "-d", "BEI16", "IN", "PRIVATE"});
         row("avconvert m4a", "avconvert",
             [](auto in, auto out, auto c) { runAvconvert("m4a", in, out, c); },
-            {"--source", "IN", "--output", "OUT", "--preset", "PresetAppleM4A", "--replace"});
+            {"--source", "IN", "--output", "PRIVATE", "--preset", "PresetAppleM4A", "--replace"});
         row("avconvert mp4", "avconvert",
             [](auto in, auto out, auto c) { runAvconvert("mp4", in, out, c); },
-            {"--source", "IN", "--output", "OUT", "--preset", "PresetHighestQuality", "--replace"});
+            {"--source", "IN", "--output", "PRIVATE", "--preset", "PresetHighestQuality", "--replace"});
         row("magick pdf png", "magick", magick("pdf", "png"), literal + QStringList{"-density", "150", "IN[0]"} + pdfBackground + QStringList{"OUT"});
         row("magick pdf tiff", "magick", magick("pdf", "tiff"), literal + QStringList{"-density", "150", "IN"} + pdfBackground + QStringList{"OUT"});
         row("magick gif png", "magick", magick("gif", "png"), literal + QStringList{"IN[0]", "OUT"});
@@ -102,12 +108,12 @@ private slots:
         row("magick heic webp", "magick", magick("heic", "webp"), literal + QStringList{"IN", "-quality", "85", "OUT"});
         row("magick png bmp", "magick", magick("png", "bmp"), literal + QStringList{"IN", "BMP3:OUT"});
         row("magick png ico", "magick", magick("png", "ico"), literal + QStringList{"IN", "-define", "icon:auto-resize=256,128,64,48,32,16", "OUT"});
-        row("sips jpg", "sips", sips("jpg"), {"-s", "format", "jpeg", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
-        row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "OUT"});
-        row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "OUT"});
-        row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "OUT"});
-        // pandoc writes into a private temporary folder (PRIVATE), from which
-        // its file is moved to OUT.
+        // pandoc and the stand-in tools write into a private temporary folder
+        // (PRIVATE), from which their file is moved to OUT.
+        row("sips jpg", "sips", sips("jpg"), {"-s", "format", "jpeg", "-s", "formatOptions", "high", "IN", "--out", "PRIVATE"});
+        row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "PRIVATE"});
+        row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "PRIVATE"});
+        row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "PRIVATE"});
         row("pandoc md docx", "pandoc", pandoc("md", "docx"),
             {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "PRIVATE", "IN"});
         row("pandoc md htm", "pandoc", pandoc("md", "htm"),
@@ -117,10 +123,10 @@ private slots:
              "--output", "PRIVATE", "IN"});
         row("textutil txt html", "textutil",
             [](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); },
-            {"-inputencoding", "UTF-8", "-convert", "html", "-output", "OUT", "IN"});
+            {"-inputencoding", "UTF-8", "-convert", "html", "-output", "PRIVATE", "IN"});
         row("textutil rtf htm", "textutil",
             [](auto in, auto out, auto c) { runTextutil("rtf", "htm", in, out, c); },
-            {"-convert", "html", "-output", "OUT", "IN"});
+            {"-convert", "html", "-output", "PRIVATE", "IN"});
         row("msgconvert", "msgconvert", [](auto in, auto out, auto c) { convertMSGToEML(in, out, c); },
             {"--outfile", "OUT", "IN"});
         row("unar", "unar", [](auto in, auto out, auto c) { extractArchive(in, out, "unar", c); },
@@ -144,10 +150,22 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(QString, logLine);
 
-        const QString fake = writeFakeTool(m_tools, tool);
+        // A tool in the engine sandbox sees its own folder read-only: it
+        // records its arguments in the output it is asked to write, which
+        // reaches OUT.
+        static const QStringList sandboxed = {"afconvert", "avconvert", "ffmpeg", "pandoc", "sips", "textutil"};
+        const bool recordsInOutput = sandboxed.contains(tool);
+        qsizetype outputIndex = expected.indexOf(QStringLiteral("PRIVATE"));
+        if (outputIndex < 0)
+            outputIndex = expected.indexOf(QStringLiteral("OUT"));
+        const QString body = recordsInOutput
+            ? QStringLiteral("eval \"out=\\${%1}\"; printf '%s\\0' \"$@\" > \"$out\"").arg(outputIndex + 1)
+            : QString();
+        const QString fake = writeFakeTool(m_tools, tool, body);
         const QString input = QDir(m_work).filePath(QStringLiteral("in put.src"));
         const QString output = QDir(m_work).filePath(QStringLiteral("out 'x'.dst"));
         QFile::remove(fake + QStringLiteral(".args"));
+        QFile::remove(output);
         // A real archive: extraction lists it before the extractor runs.
         QFile archive(input);
         QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -156,7 +174,7 @@ private slots:
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 
-        QStringList recorded = recordedArguments(fake);
+        QStringList recorded = recordsInOutput ? argumentsRecordedIn(output) : recordedArguments(fake);
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString &argument = expected[i];
             if (argument == QLatin1String("PRIVATE")) {
@@ -256,11 +274,13 @@ private slots:
     // pointed at a loopback address where nothing listens.
     void pandocRunsOffline()
     {
-        const QString fake = writeFakeTool(m_tools, "pandoc", QStringLiteral("echo \"$http_proxy $https_proxy [$no_proxy]\" > '%1'")
-                                                                 .arg(QDir(m_tools).filePath("proxy.txt")));
+        // What it sees goes into its output: its own folder is read-only.
+        const QString fake = writeFakeTool(m_tools, "pandoc", QStringLiteral(
+            "for a; do [ \"$prev\" = --output ] && out=\"$a\"; prev=\"$a\"; done\n"
+            "echo \"$http_proxy $https_proxy [$no_proxy]\" > \"$out\""));
         auto recorder = std::make_shared<StepRecorder>();
         runPandoc("md", "docx", m_root.filePath("a.md"), m_root.filePath("a.docx"), recordingContext(recorder, {{"pandoc", fake}}));
-        QFile proxy(QDir(m_tools).filePath("proxy.txt"));
+        QFile proxy(m_root.filePath("a.docx"));
         QVERIFY(proxy.open(QIODevice::ReadOnly));
         QCOMPARE(proxy.readAll().trimmed(), QByteArray("http://127.0.0.1:9 http://127.0.0.1:9 []"));
     }
@@ -355,7 +375,7 @@ private slots:
     // the temporary output folder gone on every path.
     void libreOfficeRun()
     {
-        const QString fake = writeFakeTool(m_tools, "soffice", R"(
+        const QString fake = writeFakeTool(m_officeTools, "soffice", R"(
 for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
 name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         const QString input = QDir(m_work).filePath("report.v1.docx");
@@ -386,7 +406,7 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
 
     void libreOfficeWithoutResult()
     {
-        const QString fake = writeFakeTool(m_tools, "soffice");
+        const QString fake = writeFakeTool(m_officeTools, "soffice");
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] {
             runLibreOffice("csv", "xlsx", QDir(m_work).filePath("t.csv"), QDir(m_work).filePath("t.xlsx"),
@@ -424,7 +444,7 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
         QFETCH(QString, body);
         QFETCH(int, failureCase);
         QFETCH(QString, detail);
-        const QString fake = writeFakeTool(m_tools, "soffice", body);
+        const QString fake = writeFakeTool(m_officeTools, "soffice", body);
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] {
             runLibreOffice("docx", "pdf", QDir(m_work).filePath("f.docx"), QDir(m_work).filePath("f.pdf"),
@@ -444,7 +464,7 @@ name=$(basename "$input"); : > "$out/${name%.*}.PDF")");
     // until it lets go.
     void libreOfficeWaitsForOtherProcesses()
     {
-        const QString fake = writeFakeTool(m_tools, "soffice", R"(
+        const QString fake = writeFakeTool(m_officeTools, "soffice", R"(
 for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out/x.pdf")");
         QFile::remove(fake + ".args");
         const QString lockPath = QDir(m_root.filePath("cache")).filePath("Velmora/LibreOffice.lock");
@@ -474,8 +494,8 @@ for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done; : > "$out
     // slot on.
     void libreOfficeRunsOneAtATime()
     {
-        const QString journal = QDir(m_tools).filePath("journal.txt");
-        const QString fake = writeFakeTool(m_tools, "soffice", QStringLiteral(R"(
+        const QString journal = QDir(m_officeTools).filePath("journal.txt");
+        const QString fake = writeFakeTool(m_officeTools, "soffice", QStringLiteral(R"(
 for a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; input="$a"; done
 name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $name" >> '%1'
 : > "$out/${name%.*}.pdf")").arg(journal));

@@ -12,6 +12,7 @@
 #include "core/TemporaryItems.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
+#include "converters/engines/StandInRunner.h"
 #include "platform/documents/OdtSections.h"
 
 #include <QDir>
@@ -175,9 +176,10 @@ void runTextutil(const QString &from, const QString &to, const QString &input, c
     QStringList arguments;
     if (from == QLatin1String("txt"))
         arguments << "-inputencoding" << "UTF-8";
-    arguments << "-convert" << (to == QLatin1String("htm") ? QStringLiteral("html") : to) << "-output" << output
-              << input;
-    runTool(QStringLiteral("textutil"), arguments, context);
+    arguments << "-convert" << (to == QLatin1String("htm") ? QStringLiteral("html") : to) << "-output";
+    // An HTML page's pictures lie beside it.
+    StandInRunner::run(QStringLiteral("textutil"), input, StandInRunner::Source::document, output,
+                       [&](const QString &result) { return QStringList(arguments) << result << input; }, context);
 }
 
 void convertMSGToEML(const QString &input, const QString &output, const StepContext &context)

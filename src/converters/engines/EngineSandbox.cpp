@@ -53,6 +53,20 @@ bool isBelow(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+// Whether binding `folder` would show the engine far more than its own
+// files: the home folder or a folder holding it, or the temporary folder.
+bool isCrowded(const QString &folder)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return home.isEmpty() || isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
+}
+
+bool isScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
 QStringList baseArguments()
 {
     QStringList arguments;
@@ -146,6 +160,17 @@ void EngineSandbox::addOutput(const QString &path)
     m_writableFiles.append({QFileInfo(path).canonicalFilePath(), QFileInfo(path).absoluteFilePath()});
 }
 
+void EngineSandbox::addProgramFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || isCrowded(canonical))
+        return;
+    m_readable.append({canonical, canonical});
+    if (info.absoluteFilePath() != canonical)
+        m_readable.append({canonical, info.absoluteFilePath()});
+}
+
 void EngineSandbox::addWritableFolder(const QString &folder)
 {
     m_writable.append(QFileInfo(folder).absoluteFilePath());
@@ -156,28 +181,43 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
     m_variables.append({name, value});
 }
 
+QStringList EngineSandbox::programArguments(const QString &executable)
+{
+    // An engine from Homebrew needs its whole prefix, read-only. One the user
+    // chose elsewhere brings only itself, read-only, and what its path names
+    // if that is a link; a wrapper script also sees its own folder, read-only,
+    // unless that folder is or holds the home folder, or is the temporary one.
+    QStringList arguments;
+    const QString program = QFileInfo(executable).canonicalFilePath();
+    if (program.isEmpty())
+        return arguments;
+    for (const QString &folder : systemFolders())
+        if (isBelow(program, folder))
+            return arguments;
+    for (const QString &prefix : homebrewPrefixes())
+        if (isBelow(program, prefix))
+            return arguments << "--ro-bind" << prefix << prefix;
+    if (isScript(program)) {
+        const QString folder = QFileInfo(program).absolutePath();
+        if (!isCrowded(folder))
+            arguments << "--ro-bind" << folder << folder;
+    }
+    arguments << "--ro-bind" << program << program;
+    const QString seen = QFileInfo(executable).absoluteFilePath();
+    bool shownBySystem = false;
+    for (const QString &folder : systemFolders())
+        shownBySystem = shownBySystem || isBelow(seen, folder);
+    if (seen != program && !shownBySystem)
+        arguments << "--ro-bind" << program << seen;
+    return arguments;
+}
+
 QStringList EngineSandbox::sandboxArguments(const QString &executable) const
 {
     QStringList arguments = baseArguments();
     for (const auto &[source, seen] : m_readable)
         arguments << "--ro-bind" << source << seen;
-    // An engine from Homebrew needs its whole prefix; one the user chose
-    // elsewhere brings its own folder, writable, as wrapper scripts keep
-    // their state beside them.
-    const QString program = QFileInfo(executable).canonicalFilePath();
-    bool visible = false;
-    for (const QString &folder : systemFolders())
-        visible = visible || isBelow(program, folder);
-    for (const QString &prefix : homebrewPrefixes()) {
-        if (!visible && isBelow(program, prefix)) {
-            arguments << "--ro-bind" << prefix << prefix;
-            visible = true;
-        }
-    }
-    if (!visible) {
-        const QString folder = QFileInfo(executable).absolutePath();
-        arguments << "--bind" << QFileInfo(folder).canonicalFilePath() << folder;
-    }
+    arguments << programArguments(executable);
     for (const QString &folder : m_writable)
         arguments << "--bind" << folder << folder;
     for (const auto &[source, seen] : m_writableFiles)

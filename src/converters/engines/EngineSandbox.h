@@ -7,16 +7,15 @@
 #include <QString>
 #include <QStringList>
 
-// How an engine (pandoc, soffice, ffmpeg) is started so that a file can
+// How an engine (pandoc, soffice, ffmpeg, our own stand-in tools) is started so that a file can
 // neither read the user's other files or environment into its output nor
 // reach the network.
 //
 // With bubblewrap the engine runs in a sandbox that holds the system's
-// programs, libraries and fonts, the folder of the document it reads
-// (read-only: pictures and includes beside the document keep working) or
-// just the one file it reads, the
-// conversion's private work folder and whatever else the caller makes
-// writable, and no network at all. Where bubblewrap cannot make a sandbox, the
+// programs, libraries and fonts, the engine itself (read-only), the folder of
+// the document it reads (read-only: pictures and includes beside the document
+// keep working) or just the one file it reads, the conversion's private work
+// folder and whatever else the caller makes writable, and no network at all. Where bubblewrap cannot make a sandbox, the
 // engine runs directly with every proxy variable pointed at a loopback port
 // where nothing listens, and the caller adds the engine's own safeguards.
 class EngineSandbox {
@@ -46,6 +45,9 @@ public:
     void addInput(const QString &path);
     // Makes the file at `path` alone writable; it is created empty when absent.
     void addOutput(const QString &path);
+    // Makes `folder` readable: one holding the engine's own programs or the
+    // modules it loads.
+    void addProgramFolder(const QString &folder);
     // Makes `folder` readable and writable (an engine profile, for example).
     void addWritableFolder(const QString &folder);
     void setVariable(const QString &name, const QString &value);
@@ -57,6 +59,7 @@ public:
     QString temporaryFolder() const;
 
 private:
+    static QStringList programArguments(const QString &executable);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 

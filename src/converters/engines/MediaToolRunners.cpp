@@ -3,6 +3,7 @@
 
 #include "converters/engines/MagickConfinement.h"
 #include "converters/engines/PlainFileNames.h"
+#include "converters/engines/StandInRunner.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/FormatSets.h"
@@ -41,16 +42,19 @@ void runAfconvert(const QString &to, const QString &input, const QString &output
     QStringList arguments = {"-f", format->fileType, "-d", format->dataFormat};
     if (format->dataFormat == QLatin1String("aac"))
         arguments << "-b" << "192000";
-    arguments << input << output;
-    runTool(QStringLiteral("afconvert"), arguments, context);
+    StandInRunner::run(QStringLiteral("afconvert"), input, StandInRunner::Source::file, output,
+                       [&](const QString &result) { return QStringList(arguments) << input << result; }, context);
 }
 
 void runAvconvert(const QString &to, const QString &input, const QString &output, const StepContext &context)
 {
     const QString preset = to == QLatin1String("m4a") ? QStringLiteral("PresetAppleM4A")
                                                       : QStringLiteral("PresetHighestQuality");
-    runTool(QStringLiteral("avconvert"),
-            {"--source", input, "--output", output, "--preset", preset, "--replace"}, context);
+    StandInRunner::run(QStringLiteral("avconvert"), input, StandInRunner::Source::file, output,
+                       [&](const QString &result) {
+                           return QStringList{"--source", input, "--output", result, "--preset", preset, "--replace"};
+                       },
+                       context);
 }
 
 void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
@@ -102,8 +106,9 @@ void runSips(const QString &to, const QString &input, const QString &output, con
         arguments << "-s" << "formatOptions" << "high";
     if (format == QLatin1String("ico"))
         arguments << "-Z" << "256";
-    arguments << input << "--out" << output;
-    runTool(QStringLiteral("sips"), arguments, context);
+    StandInRunner::run(QStringLiteral("sips"), input, StandInRunner::Source::file, output,
+                       [&](const QString &result) { return QStringList(arguments) << input << "--out" << result; },
+                       context);
 }
 
 } // namespace ConversionEngine

@@ -8,6 +8,7 @@
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/MagickConfinement.h"
 #include "converters/engines/PlainFileNames.h"
+#include "converters/engines/StandInRunner.h"
 #include "core/Errors.h"
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconPicture.h"
@@ -170,8 +171,12 @@ void convertToICNS(const QString &input, const QString &output, const std::optio
             writeImage(iconPicture(picture, base * scale), QDir(iconset).filePath(name), QStringLiteral("png"), 0.9);
         }
     }
-    runTool(QStringLiteral("iconutil"), {QStringLiteral("-c"), QStringLiteral("icns"), iconset, QStringLiteral("-o"), output},
-            context, std::nullopt, {}, {}, QStringLiteral("iconutil -c icns ") + fileName(iconset));
+    StandInRunner::run(
+        QStringLiteral("iconutil"), iconset, StandInRunner::Source::file, output,
+        [&](const QString &result) {
+            return QStringList{QStringLiteral("-c"), QStringLiteral("icns"), iconset, QStringLiteral("-o"), result};
+        },
+        context, QStringLiteral("iconutil -c icns ") + fileName(iconset));
 }
 
 void convertToICO(const QString &input, const QString &output, const StepContext &context)

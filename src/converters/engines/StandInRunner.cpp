@@ -1,0 +1,61 @@
+#include "converters/engines/StandInRunner.h"
+
+#include "converters/engines/EngineSandbox.h"
+#include "core/AppPaths.h"
+#include "core/ConversionEngine.h"
+#include "core/ConversionFailure.h"
+#include "core/EngineMemoryBounds.h"
+#include "core/TemporaryItems.h"
+#include "core/ToolResultMapping.h"
+#include "core/process/CommandRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace StandInRunner {
+
+void run(const QString &toolID, const QString &input, Source source, const QString &output,
+         const Arguments &arguments, const StepContext &context, std::optional<QString> logLine)
+{
+    if (!EngineSandbox::isAvailable()) {
+        ConversionEngine::runTool(toolID, arguments(output), context, std::nullopt, {}, {}, std::move(logLine));
+        return;
+    }
+
+    const QString work = ConversionEngine::makeTemporaryDirectory();
+    const TemporaryItems cleanup(work);
+    EngineSandbox sandbox(work);
+    if (source == Source::document)
+        sandbox.addDocument(input);
+    else
+        sandbox.addInput(input);
+    // The tools in libexec/velmora and the modules they load from
+    // lib/velmora, in the build tree and installed alike: those two folders,
+    // never the prefix that holds them, which may be the home folder.
+    const QString helpers = QFileInfo(AppPaths::helperDirectory()).canonicalFilePath();
+    if (!helpers.isEmpty()) {
+        sandbox.addProgramFolder(helpers);
+        sandbox.addProgramFolder(QDir::cleanPath(helpers + QStringLiteral("/../../lib/velmora")));
+    }
+    // The tools write beside their output and rename: the output goes into
+    // the private folder, under its own name, and is moved out afterwards.
+    const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
+    const QStringList commandLine = arguments(produced);
+
+    const QString line = logLine.value_or(toolID + QLatin1Char(' ') + commandLine.join(QLatin1Char(' ')));
+    if (!line.isEmpty())
+        context.logLine(line);
+    const std::optional<QString> executable =
+        ConversionEngine::resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!executable)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+    const EngineSandbox::Command command = sandbox.command(*executable, commandLine);
+    const CommandResult result =
+        CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, context.stopToken,
+                           command.environment, EngineMemoryBounds::optionsFor(toolID));
+    ToolResultMapping::check(toolID, result);
+    if (QFileInfo::exists(produced))
+        ConversionEngine::replaceItem(output, produced);
+}
+
+} // namespace StandInRunner

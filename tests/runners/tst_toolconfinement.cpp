@@ -1,0 +1,348 @@
+// What a tool started for a conversion may touch: Velmora's own stand-in
+// tools and an engine the user keeps in the home folder see their source,
+// read-only, and write only their result; the user's other files stay out of
+// reach. Honest files still convert through the real stand-ins.
+#include "RunnerFixtures.h"
+
+#include "converters/engines/EngineRunners.h"
+#include "converters/engines/EngineSandbox.h"
+#include "converters/native/NativeConverters.h"
+#include "core/ConversionFailure.h"
+#include "core/Errors.h"
+#include "support/FailureCapture.h"
+
+#include <QImage>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace ConversionEngine;
+
+using Runner = std::function<void(const QString &input, const QString &output, const StepContext &)>;
+Q_DECLARE_METATYPE(Runner)
+
+namespace {
+
+const QByteArray secretText = "CANARY-HOME-5RT";
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+// A shell script that fails, naming the file, when it can read any of
+// `secrets`; it tries to write into each of `folders` (what it writes must not
+// appear there), then runs `tail`.
+void writeProbe(const QString &path, const QStringList &secrets, const QStringList &folders,
+                const QString &tail = QStringLiteral("exit 0\n"))
+{
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (const QString &secret : secrets)
+        script += QStringLiteral("if cat %1 >/dev/null 2>&1; then echo 'read %2' >&2; exit 3; fi\n")
+                      .arg(quoted(secret), QFileInfo(secret).fileName());
+    for (const QString &folder : folders)
+        script += QStringLiteral("echo x > %1 2>/dev/null\n").arg(quoted(folder + QStringLiteral("/written")));
+    writeFile(path, (script + tail).toUtf8());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A mono 16-bit WAV of a square tone.
+QByteArray toneWav(int frames)
+{
+    QByteArray samples;
+    for (int i = 0; i < frames; ++i) {
+        const qint16 value = qint16(8000 * ((i / 50) % 2 ? 1 : -1));
+        samples.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 v) {
+        const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    auto le16 = [](quint16 v) {
+        const char bytes[] = {char(v), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    };
+    return "RIFF" + le32(36 + samples.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100)
+        + le32(88200) + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
+}
+
+// How many processes have `commandLine` (NUL-separated) as theirs.
+int processesRunning(const QByteArray &commandLine)
+{
+    int count = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith(commandLine))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TestToolConfinement : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_home;
+    QString m_documents;
+    QString m_temp;
+
+private slots:
+    void initTestCase()
+    {
+        if (!EngineSandbox::isAvailable())
+            QSKIP("bubblewrap makes no sandbox on this machine");
+        QVERIFY(m_root.isValid());
+        m_home = m_root.filePath(QStringLiteral("home"));
+        m_documents = QDir(m_home).filePath(QStringLiteral("Documents"));
+        m_temp = m_root.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(m_documents) && QDir().mkpath(m_temp));
+        qputenv("HOME", QFile::encodeName(m_home));
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        writeFile(QDir(m_home).filePath(QStringLiteral("secret.txt")), secretText);
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    // Each stand-in, run by its real runner, is replaced by a probe that
+    // tries to read a file of the home folder and to write beside its source
+    // and into the home folder: it must manage neither, and its source stays
+    // readable.
+    void standInsReachOnlyTheirFiles_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<Runner>("runner");
+        QTest::newRow("sips") << "sips" << "photo.png"
+                              << Runner([](auto in, auto out, auto c) { runSips("jpg", in, out, c); });
+        QTest::newRow("afconvert") << "afconvert" << "tone.wav"
+                                   << Runner([](auto in, auto out, auto c) { runAfconvert("m4a", in, out, c); });
+        QTest::newRow("avconvert") << "avconvert" << "clip.mov"
+                                   << Runner([](auto in, auto out, auto c) { runAvconvert("mp4", in, out, c); });
+        QTest::newRow("textutil") << "textutil" << "letter.html"
+                                  << Runner([](auto in, auto out, auto c) { runTextutil("html", "docx", in, out, c); });
+        QTest::newRow("iconutil") << "iconutil" << "logo.png"
+                                  << Runner([](auto in, auto out, auto c) { convertToICNS(in, out, std::nullopt, c); });
+    }
+    void standInsReachOnlyTheirFiles()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, source);
+        QFETCH(Runner, runner);
+        const QString input = QDir(m_documents).filePath(source);
+        if (source.endsWith(QLatin1String(".png")))
+            QVERIFY(QImage(QSize(16, 16), QImage::Format_RGB32).save(input));
+        else
+            writeFile(input, "<p>honest</p>");
+        // The probe must still see its source, under the tool's memory bound.
+        const QString probe = m_root.filePath(QStringLiteral("tools/") + tool);
+        writeProbe(probe, {QDir(m_home).filePath(QStringLiteral("secret.txt"))}, {m_home, m_documents},
+                   QStringLiteral("[ \"$(ulimit -d)\" = unlimited ] && { echo 'no memory bound' >&2; exit 5; }\n"
+                                  "for a; do [ -e \"$a\" ] && exit 0; done; echo 'no source' >&2; exit 4\n"));
+
+        const QString output = QDir(m_documents).filePath(QStringLiteral("result.out"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runner(input, output, recordingContext(recorder, {{tool, probe}})); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(!QFile::exists(QDir(m_home).filePath(QStringLiteral("written"))));
+        QVERIFY(!QFile::exists(QDir(m_documents).filePath(QStringLiteral("written"))));
+        QFile::remove(input);
+        QFile::remove(output);
+    }
+
+    // Installed under the home folder, a stand-in sees its own folder and
+    // the modules' folder beside it, not the prefix that holds both.
+    void standInInstalledInHomeSeesOnlyItsFolders()
+    {
+        const QDir prefix(QDir(m_home).filePath(QStringLiteral(".local")));
+        const QString helpers = prefix.filePath(QStringLiteral("libexec/velmora"));
+        writeFile(prefix.filePath(QStringLiteral("lib/velmora/readers.so")), "module");
+        writeFile(prefix.filePath(QStringLiteral("prefix-secret.txt")), secretText);
+        writeProbe(QDir(helpers).filePath(QStringLiteral("sips")),
+                   {prefix.filePath(QStringLiteral("prefix-secret.txt")), QDir(m_home).filePath(QStringLiteral("secret.txt"))},
+                   {prefix.path()},
+                   QStringLiteral("cat \"$(dirname \"$0\")/../../lib/velmora/readers.so\" >/dev/null"
+                                  " || { echo 'no modules' >&2; exit 6; }\n"));
+        const QString input = QDir(m_documents).filePath(QStringLiteral("installed.png"));
+        QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        qputenv("VELMORA_HELPER_DIR", QFile::encodeName(helpers));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runSips("jpg", input, QDir(m_documents).filePath(QStringLiteral("installed.jpg")), recordingContext(recorder));
+        });
+        qunsetenv("VELMORA_HELPER_DIR");
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("written"))));
+        QFile::remove(input);
+    }
+
+    // Stop ends a stand-in running in the sandbox, with all it started.
+    void stopEndsAStandIn()
+    {
+        const QString probe = m_root.filePath(QStringLiteral("tools/slow-sips"));
+        writeProbe(probe, {}, {}, QStringLiteral(": > \"$TMPDIR/started\"\nexec sleep 6007\n"));
+        const QString input = QDir(m_documents).filePath(QStringLiteral("slow.png"));
+        QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        std::stop_source stop;
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> finished{false};
+        std::thread worker;
+        // A failed check below still ends the run before the test moves on.
+        const auto finish = qScopeGuard([&] {
+            stop.request_stop();
+            if (worker.joinable())
+                worker.join();
+        });
+        worker = std::thread([&] {
+            StepContext context;
+            context.toolPaths = {{QStringLiteral("sips"), probe}};
+            context.stopToken = stop.get_token();
+            try {
+                runSips("jpg", input, QDir(m_documents).filePath(QStringLiteral("slow.jpg")), context);
+            } catch (const CancellationError &) {
+                cancelled = true;
+            } catch (...) {
+            }
+            finished = true;
+        });
+        // The probe marks its start in its private temporary folder, the one
+        // folder it may write besides its output.
+        const auto started = [this] {
+            for (const QString &folder : QDir(m_temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/started")))
+                    || QFile::exists(QDir(m_temp).filePath(folder + QStringLiteral("/tmp/started"))))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 60000);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 60000);
+        QVERIFY(cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(processesRunning(QByteArrayLiteral("sleep\0" "6007")), 0, 30000);
+        QFile::remove(input);
+    }
+
+    // An engine set in Settings inside the home folder sees itself, and a
+    // wrapper script the folder it lies in when that is not the home folder,
+    // read-only: no file of the home folder, no way to write there.
+    void engineInHomeSeesNoHome_data()
+    {
+        QTest::addColumn<QString>("engine"); // relative to the home folder
+        QTest::addColumn<QString>("target"); // where a link leads, from the root; empty: no link
+        QTest::addColumn<QString>("unwritable"); // relative to the home folder
+        QTest::newRow("in the home folder") << "pandoc" << QString() << ".";
+        QTest::newRow("in a folder of the home folder") << "pandoc-2.17/bin/pandoc" << QString() << "pandoc-2.17/bin";
+        QTest::newRow("link in the home folder") << "pandoc" << "home/apps/pandoc/pandoc" << ".";
+    }
+    void engineInHomeSeesNoHome()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, target);
+        QFETCH(QString, unwritable);
+        const QDir home(m_home);
+        const QString enginePath = home.filePath(engine);
+        const QString folder = QDir::cleanPath(home.filePath(unwritable));
+        const QString script = target.isEmpty() ? enginePath : m_root.filePath(target);
+        QFile::remove(enginePath);
+        QDir().mkpath(QFileInfo(enginePath).absolutePath());
+        QDir().mkpath(QFileInfo(script).absolutePath());
+        writeProbe(script, {home.filePath(QStringLiteral("secret.txt"))}, {folder});
+        if (!target.isEmpty())
+            QVERIFY(QFile::link(script, enginePath));
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("notes.md"));
+        writeFile(input, "# notes\n");
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, QDir(m_documents).filePath(QStringLiteral("notes.html")),
+                      recordingContext(recorder, {{QStringLiteral("pandoc"), enginePath}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("written"))));
+    }
+
+    // A wrapper in a folder of the home folder that starts the real pandoc,
+    // and a copy of ffmpeg there, still convert.
+    void enginesInHomeStillConvert()
+    {
+        const QString wrapper = QDir(m_home).filePath(QStringLiteral("bin/pandoc"));
+        writeFile(wrapper, "#!/bin/sh\nexec pandoc \"$@\"\n");
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString input = QDir(m_documents).filePath(QStringLiteral("honest.md"));
+        writeFile(input, "# Honest heading\n\nA paragraph.\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("honest.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        QVERIFY(readFile(output).contains("Honest heading"));
+
+        const QString ffmpeg = QDir(m_home).filePath(QStringLiteral("apps/ffmpeg"));
+        QDir().mkpath(QFileInfo(ffmpeg).absolutePath());
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), ffmpeg));
+        const QString wav = QDir(m_documents).filePath(QStringLiteral("tone.wav"));
+        writeFile(wav, toneWav(44100));
+        const QString flac = QDir(m_documents).filePath(QStringLiteral("tone.flac"));
+        runFFmpeg("wav", "flac", wav, flac, recordingContext(recorder, {{QStringLiteral("ffmpeg"), ffmpeg}}));
+        QVERIFY(readFile(flac).startsWith("fLaC"));
+    }
+
+    // The real stand-ins convert honest files in the sandbox, an HTML page
+    // with the picture beside it among them.
+    void standInsStillConvert()
+    {
+        auto recorder = std::make_shared<StepRecorder>();
+        const StepContext context = recordingContext(recorder);
+        const QDir documents(m_documents);
+
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QVERIFY(picture.save(documents.filePath(QStringLiteral("photo.png"))));
+        runSips("jpg", documents.filePath(QStringLiteral("photo.png")), documents.filePath(QStringLiteral("photo.jpg")),
+                context);
+        const QImage jpeg(documents.filePath(QStringLiteral("photo.jpg")), "JPEG");
+        QCOMPARE(jpeg.size(), QSize(40, 30));
+        QVERIFY(qAbs(qRed(jpeg.pixel(20, 15)) - 200) < 16);
+
+        writeFile(documents.filePath(QStringLiteral("letter.rtf")), "{\\rtf1\\ansi Honest letter text\\par}");
+        runTextutil("rtf", "docx", documents.filePath(QStringLiteral("letter.rtf")),
+                    documents.filePath(QStringLiteral("letter.docx")), context);
+        QVERIFY(programOutput("unzip", {"-p", documents.filePath(QStringLiteral("letter.docx")), "word/document.xml"})
+                    .contains(QStringLiteral("Honest letter text")));
+
+        writeFile(documents.filePath(QStringLiteral("page.html")), "<p>Page text</p><img src=\"photo.png\">");
+        runTextutil("html", "docx", documents.filePath(QStringLiteral("page.html")),
+                    documents.filePath(QStringLiteral("page.docx")), context);
+        QVERIFY(programOutput("unzip", {"-l", documents.filePath(QStringLiteral("page.docx"))})
+                    .contains(QStringLiteral("word/media/")));
+
+        convertToICNS(documents.filePath(QStringLiteral("photo.png")), documents.filePath(QStringLiteral("photo.icns")),
+                      std::nullopt, context);
+        QVERIFY(readFile(documents.filePath(QStringLiteral("photo.icns"))).startsWith("icns"));
+
+        writeFile(documents.filePath(QStringLiteral("tone.wav")), toneWav(44100));
+        runAfconvert("m4a", documents.filePath(QStringLiteral("tone.wav")), documents.filePath(QStringLiteral("tone.m4a")),
+                     context);
+        QVERIFY(programOutput("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                          documents.filePath(QStringLiteral("tone.m4a"))})
+                    .contains(QStringLiteral("aac")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToolConfinement)
+#include "tst_toolconfinement.moc"
