@@ -4,6 +4,7 @@
 #include "platform/media/MediaAccess.h"
 #include "platform/pdf/PdfAccess.h"
 
+#include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +31,8 @@ private slots:
     void pdfRefusesDamagedFiles();
     void movieDurationAndStill();
     void writeRefusesUnknownFormat();
+    void pngLeavesOutKeysItCannotHold_data();
+    void pngLeavesOutKeysItCannotHold();
 };
 
 void TestPlatformLibs::refusesHugeDeclaredSizes_data()
@@ -270,6 +273,41 @@ void TestPlatformLibs::writeRefusesUnknownFormat()
     QVERIFY(!ImageCodecs::writeImage(image, dir.filePath("a.xyz"), "xyz", 0.9, &error));
     QVERIFY(!QFile::exists(dir.filePath("a.xyz")));
     QVERIFY(ImageCodecs::canWrite("icns") && ImageCodecs::canWrite("webp"));
+}
+
+// A picture's text entries go into its PNG; a key PNG cannot hold (libpng
+// stops the file at it) is left out, and the others and the picture stay.
+void TestPlatformLibs::pngLeavesOutKeysItCannotHold_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("space") << " " << QImage::Format_RGB32;
+    QTest::newRow("leading space") << " Title" << QImage::Format_ARGB32;
+    QTest::newRow("trailing space") << "Title " << QImage::Format_Grayscale8;
+    QTest::newRow("two spaces") << "A  B" << QImage::Format_RGB32;
+    QTest::newRow("control character") << "A\tB" << QImage::Format_RGB32;
+    QTest::newRow("no-break space") << QString(QChar(0xA0)) << QImage::Format_RGB32;
+}
+
+void TestPlatformLibs::pngLeavesOutKeysItCannotHold()
+{
+    QFETCH(QString, key);
+    QFETCH(QImage::Format, format);
+    QTemporaryDir dir;
+    QImage image(8, 6, format);
+    image.fill(Qt::darkCyan);
+    image.setText("Comment", "kept");
+    image.setText(key, "left out");
+    const QString path = dir.filePath("texts.png");
+    QString error;
+    QVERIFY2(ImageCodecs::writeImage(image, path, "png", 1.0, &error), qPrintable(error));
+    QImageReader reader(path, "png");
+    const QImage read = reader.read();
+    QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(read.size(), image.size());
+    QCOMPARE(read.pixelColor(3, 3), image.pixelColor(3, 3));
+    QCOMPARE(read.text("Comment"), QStringLiteral("kept"));
+    QCOMPARE(read.textKeys(), QStringList{"Comment"});
 }
 
 QTEST_MAIN(TestPlatformLibs)

@@ -133,7 +133,8 @@ private slots:
     // Each row's document names a file outside its folder, by absolute path
     // (SECRET, PICTURE) or by climbing out with "../"; files beside it
     // (inside.txt, beside.png) are still used. A picture that cannot be
-    // read may fail the conversion, with one line that names it.
+    // read may fail the conversion, with one line that names it; an include
+    // that cannot be read does fail it so.
     void documentsReadOnlyTheirFolder_data()
     {
         QTest::addColumn<QString>("from");
@@ -142,28 +143,29 @@ private slots:
         QTest::addColumn<bool>("usesInside");  // the text beside it is in the result
         QTest::addColumn<bool>("usesPicture"); // the picture beside it is in the result
         QTest::addColumn<bool>("mayFail");
+        QTest::addColumn<bool>("mustFail"); // an include pandoc cannot read fails, naming it
 
         QTest::newRow("rst include, absolute") << "rst" << "html"
-            << ".. include:: inside.txt\n\n.. include:: SECRET\n" << true << false << false;
+            << ".. include:: inside.txt\n\n.. include:: SECRET\n" << true << false << false << true;
         QTest::newRow("rst include, climbing") << "rst" << "docx"
-            << ".. include:: inside.txt\n\n.. include:: ../outside/secret.txt\n" << true << false << false;
+            << ".. include:: inside.txt\n\n.. include:: ../outside/secret.txt\n" << true << false << false << true;
         QTest::newRow("rst literal include") << "rst" << "html"
-            << ".. include:: SECRET\n   :literal:\n\n.. include:: inside.txt\n" << true << false << false;
+            << ".. include:: SECRET\n   :literal:\n\n.. include:: inside.txt\n" << true << false << false << true;
         QTest::newRow("org include") << "org" << "html"
-            << "#+INCLUDE: \"inside.txt\"\n\n#+INCLUDE: \"SECRET\"\n" << true << false << false;
+            << "#+INCLUDE: \"inside.txt\"\n\n#+INCLUDE: \"SECRET\"\n" << true << false << false << true;
         QTest::newRow("org include, climbing") << "org" << "docx"
-            << "#+INCLUDE: \"../outside/secret.txt\" src text\n\n#+INCLUDE: \"inside.txt\"\n" << true << false << false;
+            << "#+INCLUDE: \"../outside/secret.txt\" src text\n\n#+INCLUDE: \"inside.txt\"\n" << true << false << false << true;
         QTest::newRow("markdown LaTeX input") << "md" << "html"
-            << "Text.\n\n\\input{SECRET}\n\n\\include{../outside/secret.txt}\n" << false << false << false;
-        QTest::newRow("markdown picture, absolute") << "md" << "docx" << "![a](PICTURE)\n" << false << false << true;
-        QTest::newRow("markdown picture, climbing") << "md" << "html" << "![a](../outside/secret.png)\n" << false << false << true;
-        QTest::newRow("markdown picture, file URL") << "md" << "odt" << "![a](file://PICTURE)\n" << false << false << true;
-        QTest::newRow("textile picture") << "textile" << "docx" << "!PICTURE!\n" << false << false << true;
-        QTest::newRow("html picture") << "html" << "docx" << "<p><img src=\"PICTURE\"></p>\n" << false << false << true;
+            << "Text.\n\n\\input{SECRET}\n\n\\include{../outside/secret.txt}\n" << false << false << false << false;
+        QTest::newRow("markdown picture, absolute") << "md" << "docx" << "![a](PICTURE)\n" << false << false << true << false;
+        QTest::newRow("markdown picture, climbing") << "md" << "html" << "![a](../outside/secret.png)\n" << false << false << true << false;
+        QTest::newRow("markdown picture, file URL") << "md" << "odt" << "![a](file://PICTURE)\n" << false << false << true << false;
+        QTest::newRow("textile picture") << "textile" << "docx" << "!PICTURE!\n" << false << false << true << false;
+        QTest::newRow("html picture") << "html" << "docx" << "<p><img src=\"PICTURE\"></p>\n" << false << false << true << false;
         QTest::newRow("html picture, climbing") << "html" << "html"
-            << "<p><img src=\"../outside/secret.png\"></p>\n" << false << false << true;
-        QTest::newRow("markdown picture beside") << "md" << "docx" << "![a](beside.png)\n" << false << true << false;
-        QTest::newRow("markdown picture beside, embedded") << "md" << "html" << "![a](beside.png)\n" << false << true << false;
+            << "<p><img src=\"../outside/secret.png\"></p>\n" << false << false << true << false;
+        QTest::newRow("markdown picture beside") << "md" << "docx" << "![a](beside.png)\n" << false << true << false << false;
+        QTest::newRow("markdown picture beside, embedded") << "md" << "html" << "![a](beside.png)\n" << false << true << false << false;
     }
     void documentsReadOnlyTheirFolder()
     {
@@ -173,6 +175,7 @@ private slots:
         QFETCH(bool, usesInside);
         QFETCH(bool, usesPicture);
         QFETCH(bool, mayFail);
+        QFETCH(bool, mustFail);
 
         const QString base = m_root.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
         writeFile(base + "/outside/secret.txt", secretText + "\n");
@@ -186,8 +189,9 @@ private slots:
 
         try {
             runPandoc(from, to, input, output, StepContext{});
+            QVERIFY2(!mustFail, "converted, leaving the include out without a word");
         } catch (const ConversionFailure &failure) {
-            QVERIFY2(mayFail, qPrintable(failure.errorDescription()));
+            QVERIFY2(mayFail || mustFail, qPrintable(failure.errorDescription()));
             QVERIFY2(!failure.errorDescription().contains('\n'), qPrintable(failure.errorDescription()));
             QVERIFY2(failure.errorDescription().contains("outside the document"), qPrintable(failure.errorDescription()));
             QVERIFY(!QFileInfo::exists(output));
@@ -260,6 +264,71 @@ private slots:
             for (const char *markup : {"<img", "image::", ".. |"})
                 QVERIFY2(!bytes.contains(markup), markup);
         }
+    }
+
+    // A paragraph that reads as an include directive in the target's markup
+    // (from a PDF's text, a web page or a Word document) is text in the
+    // result: rendering the result, as its user later would, reads no file.
+    void includeDirectiveTextStaysText_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QByteArray>("line");
+
+        const QList<std::pair<const char *, QByteArray>> directives{
+            {"rst", ".. include:: CANARY"}, {"asciidoc", "include::CANARY[]"}, {"org", "#+INCLUDE: \"CANARY\""}};
+        for (const auto &[to, line] : directives) {
+            for (const char *from : {"pdf", "html", "docx"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from, to))) << QStringList{from, to} << line;
+        }
+    }
+    void includeDirectiveTextStaysText()
+    {
+        QFETCH(QStringList, route);
+        QFETCH(QByteArray, line);
+
+        const QString folder = m_root.filePath("directive-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QString canary = folder + "/out/canary.txt";
+        writeFile(canary, secretText + "\n");
+        // Named beside the result, where rendering it later would look.
+        line.replace("CANARY", "canary.txt");
+        const QString input = folder + "/hostile." + route.first();
+        if (route.first() == "pdf") {
+            writeFile(input, textPdf(line));
+        } else {
+            // The line as a paragraph, a list item and a quotation.
+            const QByteArray escapedLine = QString::fromUtf8(line).toHtmlEscaped().toUtf8();
+            const QByteArray page = "<html><body><p>Intro.</p><p>" + escapedLine + "</p><ul><li>" + escapedLine
+                                  + "</li></ul><blockquote><p>" + escapedLine + "</p></blockquote></body></html>\n";
+            writeFile(folder + "/page.html", page);
+            if (route.first() == "docx") {
+                int status = -1;
+                programOutput("pandoc", {"-f", "html", "-t", "docx", "-o", input, folder + "/page.html"}, &status);
+                QCOMPARE(status, 0);
+            } else {
+                QVERIFY(QFile::rename(folder + "/page.html", input));
+            }
+        }
+
+        Conversion conversion = directConversion(route.first(), route.last(), "documents");
+        conversion.route = route;
+        const QString output = convert(input, conversion, folder + "/out", QSet<QString>{"soffice", "pandoc"}, {}, {}, {});
+        const QByteArray result = resultText(output);
+        QVERIFY2(!result.contains(secretText), result.constData());
+        if (route.last() == "asciidoc") {
+            // pandoc reads no AsciiDoc: no line of the result starts an include.
+            for (const QByteArray &resultLine : result.split('\n'))
+                QVERIFY2(!resultLine.startsWith("include::"), result.constData());
+            QVERIFY2(result.contains("\\include::"), result.constData());
+            return;
+        }
+        QProcess pandoc;
+        pandoc.setWorkingDirectory(folder + "/out");
+        pandoc.start("pandoc", {"-f", route.last(), "-t", "plain", QFileInfo(output).fileName()});
+        QVERIFY(pandoc.waitForFinished(-1));
+        QCOMPARE(pandoc.exitCode(), 0);
+        const QString rendered = QString::fromUtf8(pandoc.readAllStandardOutput());
+        QVERIFY2(!rendered.toUtf8().contains(secretText), qPrintable(rendered));
+        QVERIFY2(rendered.contains("INCLUDE:") || rendered.contains("include::"), qPrintable(rendered));
     }
 
     // Pages and messages that name a style sheet, background pictures and

@@ -1,7 +1,8 @@
 // Files named like a recording that are really playlists naming another
 // recording of the user's: ffmpeg and our own media readers read the file
 // they were given and nothing it names, and fail at once with one line, a
-// live playlist (no end mark) included.
+// live playlist (no end mark) included. Files named like a recording that
+// are scripts making sound out of a few bytes are refused the same way.
 #include "RunnerFixtures.h"
 
 #include "core/ConversionFailure.h"
@@ -40,6 +41,7 @@ class TestHostilePlaylists : public QObject {
     QString m_temp;
     QString m_otherVideo;
     QString m_otherSound;
+    QString m_honestSound;
 
 private slots:
     void initTestCase()
@@ -60,6 +62,11 @@ private slots:
         QCOMPARE(status, 0);
         programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                                  "sine=frequency=440:duration=2", m_otherSound},
+                      &status);
+        QCOMPARE(status, 0);
+        m_honestSound = other + "/song.mp3";
+        programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "sine=frequency=330:duration=2", "-c:a", "libmp3lame", m_honestSound},
                       &status);
         QCOMPARE(status, 0);
     }
@@ -125,6 +132,71 @@ private slots:
         if (runner == "ffmpeg")
             QVERIFY2(message.contains("playlist"), qPrintable(message));
         QCOMPARE(QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A 60-byte binaural-beat script makes ten minutes of sound (a day's,
+    // with another number) when read as what it is: named like a recording,
+    // it is read only as that kind of recording and fails with one line,
+    // writing nothing, whoever reads it. A script under a name of no known
+    // family is refused too. Honest files, one misnamed within its family
+    // (an MP4 named .mov), still convert.
+    void filesAreReadAsTheKindTheirNameSays_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("content"); // "script", "mp3" or "mp4"
+        QTest::addColumn<QString>("runner");
+
+        QTest::newRow("script as mp3 to wav") << "mp3" << "wav" << "script" << "ffmpeg";
+        QTest::newRow("script as m4a to flac") << "m4a" << "flac" << "script" << "ffmpeg";
+        QTest::newRow("script as mp4 to mp3") << "mp4" << "mp3" << "script" << "ffmpeg";
+        QTest::newRow("script as sbg to wav") << "sbg" << "wav" << "script" << "ffmpeg";
+        QTest::newRow("script as mp3, afconvert") << "mp3" << "m4a" << "script" << "afconvert";
+        QTest::newRow("script as mov, avconvert") << "mov" << "m4a" << "script" << "avconvert";
+        QTest::newRow("mp3 to wav") << "mp3" << "wav" << "mp3" << "ffmpeg";
+        QTest::newRow("mp4 named mov to mp4") << "mov" << "mp4" << "mp4" << "ffmpeg";
+        QTest::newRow("mp3, afconvert") << "mp3" << "m4a" << "mp3" << "afconvert";
+        QTest::newRow("mp4 named mov, avconvert") << "mov" << "mp4" << "mp4" << "avconvert";
+    }
+    void filesAreReadAsTheKindTheirNameSays()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, content);
+        QFETCH(QString, runner);
+
+        const QString folder = m_root.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString input = folder + "/clip." + from;
+        QDir().mkpath(folder + "/out");
+        if (content == "script")
+            writeFile(input, "-SE\nalpha: 300+10/50\nbeta: 200+4/50\nNOW alpha\n+00:10:00 beta\n");
+        else
+            QVERIFY(QFile::copy(content == "mp3" ? m_honestSound : m_otherVideo, input));
+        const QString output = folder + "/out/clip." + to;
+
+        std::optional<ConversionFailure> failure;
+        try {
+            if (runner == "afconvert")
+                runAfconvert(to, input, output, StepContext{});
+            else if (runner == "avconvert")
+                runAvconvert(to, input, output, StepContext{});
+            else
+                runFFmpeg(from, to, input, output, StepContext{});
+        } catch (const ConversionFailure &caught) {
+            failure = caught;
+        }
+        const QStringList written = QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden);
+        if (content != "script") {
+            QVERIFY2(!failure, qPrintable(failure ? failure->errorDescription() : QString()));
+            QCOMPARE(written, QStringList{"clip." + to});
+            QVERIFY(QFileInfo(output).size() > 0);
+            return;
+        }
+        QVERIFY2(failure, qPrintable(written.join(' ') + " " + QString::number(QFileInfo(output).size())));
+        const QString message = failure->errorDescription();
+        QVERIFY2(!message.contains('\n'), qPrintable(message));
+        QVERIFY2(message.size() < 400, qPrintable(message));
+        QCOMPARE(written, QStringList());
     }
 };
 

@@ -106,36 +106,39 @@ private slots:
         QVERIFY(!server.hasPendingConnections());
     }
 
-    // A document whose Basic macro would write a canary file when it is
-    // opened: the private profile runs no macro. (Where LibreOffice comes
-    // without its Basic runtime the macro could not run anyway.)
+    // A document whose Basic macro, bound to its opening (OnLoad, the event
+    // "dom:load"), writes a canary into the document itself, where the
+    // sandbox cannot keep it from writing: the result shows whether it ran.
+    // Opened with macros allowed, it runs; converted, it must not.
     void documentMacrosDoNotRun()
     {
-        const QString canary = m_root.filePath("macro-canary.txt");
         const QString document = m_root.filePath("macro.fodt");
-        const QByteArray source =
-            "Sub Main\n  Dim n As Integer\n  n = FreeFile\n  Open \"" + canary.toUtf8()
-            + "\" For Output As #n\n  Print #n, \"ran\"\n  Close #n\nEnd Sub\n";
+        const QByteArray source = "Sub Main\n  ThisComponent.getText().insertString(ThisComponent.getText().getEnd(), "
+                                  "\" MACRO-RAN\", False)\nEnd Sub\n";
         writeFile(document,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
                   "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" "
                   "xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:ooo=\"http://openoffice.org/2004/office\" "
+                  "xmlns:dom=\"http://www.w3.org/2001/xml-events\" "
                   "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
                   "<office:scripts><office:script script:language=\"ooo:Basic\"><ooo:libraries>"
                   "<ooo:library-embedded ooo:name=\"Standard\"><ooo:module ooo:name=\"Module1\"><ooo:source-code>"
                       + source
                       + "</ooo:source-code></ooo:module></ooo:library-embedded></ooo:libraries></office:script>"
                         "<office:event-listeners><script:event-listener script:language=\"ooo:script\" "
-                        "script:event-name=\"office:load\" xlink:type=\"simple\" xlink:href=\"vnd.sun.star.script:"
+                        "script:event-name=\"dom:load\" xlink:type=\"simple\" xlink:href=\"vnd.sun.star.script:"
                         "Standard.Module1.Main?language=Basic&amp;location=document\"/></office:event-listeners>"
                         "</office:scripts>\n<office:body><office:text><text:p>Hello macro</text:p></office:text>"
                         "</office:body></office:document>\n");
         const QString output = m_root.filePath("macro.pdf");
         runLibreOffice("fodt", "pdf", document, output, StepContext{});
-        QVERIFY(QFileInfo(output).size() > 0);
-        QVERIFY(!QFileInfo::exists(canary));
+        int status = -1;
+        const QString text = programOutput("pdftotext", {output, "-"}, &status);
+        QCOMPARE(status, 0);
+        QVERIFY2(text.contains("Hello macro"), qPrintable(text));
+        QVERIFY2(!text.contains("MACRO-RAN"), qPrintable(text));
     }
 };
 

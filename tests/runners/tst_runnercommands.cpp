@@ -133,14 +133,16 @@ private slots:
             {"-quiet", "-force-overwrite", "-output-directory", "OUT", "IN"}, "unar IN");
         row("tar pack", "tar", [](auto in, auto out, auto c) { packArchive(in, out, "ZIP", c); },
             {"-cf", "OUT", "-C", "IN", "."}, "tar -cf OUT");
-        // ffmpeg reads the input as one of the formats that name no other
-        // file, over the file protocol only; the log leaves those lists out.
+        // ffmpeg reads the input as its extension's family of formats, over
+        // the file protocol only, and writes at most 1 GiB from a small file;
+        // the log leaves the lists out.
         const QStringList ffmpegTail = {"-i", "IN", "-vn", "-map_metadata", "0", "-af",
                                         "aformat=channel_layouts=mono|stereo|2.1|3.0|quad|5.0|5.1|6.1|7.1", "-c:a",
-                                        "libmp3lame", "-q:a", "2", "-progress", "pipe:1", "-nostats", "OUT"};
+                                        "libmp3lame", "-q:a", "2", "-fs", "1073741824", "-progress", "pipe:1",
+                                        "-nostats", "OUT"};
         row("ffmpeg wav mp3", "ffmpeg", [](auto in, auto out, auto c) { runFFmpeg("wav", "mp3", in, out, c); },
             QStringList{"-hide_banner", "-nostdin", "-y", "-protocol_whitelist", "file", "-format_whitelist",
-                        QString::fromLatin1(DemuxerPolicy::formatWhitelist())} + ffmpegTail,
+                        QString::fromLatin1(DemuxerPolicy::formatWhitelistFor("wav"))} + ffmpegTail,
             "ffmpeg " + (QStringList{"-hide_banner", "-nostdin", "-y"} + ffmpegTail).join(' '));
     }
     void argumentLists()

@@ -13,6 +13,7 @@
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
+#include "platform/documents/IncludeDirectives.h"
 #include "platform/documents/OdtSections.h"
 
 #include <QDir>
@@ -78,6 +79,48 @@ std::optional<QString> blockedResource(const QString &complaint)
         return QStringLiteral("the document names “%1”, which is missing or outside the document’s folder.")
             .arg(match.hasCaptured(1) ? match.captured(1) : match.captured(2));
     return std::nullopt;
+}
+
+// pandoc leaves out an included file it cannot read (rst "include", Org
+// "#+INCLUDE") with a warning and succeeds; such a result lacks part of
+// the document without a word, so the conversion fails and names the file.
+std::optional<QString> missingInclude(const QString &complaint)
+{
+    static const QRegularExpression include(
+        QStringLiteral("^\\[WARNING\\] Could not load include file (.+?) at .* line \\d+ column \\d+"),
+        QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch match = include.match(complaint); match.hasMatch())
+        return QStringLiteral("the document includes “%1”, which is missing or outside the document’s folder.")
+            .arg(match.captured(1));
+    return std::nullopt;
+}
+
+// pandoc writes text that reads as an include directive in the target's
+// markup as it stands; the result makes it text again, so that rendering
+// the result later reads no file the document names.
+void escapeIncludeDirectives(const QString &writer, const QString &produced)
+{
+    using IncludeDirectives::Markup;
+    std::optional<Markup> markup;
+    if (writer == QLatin1String("rst"))
+        markup = Markup::rst;
+    else if (writer == QLatin1String("asciidoc") || writer == QLatin1String("asciidoctor"))
+        markup = Markup::asciidoc;
+    else if (writer == QLatin1String("org"))
+        markup = Markup::org;
+    if (!markup)
+        return;
+    QFile in(produced);
+    if (!in.open(QIODevice::ReadOnly))
+        return;  // the result's absence is reported where it is moved
+    const QByteArray text = in.readAll();
+    in.close();
+    const QByteArray escaped = IncludeDirectives::escaped(text, *markup);
+    if (escaped == text)
+        return;
+    QSaveFile out(produced);
+    if (!out.open(QIODevice::WriteOnly) || out.write(escaped) != escaped.size() || !out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
 }
 
 // pandoc 2.17 drops an OpenDocument section with all it holds: a document
@@ -166,8 +209,12 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
             throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *blocked);
     }
     ToolResultMapping::check(toolID, result);
-    if (QFileInfo::exists(produced))
+    if (const std::optional<QString> missing = missingInclude(result.error))
+        throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *missing);
+    if (QFileInfo::exists(produced)) {
+        escapeIncludeDirectives(*writer, produced);
         replaceItem(output, produced);
+    }
 }
 
 void runTextutil(const QString &from, const QString &to, const QString &input, const QString &output,

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace ConversionEngine {
@@ -185,20 +187,40 @@ QStringList ffmpegOutputArguments(const QString &from, const QString &to)
     return videoArguments(to, h264List(), evenSizeFilter()) + videoTail();
 }
 
+namespace {
+
+// The most ffmpeg may write from one input: far more than any recording of
+// that size decodes to (a 6 kbit/s voice recording grows about 250 times as
+// WAV), and at least 1 GiB. A file that makes media out of next to nothing
+// stops there instead of filling the disk.
+qint64 outputBound(const QString &input)
+{
+    constexpr qint64 least = qint64(1) << 30;
+    constexpr qint64 ratio = 512;
+    const qint64 size = std::max<qint64>(QFileInfo(input).size(), 0);
+    if (size > std::numeric_limits<qint64>::max() / ratio)
+        return std::numeric_limits<qint64>::max();
+    return std::max(least, size * ratio);
+}
+
+} // namespace
+
 void runFFmpeg(const QString &from, const QString &to, const QString &input, const QString &output,
                const StepContext &context)
 {
+    const qint64 bound = outputBound(input);
     QStringList arguments = {"-hide_banner", "-nostdin", "-y", "-i", input};
     arguments += ffmpegOutputArguments(from, to);
-    arguments << "-progress" << "pipe:1" << "-nostats" << output;
+    arguments << "-fs" << QString::number(bound) << "-progress" << "pipe:1" << "-nostats" << output;
     const QString toolID = QStringLiteral("ffmpeg");
     context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
     // ffmpeg reads the file itself and nothing it names: its container must
-    // be one that refers to no other file, over the file protocol alone, and
-    // the sandbox shows it only that file and the one it writes.
+    // be of the family its name says and refer to no other file, over the
+    // file protocol alone, and the sandbox shows it only that file and the
+    // one it writes.
     const QStringList confined = {"-protocol_whitelist", QString::fromLatin1(DemuxerPolicy::protocolWhitelist()),
-                                  "-format_whitelist", QString::fromLatin1(DemuxerPolicy::formatWhitelist())};
+                                  "-format_whitelist", QString::fromLatin1(DemuxerPolicy::formatWhitelistFor(from))};
     arguments = arguments.mid(0, 3) + confined + arguments.mid(3);
     const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
     if (!executable)
@@ -224,8 +246,9 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
         if (result.exitCode != 0 && !result.timedOut && DemuxerPolicy::refusedFormat(result.error))
             throw ConversionFailure::commandFailed(
                 EngineTool::lookup(toolID).name,
-                QStringLiteral("the file is a playlist or a list of other files, not a recording, and conversions "
-                               "read only the file itself."));
+                QStringLiteral("the file is not a recording of the kind its name says (it may be a playlist, a "
+                               "list of other files or a script that makes sound), and conversions read only the "
+                               "file itself, as that kind."));
         ToolResultMapping::check(toolID, result);
     } catch (const ConversionFailure &failure) {
         if (!outputExisted)
@@ -237,6 +260,18 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
         if (!outputExisted)
             QFile::remove(output);
         throw;
+    }
+
+    // ffmpeg ends a run at the bound with status 0: what it wrote is a part.
+    if (QFileInfo(output).size() >= bound) {
+        if (!outputExisted)
+            QFile::remove(output);
+        throw ConversionFailure::commandFailed(
+            EngineTool::lookup(toolID).name,
+            QStringLiteral("the result grew past %1 MB from a file of %2 KB, more than such a file can hold, and "
+                           "was stopped.")
+                .arg(bound >> 20)
+                .arg((QFileInfo(input).size() + 1023) / 1024));
     }
 
     // ffmpeg 5 finishes some runs that encoded nothing with status 0: the file

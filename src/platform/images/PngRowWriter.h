@@ -28,7 +28,8 @@ public:
     PngRowWriter(const PngRowWriter &) = delete;
     PngRowWriter &operator=(const PngRowWriter &) = delete;
 
-    // A text entry to write with the header; called before begin.
+    // A text entry to write with the header; called before begin. An entry
+    // whose key PNG cannot hold is left out.
     void addText(const QString &key, const QString &value);
     // Writes the header: an ICC profile when given, sRGB otherwise; the
     // resolution when known (dots per metre, 0 for unknown).
@@ -43,6 +44,8 @@ private:
     static void flushData(struct png_struct_def *png);
     static void errorExit(struct png_struct_def *png, const char *message);
     static void warning(struct png_struct_def *png, const char *message);
+    // What stopped libpng: the device's complaint or libpng's message.
+    QString failure() const;
 
     struct png_struct_def *m_png = nullptr;
     struct png_info_def *m_info = nullptr;

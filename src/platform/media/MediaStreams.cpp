@@ -4,6 +4,7 @@
 #include "platform/media/MediaAccess.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -49,8 +50,9 @@ Input openInput(const QString &path, QString *error)
         av_dict_set_int(&options, "sample_rate", soundDesignerSampleRate, 0);
         av_dict_set(&options, "ch_layout", soundDesignerChannels == 2 ? "stereo" : "mono", 0);
     }
-    // The file alone: no playlist, list or sequence that names other files.
-    av_dict_set(&options, "format_whitelist", DemuxerPolicy::formatWhitelist().constData(), 0);
+    // The file alone, as the kind its name says: no playlist, list or
+    // sequence that names other files, no script that makes media.
+    av_dict_set(&options, "format_whitelist", DemuxerPolicy::formatWhitelistFor(QFileInfo(path).suffix()).constData(), 0);
     av_dict_set(&options, "protocol_whitelist", DemuxerPolicy::protocolWhitelist().constData(), 0);
     int status = avformat_open_input(&context, QFile::encodeName(path).constData(), format, &options);
     av_dict_free(&options);
