@@ -155,6 +155,9 @@ private slots:
         QTest::newRow("script as mov, avconvert") << "mov" << "m4a" << "script" << "avconvert";
         QTest::newRow("mp3 to wav") << "mp3" << "wav" << "mp3" << "ffmpeg";
         QTest::newRow("mp4 named mov to mp4") << "mov" << "mp4" << "mp4" << "ffmpeg";
+        QTest::newRow("mp3 named wav to flac") << "wav" << "flac" << "mp3" << "ffmpeg";
+        QTest::newRow("mp4 named mkv to mp4") << "mkv" << "mp4" << "mp4" << "ffmpeg";
+        QTest::newRow("mp3 named m4a, afconvert") << "m4a" << "wav" << "mp3" << "afconvert";
         QTest::newRow("mp3, afconvert") << "mp3" << "m4a" << "mp3" << "afconvert";
         QTest::newRow("mp4 named mov, avconvert") << "mov" << "mp4" << "mp4" << "avconvert";
     }

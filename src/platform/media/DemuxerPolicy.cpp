@@ -35,42 +35,31 @@ const QSet<QByteArray> &synthesisingDemuxers()
     return names;
 }
 
-// The demuxers a file may be read as, by the family its extension names: a
-// misnamed file of the same family (an MP4 named .mov, a program stream
-// named .ts) still opens, anything else is refused.
+// The demuxers a file may be read as, by the kind of media its extension
+// names: a sound may be stored in any of the sound containers and a movie in
+// any of the movie containers, so that a misnamed file (a WAV named .mp3, an
+// MP4 named .mkv) still opens, while text, pictures and raw samples are read
+// only under their own names. Nothing else is tried.
 const QHash<QString, QByteArray> &familyByExtension()
 {
     static const QHash<QString, QByteArray> families = [] {
         const QByteArray isoMedia = "mov";  // "mov,mp4,m4a,3gp,3g2,mj2"
-        const QByteArray mpeg = "mpeg,mpegvideo,mpegts,mpegtsraw";
+        const QByteArray sound = "mp3,aac,mov,aiff,au,caf,flac,matroska,ogg,epaf,rm,tta,wav,w64,asf,asf_o,wv,ac3,eac3";
+        const QByteArray movie = "mov,matroska,ogg,rm,asf,asf_o,avi,flv,live_flv,dv,mpeg,mpegvideo,mpegts,mpegtsraw";
         QHash<QString, QByteArray> table;
         const auto add = [&table](std::initializer_list<const char *> extensions, const QByteArray &demuxers) {
             for (const char *extension : extensions)
                 table.insert(QString::fromLatin1(extension), demuxers);
         };
-        add({"mp3", "mp2", "mpga"}, "mp3");
-        add({"aac"}, "aac," + isoMedia);
-        add({"m4a", "m4b", "m4v", "mp4", "mov", "qt", "3gp", "3g2", "heic", "avif"}, isoMedia);
-        add({"f4v"}, isoMedia + ",flv");
-        add({"aif", "aiff", "aifc"}, "aiff");
-        add({"au", "snd"}, "au");
-        add({"caf"}, "caf");
-        add({"flac"}, "flac");
-        add({"mka", "mkv", "webm"}, "matroska");
-        add({"ogg", "oga", "ogv", "opus", "spx"}, "ogg");
-        add({"paf"}, "epaf");
-        add({"ra", "rm", "rmvb"}, "rm");
+        add({"mp3", "mp2", "mpga", "aac", "m4a", "m4b", "aif", "aiff", "aifc", "au", "snd", "caf", "flac", "mka",
+             "oga", "opus", "spx", "paf", "ra", "tta", "wav", "wma", "wv", "ac3"},
+            sound);
+        add({"m4v", "mp4", "mov", "qt", "3gp", "3g2", "f4v", "mkv", "webm", "ogg", "ogv", "rm", "rmvb", "wmv", "asf",
+             "avi", "flv", "dv", "mpeg", "mpg", "vob", "m2v", "ts", "mts", "m2ts"},
+            movie);
+        // Still pictures and raw samples: any bytes would pass for them.
+        add({"heic", "avif"}, isoMedia);
         add({"sd2"}, "s16be");
-        add({"tta"}, "tta");
-        add({"wav"}, "wav");
-        add({"wma", "wmv", "asf"}, "asf,asf_o");
-        add({"wv"}, "wv");
-        add({"ac3"}, "ac3,eac3");
-        add({"avi"}, "avi");
-        add({"flv"}, "flv,live_flv");
-        add({"dv"}, "dv");
-        add({"mpeg", "mpg", "vob", "m2v"}, mpeg);
-        add({"ts", "mts", "m2ts"}, mpeg);
         add({"gif"}, "gif,gif_pipe");
         add({"png"}, "png_pipe,apng");
         add({"jpg", "jpeg"}, "jpeg_pipe,mjpeg");

@@ -15,8 +15,8 @@ namespace DemuxerPolicy {
 
 // Comma-separated demuxer names, for the "format_whitelist" option.
 const QByteArray &formatWhitelist();
-// The demuxers for a file with this extension (no dot): its family, or the
-// whole list above for an extension without one.
+// The demuxers for a file with this extension (no dot): those of the kind of
+// media it names, or the whole list above for an extension without one.
 QByteArray formatWhitelistFor(const QString &extension);
 // "file", for the "protocol_whitelist" option.
 const QByteArray &protocolWhitelist();
