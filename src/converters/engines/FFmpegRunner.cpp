@@ -226,7 +226,7 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
                 EngineTool::lookup(toolID).name,
                 QStringLiteral("the file is a playlist or a list of other files, not a recording, and conversions "
                                "read only the file itself."));
-        ToolResultMapping::check(toolID, result);
+        ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
     } catch (const ConversionFailure &failure) {
         if (!outputExisted)
             QFile::remove(output);
