@@ -41,7 +41,7 @@ bool skipSubBlocks(QFile &file)
 // A file cannot stand for more laid-out frames than it holds pixels of its
 // own, or than so many pixels for each of its bytes: a kilobyte of one-pixel
 // frames on a huge screen is no picture anyone made.
-constexpr uint64_t kPixelsPerByte = 256;
+constexpr uint64_t kPixelsPerByte = 16;
 
 // Frames times the logical screen, as far as the file justifies it, walking
 // the blocks of the file without decoding any picture.
