@@ -1,9 +1,15 @@
 // Per-file overhead of the driver around a real engine: a route's wall time
-// against the same engine command run directly (ffmpeg on a 10 s clip to MKV,
-// LibreOffice DOCX to PDF). Compare the Route and Direct pairs of each engine.
+// against the same engine command run directly (ffmpeg on a 10 s clip to MKV
+// and to GIF, LibreOffice DOCX to PDF). Compare the Route and Direct pairs of
+// each engine. engine_peak_MiB is the largest peak resident size of any
+// process the run started, sampled from /proc so that an engine inside the
+// sandbox counts; rusage_children_MiB is the largest peak of any reaped child
+// since the program started (run one benchmark alone to read it), which stops
+// at the sandbox.
 #include "core/ConversionEngine.h"
 #include "converters/engines/EngineRunners.h"
 #include "support/BenchSupport.h"
+#include "support/ProcessTreePeak.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +18,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,6 +53,20 @@ struct Fixture {
     }
 };
 
+double childrenRusageMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void reportPeaks(benchmark::State &state, const ProcessTreePeak &peak)
+{
+    state.counters["engine_peak_MiB"] = peak.largestProcessMiB();
+    state.counters["tree_peak_MiB"] = peak.wholeTreeMiB();
+    state.counters["rusage_children_MiB"] = childrenRusageMiB();
+}
+
 Conversion route(const QString &from, const QString &to)
 {
     Conversion c;
@@ -60,16 +82,19 @@ void convertRoute(benchmark::State &state, const QString &input, const QString &
 {
     Fixture &fixture = Fixture::shared();
     const QString folder = fixture.dir.filePath("route");
+    const ProcessTreePeak peak;
     for (auto _ : state) {
         const QString out = ConversionEngine::convert(input, route(from, to), folder, tools, {}, {}, {});
         state.PauseTiming();
         QFile::remove(out);
         state.ResumeTiming();
     }
+    reportPeaks(state, peak);
 }
 
 void runDirect(benchmark::State &state, const QString &program, const QStringList &arguments, const QString &output)
 {
+    const ProcessTreePeak peak;
     for (auto _ : state) {
         Fixture::run(program, arguments);
         state.PauseTiming();
@@ -77,6 +102,7 @@ void runDirect(benchmark::State &state, const QString &program, const QStringLis
         QFile::remove(output);
         state.ResumeTiming();
     }
+    reportPeaks(state, peak);
 }
 
 const QStringList &ffmpegOptions()
@@ -100,6 +126,22 @@ void BM_FFmpegDirect(benchmark::State &state)
               output);
 }
 
+void BM_FFmpegGifDirect(benchmark::State &state)
+{
+    Fixture &fixture = Fixture::shared();
+    const QString output = fixture.dir.filePath("direct.gif");
+    runDirect(state, "/usr/bin/ffmpeg",
+              QStringList{"-hide_banner", "-nostdin", "-y", "-i", fixture.clip}
+                  + ConversionEngine::ffmpegOutputArguments("mp4", "gif")
+                  + QStringList{"-progress", "pipe:1", "-nostats", output},
+              output);
+}
+
+void BM_FFmpegGifRoute(benchmark::State &state)
+{
+    convertRoute(state, Fixture::shared().clip, "mp4", "gif", {"ffmpeg"});
+}
+
 void BM_LibreOfficeRoute(benchmark::State &state)
 {
     convertRoute(state, Fixture::shared().docx, "docx", "pdf", {"soffice"});
@@ -120,6 +162,8 @@ void BM_LibreOfficeDirect(benchmark::State &state)
 
 BENCHMARK(BM_FFmpegDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FFmpegRoute)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FFmpegGifDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FFmpegGifRoute)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LibreOfficeRoute)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LibreOfficeDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 

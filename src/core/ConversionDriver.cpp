@@ -107,6 +107,7 @@ void runNamedStep(const QString &from, const QString &to, const QString &input, 
     if (context.log)
         context.log = [log = context.log, names](const QString &line) { log(names.apply(line)); };
     const auto rename = [&names](const QString &text) { return names.apply(text); };
+    context.userNames = [names](const QString &text) { return names.apply(text); };
     try {
         runPlannedStep(from, to, input, output, context);
     } catch (const ConversionFailure &failure) {
@@ -150,7 +151,7 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
     refuseSpecialFile(input);
     const QSet<QString> working = installedTools ? *installedTools : workingToolIDs(toolPaths, stopToken);
 
-    StepContext base{working, toolPaths, std::move(log), {}, stopToken};
+    StepContext base{working, toolPaths, std::move(log), {}, stopToken, {}};
 
     const QString extension = splitName(input).second.toLower();
     if (extension != conversion.source && !sameFormat(extension, conversion.source))

@@ -56,14 +56,16 @@ void checkRequirements(const StepPlan &plan, const StepContext &context);
 // the tool, runs it and maps
 // the result (timedOut, exit 0, missing library -> brokenTool, out of
 // memory, otherwise commandFailed). The tool runs under its memory bound,
-// with `variables` added to its environment. Returns the result of a
+// with `variables` added to its environment; `memoryBound`, when given,
+// replaces the tool's usual bound for this run. Returns the result of a
 // successful run.
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
                       std::optional<double> timeout = std::nullopt,
                       CommandRunner::LineCallback onStdoutLine = {},
                       CommandRunner::LineCallback onStderrLine = {},
                       std::optional<QString> logLine = std::nullopt,
-                      QList<QPair<QString, QString>> variables = {});
+                      QList<QPair<QString, QString>> variables = {},
+                      std::optional<MemoryBound> memoryBound = std::nullopt);
 
 // --- the driver -------------------------------------------------------------
 

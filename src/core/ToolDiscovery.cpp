@@ -193,7 +193,7 @@ void checkRequirements(const StepPlan &plan, const StepContext &context)
 CommandResult runTool(const QString &toolID, const QStringList &arguments, const StepContext &context,
                       std::optional<double> timeout, CommandRunner::LineCallback onStdoutLine,
                       CommandRunner::LineCallback onStderrLine, std::optional<QString> logLine,
-                      QList<QPair<QString, QString>> variables)
+                      QList<QPair<QString, QString>> variables, std::optional<MemoryBound> memoryBound)
 {
     // An empty log line means the step logs nothing of its own.
     const QString line = logLine.value_or(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -211,11 +211,12 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
     ChildEnvironment::Variables environment = ChildEnvironment::engineAt(home).variables();
     for (const auto &[name, value] : variables)
         environment.insert(name, value);
-    CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
-                                              std::move(onStderrLine), context.stopToken,
-                                              ChildEnvironment(std::move(environment)),
-                                              EngineMemoryBounds::optionsFor(toolID));
-    ToolResultMapping::check(toolID, result);
+    const CommandResult result = CommandRunner::run(*path, arguments, timeout, std::move(onStdoutLine),
+                                                    std::move(onStderrLine), context.stopToken,
+                                                    ChildEnvironment(std::move(environment)),
+                                                    memoryBound ? ChildOptions{*memoryBound}
+                                                                : EngineMemoryBounds::optionsFor(toolID));
+    ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "core/EngineMemoryBounds.h"
 #include "core/EngineTool.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -22,24 +23,100 @@ const QStringList &exhaustionTexts()
     return texts;
 }
 
+bool speaksOfExhaustion(QStringView line)
+{
+    for (const QString &text : exhaustionTexts())
+        if (line.contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QStringList saidLines(const CommandResult &result)
+{
+    const QString &said = result.error.isEmpty() ? result.output : result.error;
+    QStringList lines;
+    for (const QStringView line : QStringView(said).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed().toString());
+    return lines;
+}
+
+// A line of the report ImageMagick gives when it ends, tagged with its
+// severity ("… @ error/coder.c/…"); the other lines are the exceptions it
+// echoed the moment they were raised, untagged (and an assertion that
+// aborted it before its report).
+bool isReportLine(const QString &line)
+{
+    return line.contains(QLatin1String(" @ error/")) || line.contains(QLatin1String(" @ warning/"))
+        || line.contains(QLatin1String(" @ fatal/"));
+}
+
+// Where, in what ImageMagick said (non-empty lines, trimmed), the line that
+// names the cause of its failure is. The exceptions it echoed come in the
+// order they were raised, the report may replace one with what followed from
+// it: the cause is the first echoed exception that its report does not call a
+// warning, else the first error of its report. The lines after it follow
+// from it.
+qsizetype imageMagickCause(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isReportLine(lines[i]))
+            continue;
+        const QString asWarning = lines[i] + QLatin1String(" @ warning/");
+        if (std::none_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(asWarning); }))
+            return i;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(QLatin1String(" @ error/")) || lines[i].contains(QLatin1String(" @ fatal/")))
+            return i;
+    return 0;
+}
+
+// The cause line and up to five different lines of its kind (echoed or
+// reported) after it, at most 700 characters: lines after the cause go
+// first, then the end of the cause line itself.
+QString imageMagickDetail(const CommandResult &result)
+{
+    const QStringList lines = saidLines(result);
+    if (lines.isEmpty())
+        return CommandRunner::summarize(result, 6);
+    constexpr qsizetype maximum = 700;
+    const qsizetype cause = imageMagickCause(lines);
+    QStringList kept;
+    for (qsizetype i = cause; i < lines.size() && kept.size() < 6; ++i)
+        if (isReportLine(lines[i]) == isReportLine(lines[cause]) && !kept.contains(lines[i]))
+            kept.append(lines[i]);
+    QString joined = kept.join(QLatin1Char('\n'));
+    while (kept.size() > 1 && joined.size() > maximum) {
+        kept.removeLast();
+        joined = kept.join(QLatin1Char('\n'));
+    }
+    return CommandRunner::headOf(joined, maximum);
+}
+
+bool isImageMagick(const QString &toolID)
+{
+    return toolID == QLatin1String("magick");
+}
+
 // Every tool runs under a memory bound. One that reaches it says so in the
-// words above; ImageMagick, bounded in address space, may instead be aborted
-// without a word when a thread cannot get its stack or arena.
+// words above. ImageMagick goes on after its first error and then often fails
+// to allocate an image it never read, or aborts on an assertion: only its
+// first complaint tells whether the bound stopped it. Bounded in address
+// space, it may also be aborted without a word when a thread cannot get its
+// stack or arena.
 bool ranOutOfMemory(const QString &toolID, const CommandResult &result)
 {
-    if (result.exitCode == 128 + SIGABRT
-        && EngineMemoryBounds::forTool(toolID).kind == MemoryBound::Kind::addressSpace)
-        return true;
-    const QString &said = result.error.isEmpty() ? result.output : result.error;
-    for (const QStringView line : QStringView(said).split(QLatin1Char('\n'))) {
-        for (const QString &text : exhaustionTexts())
-            if (line.contains(text, Qt::CaseInsensitive))
-                return true;
-        // ImageMagick goes on after its first error and then often fails to
-        // allocate an image it never read: that first error is the cause.
-        if (line.contains(QLatin1String("@ error/")))
-            return false;
+    const QStringList lines = saidLines(result);
+    if (isImageMagick(toolID)) {
+        if (lines.isEmpty())
+            return result.exitCode == 128 + SIGABRT
+                && EngineMemoryBounds::forTool(toolID).kind == MemoryBound::Kind::addressSpace;
+        return speaksOfExhaustion(lines.at(imageMagickCause(lines)));
     }
+    for (const QString &line : lines)
+        if (speaksOfExhaustion(line))
+            return true;
     return false;
 }
 
@@ -49,7 +126,10 @@ namespace ToolResultMapping {
 
 void check(const QString &toolID, const CommandResult &result)
 {
-    check(toolID, result, [](const CommandResult &failed) { return CommandRunner::summarize(failed, 6); });
+    if (isImageMagick(toolID))
+        check(toolID, result, imageMagickDetail);
+    else
+        check(toolID, result, [](const CommandResult &failed) { return CommandRunner::summarize(failed, 6); });
 }
 
 void check(const QString &toolID, const CommandResult &result,
@@ -66,6 +146,15 @@ void check(const QString &toolID, const CommandResult &result,
     if (ranOutOfMemory(toolID, result))
         throw ConversionFailure::outOfMemory(EngineTool::lookup(toolID).name);
     throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, describe(result));
+}
+
+CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames)
+{
+    if (result.exitCode != 0 && userNames) {
+        result.error = userNames(result.error);
+        result.output = userNames(result.output);
+    }
+    return result;
 }
 
 QString missingToolHint()

@@ -20,6 +20,11 @@ void check(const QString &toolID, const CommandResult &result);
 void check(const QString &toolID, const CommandResult &result,
            const std::function<QString(const CommandResult &)> &describe);
 
+// `result` with `userNames` applied to what a failed run said, so that its
+// detail is cut to size after private names are replaced; a successful
+// run's result as it is.
+CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames);
+
 // The hint of a tool that cannot be found.
 QString missingToolHint();
 

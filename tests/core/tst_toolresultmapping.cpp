@@ -1,5 +1,6 @@
 // How a failed tool run becomes the user's one-line message.
 #include "core/ConversionFailure.h"
+#include "core/PrivateNames.h"
 #include "core/ToolResultMapping.h"
 
 #include <QTest>
@@ -40,6 +41,50 @@ private slots:
                "error/png.c/WriteOnePNGImage/9160.";
         QTest::newRow("ordinary failure") << "magick" << 1 << "convert-im6.q16: improper image header `a.png'"
                                           << "ImageMagick failed: convert-im6.q16: improper image header `a.png'";
+        // Aborted on an assertion after a failed read, before its report: the
+        // exceptions it echoed as they were raised say why.
+        const QString im = "convert-im6.q16: ";
+        const QString assertion = im + "../../magick/blob.c:4976: WriteBlob: Assertion "
+                                       "`image->blob->type != UndefinedStream' failed.";
+        const QString failed = "ImageMagick failed: ";
+        QTest::newRow("magick aborted after a failed read")
+            << "magick" << 128 + SIGABRT
+            << im + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\n" + im + "memory allocation failed `out.webp'\n"
+                   + assertion
+            << failed + im + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\n" + im
+                   + "memory allocation failed `out.webp'\n" + assertion;
+        QTest::newRow("magick aborted on an assertion alone") << "magick" << 128 + SIGABRT << assertion
+                                                              << failed + assertion;
+        // Its report replaces a refusal by what followed from it; the echo
+        // keeps it.
+        QTest::newRow("magick refused a picture too wide")
+            << "magick" << 1
+            << im + "width or height exceeds limit `wide.gif'\n" + im + "memory allocation failed `wide.gif'\n" + im
+                   + "no images defined `out.webp'\n" + im
+                   + "memory allocation failed `wide.gif' @ error/gif.c/ReadGIFImage/1304.\n" + im
+                   + "no images defined `out.webp' @ error/convert.c/ConvertImageCommand/3234."
+            << failed + im + "width or height exceeds limit `wide.gif'\n" + im + "memory allocation failed `wide.gif'\n"
+                   + im + "no images defined `out.webp'";
+        // An echoed exception its report calls a warning did not stop it.
+        QTest::newRow("magick echoed a warning before the error")
+            << "magick" << 1
+            << im + "Premature end of JPEG file `c.jpg'\n" + im + "Premature end of JPEG file `c.jpg'\n" + im
+                   + "Bogus Huffman table definition `c.jpg'\n" + im + "memory allocation failed `o.png'\n" + im
+                   + "Premature end of JPEG file `c.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n" + im
+                   + "Bogus Huffman table definition `c.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n" + im
+                   + "memory allocation failed `o.png' @ error/png.c/WriteOnePNGImage/9160."
+            << failed + im + "Bogus Huffman table definition `c.jpg'\n" + im + "memory allocation failed `o.png'";
+        QTest::newRow("magick echoed its cache exhausted")
+            << "magick" << 128 + SIGABRT << im + "cache resources exhausted `bomb.webp'\n" + assertion << magickMemory;
+        // Its report starts with warnings: the first error is the cause, and
+        // what follows it comes after it.
+        QTest::newRow("magick warnings before the error")
+            << "magick" << 1
+            << "convert-im6.q16: iCCP: known incorrect sRGB profile `a.png' @ warning/png.c/MagickPNGWarningHandler/1671.\n"
+               "convert-im6.q16: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
+               "convert-im6.q16: no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229."
+            << "ImageMagick failed: convert-im6.q16: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
+               "convert-im6.q16: no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229.";
     }
     void failures()
     {
@@ -52,6 +97,53 @@ private slots:
             QFAIL("no failure");
         } catch (const ConversionFailure &failure) {
             QCOMPARE(failure.errorDescription(), message);
+        }
+    }
+
+    // The private names in what an engine said are put back before its
+    // detail is cut to size, and the line that names the cause stays.
+    void namesBeforeTheCut_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        // Raw words past the limit that fit once the names are the user's...
+        QTest::newRow("fits with the user's names") << "/tmp" << "sound [2]";
+        QTest::newRow("long temporary folder")
+            << "/home/someone/.cache/a-rather-long/temporary-folder/for-conversions/tmp" << "sound [2]";
+        // ... and words too long even then, where the lines after the cause go.
+        QTest::newRow("long name") << "/tmp" << "sound [2] " + QString("recorded on the balcony ").repeated(5);
+    }
+    void namesBeforeTheCut()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        const QString work = folder + "/Velmora-0A1B2C3D-847A-18A4-92B0-AABBCCDDEEFF";
+        const QString staging = "/home/me/Music/.Velmora-11111111-2222-3333-4444-555555555555.png";
+        const PrivateNames names("/home/me/Music/" + name + ".jpg", "/home/me/Music/" + name + "-converted.png", staging);
+        const QString cause = "Not a JPEG file: starts with 0x52 0x49 `" + name + ".jpg'";
+        const QString source = work + "/source.jpg";
+        const QString result = work + "/result.png";
+        // What ImageMagick says for a sound file named .jpg to PNG: the cause,
+        // then the failures that follow from it.
+        const QString said
+            = "convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `" + source
+            + "' @ error/jpeg.c/JPEGErrorHandler/338.\n"
+              "convert-im6.q16: no pixels defined in cache `" + result + "' @ error/cache.c/OpenPixelCache/4034.\n"
+              "convert-im6.q16: memory allocation failed `" + result + "' @ error/png.c/WriteOnePNGImage/9160.\n"
+              "convert-im6.q16: Image width is zero in IHDR `" + result + "' @ warning/png.c/MagickPNGWarningHandler/1671.\n"
+              "convert-im6.q16: Image height is zero in IHDR `" + result + "' @ warning/png.c/MagickPNGWarningHandler/1671.\n"
+              "convert-im6.q16: Invalid IHDR data `" + result + "' @ error/png.c/MagickPNGErrorHandler/1645.";
+        QVERIFY(said.size() > 700);
+        const auto userNames = [&names](const QString &text) { return names.apply(text); };
+        try {
+            ToolResultMapping::check("magick",
+                                     ToolResultMapping::withUserNames(CommandResult{1, QString(), said, false}, userNames));
+            QFAIL("no failure");
+        } catch (const ConversionFailure &failure) {
+            const QString message = failure.renamed(userNames).errorDescription();
+            QVERIFY2(message.startsWith("ImageMagick failed: convert-im6.q16: " + cause), qPrintable(message));
+            QVERIFY2(!message.contains("Velmora-"), qPrintable(message));
+            QVERIFY2(message.size() <= QString("ImageMagick failed: ").size() + 700, qPrintable(message));
         }
     }
 };

@@ -9,6 +9,7 @@
 #include "platform/images/ImageCodecs.h"
 #include "support/TestConversions.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -54,6 +55,69 @@ QByteArray screenBomb(int frames)
     }
     gif += char(0x3b);
     return gif;
+}
+
+// A second of 16-bit mono PCM in a WAV container.
+QByteArray waveFile()
+{
+    QByteArray samples(16000, '\0');
+    for (int i = 0; i < samples.size(); i += 2)
+        samples[i + 1] = char((i / 40) % 2 ? 0x20 : 0xe0);
+    QByteArray wave("RIFF");
+    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    wave += le32(36 + samples.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000)
+        + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
+    return wave;
+}
+
+// A GIF of one frame 20,000 pixels wide and one high.
+QByteArray wideGif()
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray::fromHex("204e0100800000") + QByteArray::fromHex("000000ffffff");
+    gif += QByteArray::fromHex("2c00000000204e010000");
+    gif += QByteArray::fromHex("0202440100") + char(0x3b);
+    return gif;
+}
+
+// A photo-like JPEG of some kilobytes.
+QByteArray noisyJpeg()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * x + y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// The frames of an animated WebP (its ANMF chunks) and their total duration
+// in milliseconds. The encoder merges a frame that adds nothing into the one
+// before, so the duration tells whether the whole animation came through.
+QPair<int, int> webpAnimation(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(12).mid(8) != "WEBP")
+        return {-1, -1};
+    int frames = 0;
+    int milliseconds = 0;
+    while (!file.atEnd()) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            return {-1, -1};
+        quint32 size = 0;
+        memcpy(&size, header.constData() + 4, 4);
+        const QByteArray data = file.read(size + (size & 1));
+        if (header.startsWith("ANMF") && data.size() >= 16) {
+            ++frames;
+            milliseconds += uchar(data[12]) | uchar(data[13]) << 8 | uchar(data[14]) << 16;
+        }
+    }
+    return {frames, milliseconds};
 }
 
 // The largest resident size any finished child of this process reached, in bytes.
@@ -211,6 +275,96 @@ private slots:
             QVERIFY2(!QString::fromUtf8(failure.what()).contains('\n'), failure.what());
         }
         QVERIFY2(largestChildResidentBytes() < (qint64(1) << 30), qPrintable(QString::number(largestChildResidentBytes())));
+    }
+
+    // A picture that cannot be read fails with ImageMagick's own words about
+    // it, naming the user's file, and not as running out of memory.
+    void unreadablePicturesSayWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cause");
+        const QByteArray jpeg = noisyJpeg();
+        QByteArray zeroed = jpeg;
+        zeroed.replace(0, 200, QByteArray(200, '\0'));
+        // The causes as ImageMagick words them, before the lines that follow
+        // from them; a plain name is given as the path it was given.
+        for (const QString target : {"webp", "png"}) {
+            QTest::newRow(qPrintable("cut JPEG to " + target))
+                << "cut.jpg" << jpeg.left(400) << target
+                << "(Premature end of JPEG file|Bogus Huffman table definition) `[^`']*/cut\\.jpg'";
+            QTest::newRow(qPrintable("zeroed header to " + target))
+                << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 `[^`']*/zeroed\\.jpg'";
+            QTest::newRow(qPrintable("sound named .jpg to " + target))
+                << "sound [2].jpg" << waveFile() << target
+                << "Not a JPEG file: starts with 0x52 0x49 `sound \\[2\\]\\.jpg'";
+            // Refused by our width limit before a byte of it is decoded.
+            QTest::newRow(qPrintable("too wide GIF to " + target))
+                << "wide.gif" << wideGif() << target << "width or height exceeds limit `[^`']*/wide\\.gif'";
+        }
+    }
+    void unreadablePicturesSayWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        const QString folder = m_root.filePath(QStringLiteral("unreadable ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir(folder).filePath(name);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        try {
+            convert(input, directConversion(QFileInfo(name).suffix(), target, "image"), std::nullopt, m_tools, {}, {},
+                    {});
+            QFAIL("converted");
+        } catch (const ConversionFailure &failure) {
+            const QString message = QString::fromUtf8(failure.what());
+            QVERIFY2(failure.kind() == ConversionFailure::Case::commandFailed, failure.what());
+            QVERIFY2(message.contains(QRegularExpression("^ImageMagick failed: ([^ :]+: )?" + cause)),
+                     failure.what());
+            QVERIFY2(!message.contains("Velmora-") && !message.contains("source.jpg"), failure.what());
+        }
+    }
+
+    // Honest animated GIFs whose frames, laid out, take more than a
+    // gigabyte: a screen recording and a large picture of a few frames.
+    void largeAnimationsConvert_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("1080p, 60 frames") << "1920x1080" << 60;
+        QTest::newRow("6000x4000, 3 frames") << "6000x4000" << 3;
+    }
+    void largeAnimationsConvert()
+    {
+        QFETCH(QString, size);
+        QFETCH(int, frames);
+        const QString folder = m_root.filePath(QStringLiteral("animation ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir(folder).filePath("recording.gif");
+        int code = 0;
+        const QString made = programOutput("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                      "testsrc2=size=" + size + ":rate=30", "-frames:v",
+                                                      QString::number(frames), input},
+                                           &code);
+        QVERIFY2(code == 0 && QFileInfo(input).size() > 0, qPrintable(made));
+
+        QString output;
+        try {
+            output = convert(input, directConversion("gif", "webp", "image"), std::nullopt, m_tools, {}, {}, {});
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        const QStringList sides = size.split('x');
+        QCOMPARE(ImageCodecs::readImage(output).size(), QSize(sides[0].toInt(), sides[1].toInt()));
+        // 30 frames a second, in GIF's hundredths.
+        const auto [shown, milliseconds] = webpAnimation(output);
+        QVERIFY2(frames == 1 || shown > 1, qPrintable(QString::number(shown)));
+        QVERIFY2(qAbs(milliseconds - frames * 1000 / 30) <= 10 * frames, qPrintable(QString::number(milliseconds)));
     }
 
     // Content that ImageMagick would run as a drawing script or a reader of

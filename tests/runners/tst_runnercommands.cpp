@@ -204,9 +204,10 @@ private slots:
                     argument.replace(match.capturedStart(), match.capturedLength(),
                                      match.captured(1) == QLatin1String("source") ? input : output);
             }
-            // Its own resource limits come first, and the input is read as the
-            // format its extension names (for the formats it surely knows).
-            const QStringList limits = MagickConfinement::limitArguments();
+            // Its own resource limits and the echo of its exceptions come
+            // first, and the input is read as the format its extension names
+            // (for the formats it surely knows).
+            const QStringList limits = MagickConfinement::limitArguments() + MagickConfinement::echoArguments();
             QCOMPARE(recorded.mid(0, limits.size()), limits);
             recorded = recorded.mid(limits.size());
             const QRegularExpression pinned(QStringLiteral("^[A-Z0-9]+:(?=") + QRegularExpression::escape(input) + ')');

@@ -208,7 +208,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         if (const std::optional<QString> blocked = blockedResource(result.error))
             throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *blocked);
     }
-    ToolResultMapping::check(toolID, result);
+    ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
     if (const std::optional<QString> missing = missingInclude(result.error))
         throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *missing);
     if (QFileInfo::exists(produced)) {

@@ -23,9 +23,10 @@ void runAvconvert(const QString &to, const QString &input, const QString &output
 void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
                const StepContext &context);
 // Runs ImageMagick with `arguments` inside MagickConfinement, its limits
-// first; `logLine` names the files as the user knows them.
-void runConfinedMagick(const QString &sourceExtension, const QStringList &arguments, const StepContext &context,
-                       std::optional<double> timeout, const QString &logLine);
+// first, under a memory bound sized to the work `source` asks for; `logLine`
+// names the files as the user knows them.
+void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,
+                       const StepContext &context, std::optional<double> timeout, const QString &logLine);
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context);
 
 // LibreOffice

@@ -249,7 +249,7 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
                 QStringLiteral("the file is not a recording of the kind its name says (it may be a playlist, a "
                                "list of other files or a script that makes sound), and conversions read only the "
                                "file itself, as that kind."));
-        ToolResultMapping::check(toolID, result);
+        ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
     } catch (const ConversionFailure &failure) {
         if (!outputExisted)
             QFile::remove(output);

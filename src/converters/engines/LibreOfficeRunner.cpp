@@ -216,7 +216,7 @@ void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, cons
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);
     const CommandResult result = CommandRunner::run(command.program, command.arguments, sofficeTimeout, {}, {}, context.stopToken,
                                                     command.environment, EngineMemoryBounds::optionsFor(toolID));
-    ToolResultMapping::check(toolID, result, sofficeComplaint);
+    ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames), sofficeComplaint);
 }
 
 } // namespace

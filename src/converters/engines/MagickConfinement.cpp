@@ -56,6 +56,11 @@ QStringList MagickConfinement::limitArguments()
             "-limit", "list-length", "10000", "-limit", "thread", "4"};
 }
 
+QStringList MagickConfinement::echoArguments()
+{
+    return {"-debug", "Exception", "-log", "%c: %e"};
+}
+
 QList<QPair<QString, QString>> MagickConfinement::variables() const
 {
     return {{QStringLiteral("MAGICK_CONFIGURE_PATH"), m_folder},

@@ -23,6 +23,10 @@ public:
 
     // "-limit" options to put before the input.
     static QStringList limitArguments();
+    // Options that have ImageMagick print each exception the moment it is
+    // raised, one line each as its report words it but without the severity:
+    // after a failed read it may abort on an assertion before that report.
+    static QStringList echoArguments();
     // The variables that point ImageMagick at the policy and the cache folder.
     QList<QPair<QString, QString>> variables() const;
     // `path` with an explicit format prefix for the common picture formats,

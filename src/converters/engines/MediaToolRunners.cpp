@@ -2,6 +2,7 @@
 #include "converters/engines/EngineRunners.h"
 
 #include "converters/engines/MagickConfinement.h"
+#include "converters/engines/MagickWorkload.h"
 #include "converters/engines/PlainFileNames.h"
 #include "converters/engines/StandInRunner.h"
 #include "core/ConversionEngine.h"
@@ -83,17 +84,19 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
     };
     // The log names the files as the user knows them.
     const PlainFileNames names(input, from, output, to);
-    runConfinedMagick(from, arguments(MagickConfinement::pinned(names.input(), from), names.output()), context,
+    runConfinedMagick(from, input, arguments(MagickConfinement::pinned(names.input(), from), names.output()), context,
                       magickTimeout, QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
     names.deliver();
 }
 
-void runConfinedMagick(const QString &sourceExtension, const QStringList &arguments, const StepContext &context,
-                       std::optional<double> timeout, const QString &logLine)
+void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,
+                       const StepContext &context, std::optional<double> timeout, const QString &logLine)
 {
     const MagickConfinement confinement(sourceExtension);
-    runTool(QStringLiteral("magick"), MagickConfinement::limitArguments() + arguments, context, timeout, {}, {},
-            logLine, confinement.variables());
+    runTool(QStringLiteral("magick"),
+            MagickConfinement::limitArguments() + MagickConfinement::echoArguments() + arguments, context, timeout,
+            {}, {}, logLine, confinement.variables(),
+            MagickWorkload::bound(MagickWorkload::pixels(source, sourceExtension)));
 }
 
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context)

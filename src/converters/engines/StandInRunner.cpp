@@ -53,7 +53,7 @@ void run(const QString &toolID, const QString &input, Source source, const QStri
     const CommandResult result =
         CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, context.stopToken,
                            command.environment, EngineMemoryBounds::optionsFor(toolID));
-    ToolResultMapping::check(toolID, result);
+    ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
     if (QFileInfo::exists(produced))
         ConversionEngine::replaceItem(output, produced);
 }
