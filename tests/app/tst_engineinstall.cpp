@@ -479,8 +479,10 @@ private slots:
         QTRY_COMPARE(scanCount.load() - scansBefore, scans - 1);
         // Why the installer did not open ends the install log, which the
         // Installing sheet shows.
-        if (status == "Installer failed to open.")
+        if (status == "Installer failed to open.") {
+            QVERIFY(!model->installLog().isEmpty());
             QCOMPARE(model->installLog().last(), logLine);
+        }
         // The install log says which terminal was tried and why it failed.
         if (problem == "cannot run")
             QVERIFY(model->installLog().first().startsWith("The terminal " + terminal + " could not start: "));

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +266,8 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         };
         VelmoraShell shell(launch({}), fixture.dependencies());
+        // A failed check still lets the install, and so the shell, end.
+        const auto unblock = qScopeGuard([release] { release->store(true); });
         QSignalSpy scanned(shell.model(), &ConverterViewModel::engineScanFinished);
         shell.show();
         QVERIFY(QTest::qWaitForWindowActive(shell.window()));
