@@ -204,6 +204,9 @@ void ConversionRun::finish()
         QString summary = parts.join(QStringLiteral(", "));
         summary[0] = summary[0].toUpper();
         m_model.setResultMessage(summary);
+        // Stop leaves "Cancelling…" in the log: the outcome follows it.
+        if (m_stopped)
+            m_model.appendLog(summary);
     }
     if (m_failed > 0 && m_jobs.size() == 1 && !m_model.queue().isEmpty()) {
         const QueueItemState &first = m_model.queue().first().state;

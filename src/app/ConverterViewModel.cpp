@@ -805,8 +805,10 @@ void ConverterViewModel::logFolderCuts(const QList<FolderExpander::Cut> &cuts, q
 {
     // A batch cut short must not pass for a complete one.
     for (const FolderExpander::Cut &cut : cuts) {
-        const QString name = QStringLiteral("\"") + QFileInfo(cut.folder.toLocalFile()).fileName()
-            + QStringLiteral("\"");
+        // A folder given as "many/" is named "many"; the root keeps its path.
+        const QString path = QDir::cleanPath(cut.folder.toLocalFile());
+        const QString folderName = QFileInfo(path).fileName();
+        const QString name = QStringLiteral("\"") + (folderName.isEmpty() ? path : folderName) + QStringLiteral("\"");
         const QString reason = QStringLiteral("at most ") + QString::number(limit)
             + QStringLiteral(" files are added at once.");
         if (cut.taken == 0)

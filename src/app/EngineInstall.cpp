@@ -277,8 +277,7 @@ void EngineInstall::startTerminalEngines(quint64 installID, const QList<InstallS
     try {
         opened = openTerminalInstaller(steps, false, homebrewMissing);
     } catch (const std::exception &error) {
-        m_model.appendLog(failure.logPrefix + errorMessage(error));
-        m_model.finishInstallProgress(false, failure.message);
+        failToOpen(failure, errorMessage(error));
         clearInstallingTools();
         return;
     }
@@ -294,8 +293,7 @@ void EngineInstall::startTerminalHomebrew(quint64 installID)
     try {
         opened = openTerminalInstaller({}, true, true);
     } catch (const std::exception &error) {
-        m_model.appendLog(failure.logPrefix + errorMessage(error));
-        m_model.finishInstallProgress(false, failure.message);
+        failToOpen(failure, errorMessage(error));
         return;
     }
     m_model.appendLog(QStringLiteral("Homebrew installer opened in Terminal."));
@@ -337,6 +335,7 @@ void EngineInstall::monitorTerminalInstaller(quint64 installID, const OpenedTerm
     m_launch = opened.launch;
     m_openFailure = failure;
     m_deadline = QDeadlineTimer(m_model.m_deps.timing.installerDeadline);
+    m_startGrace.reset();
     m_afterTerminal = std::move(then);
     pollTerminal(installID);
 }
@@ -362,8 +361,7 @@ void EngineInstall::pollTerminal(quint64 installID)
     if (const auto reason = terminalEndedUnstarted()) {
         m_terminal.reset();
         m_launch = {};
-        m_model.appendLog(m_openFailure.logPrefix + *reason);
-        m_model.finishInstallProgress(false, m_openFailure.message);
+        failToOpen(m_openFailure, *reason);
         if (auto then = std::exchange(m_afterTerminal, {}))
             then();
         return;
@@ -393,7 +391,7 @@ void EngineInstall::pollTerminal(quint64 installID)
     });
 }
 
-std::optional<QString> EngineInstall::terminalEndedUnstarted() const
+std::optional<QString> EngineInstall::terminalEndedUnstarted()
 {
     if (!m_launch.exitCode)
         return std::nullopt;
@@ -401,11 +399,23 @@ std::optional<QString> EngineInstall::terminalEndedUnstarted() const
     // that ran the script and then closed is never taken for one that failed.
     const std::optional<int> code = m_launch.exitCode();
     const TerminalInstallTracker &tracker = m_terminal->tracker();
-    // A terminal that hands the window to a server ends at once with status 0.
-    if (!code || *code == 0 || QFile::exists(tracker.progressPath) || QFile::exists(tracker.donePath))
+    if (!code || QFile::exists(tracker.progressPath) || QFile::exists(tracker.donePath))
         return std::nullopt;
-    QString reason = QStringLiteral("The terminal ") + m_launch.terminal + QStringLiteral(" ended with exit code ")
-        + QString::number(*code) + QStringLiteral(" before the installer started");
+    QString reason;
+    if (*code == 0) {
+        // A terminal that hands the window to a server ends at once with
+        // status 0; the script writes its progress file first thing, so one
+        // that has not appeared a while later never will.
+        if (!m_startGrace)
+            m_startGrace = QDeadlineTimer(m_model.m_deps.timing.installerStartGrace);
+        if (!m_startGrace->hasExpired())
+            return std::nullopt;
+        reason = QStringLiteral("The terminal ") + m_launch.terminal
+            + QStringLiteral(" ended without starting the installer");
+    } else {
+        reason = QStringLiteral("The terminal ") + m_launch.terminal + QStringLiteral(" ended with exit code ")
+            + QString::number(*code) + QStringLiteral(" before the installer started");
+    }
     QFile output(tracker.terminalOutputPath);
     if (output.open(QIODevice::ReadOnly)) {
         const QStringList lines = TerminalInstallProgress::splitLines(QString::fromUtf8(output.read(64 * 1024)));
@@ -413,6 +423,12 @@ std::optional<QString> EngineInstall::terminalEndedUnstarted() const
             reason += QStringLiteral(": ") + lines.last().trimmed();
     }
     return reason + QLatin1Char('.');
+}
+
+void EngineInstall::failToOpen(const OpenFailure &failure, const QString &reason)
+{
+    m_model.appendInstallLine(failure.logPrefix + reason);
+    m_model.finishInstallProgress(false, failure.message);
 }
 
 void EngineInstall::rescanAndFinish(bool succeeded, const QString &message, std::function<void()> then)

@@ -70,8 +70,13 @@ private:
     void monitorTerminalInstaller(quint64 installID, const OpenedTerminal &opened, const OpenFailure &failure,
                                   std::function<void()> then);
     // The terminal ended without ever running the script (it could not open
-    // a window): the reason, else nothing.
-    std::optional<QString> terminalEndedUnstarted() const;
+    // a window, or it ended with status 0 and no script showed up in time):
+    // the reason, else nothing.
+    std::optional<QString> terminalEndedUnstarted();
+    // Finishes an install whose installer did not open. The reason goes to
+    // the install log, which the Installing sheet shows, and so also to the
+    // activity log.
+    void failToOpen(const OpenFailure &failure, const QString &reason);
     void pollTerminal(quint64 installID);
     void applyPoll(const TerminalInstallProgress::Poll &poll);
     // Rescans, then finishes: successful only when every tool being
@@ -89,5 +94,7 @@ private:
     TerminalLaunch m_launch;
     OpenFailure m_openFailure;
     QDeadlineTimer m_deadline;
+    // Set once the terminal has ended with status 0 before the script ran.
+    std::optional<QDeadlineTimer> m_startGrace;
     std::function<void()> m_afterTerminal;
 };

@@ -30,8 +30,8 @@ QString lowerSuffix(const QString &path)
 void runComicRepack(const QString &input, const QString &output, const QString &extractor, const QString &packer,
                     const StepContext &context)
 {
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
     extractArchive(input, folder, extractor, context);
     if (comicPageImages(folder).isEmpty())
         throw ConversionFailure::noComicPages(input);
@@ -41,8 +41,8 @@ void runComicRepack(const QString &input, const QString &output, const QString &
 void runComicCover(const QString &to, const QString &input, const QString &output, const QString &extractor,
                    const StepContext &context)
 {
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
     extractArchive(input, folder, extractor, context);
     const QStringList pages = comicPageImages(folder);
     if (pages.isEmpty())

@@ -90,12 +90,14 @@ void runPlannedStep(const QString &from, const QString &to, const QString &input
 QString temporaryFileURL(const QString &extension);
 // "Velmora-<UUID>" in the temporary folder; creates nothing.
 QString temporaryDirectoryURL();
-// Creates a new temporary folder (mode 0700). Throws PlatformError.
+// Creates a new temporary folder (mode 0700). Throws PlatformError. Steps
+// make theirs through TemporaryItems::newFolder(), which also marks it in use.
 QString makeTemporaryDirectory();
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
 // Removes this user's "Velmora-" items in the temporary folder that nothing
-// has changed for a day, and the hidden outputs that runs which ended in the
+// has changed for a day, the private folders whose lock no running process
+// holds (see FolderLock), and the hidden outputs that runs which ended in the
 // middle of a conversion left beside their destination: what a run that
 // crashed left behind. The application calls it when it starts.
 void removeStaleTemporaryItems();

@@ -1,6 +1,7 @@
 #include "core/ConversionEngine.h"
 
 #include "core/Errors.h"
+#include "core/FolderLock.h"
 #include "core/FolderTree.h"
 #include "core/StagingJournal.h"
 
@@ -117,7 +118,8 @@ void cleanupTemporary(const QStringList &paths)
 
 void removeStaleTemporaryItems()
 {
-    // Older than any conversion runs: what a crashed run left behind.
+    // Older than any conversion runs: what a crashed run left behind, when
+    // no lock tells.
     constexpr time_t staleAfterSeconds = 24 * 60 * 60;
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -129,6 +131,7 @@ void removeStaleTemporaryItems()
         return;
     }
     QList<QByteArray> stale;
+    QList<QByteArray> freedLocks;
     const uid_t user = ::geteuid();
     const time_t limit = ::time(nullptr) - staleAfterSeconds;
     while (const dirent *entry = ::readdir(dir)) {
@@ -140,7 +143,21 @@ void removeStaleTemporaryItems()
             || st.st_uid != user)
             continue;
         const QByteArray path = folder + '/' + name;
-        // A folder counts by its newest content: a long conversion writes into
+        // A private folder's lock says whether a running Velmora works in it,
+        // whatever its age: that of a killed run goes now, with its lock.
+        if (name.endsWith(FolderLock::suffix)) {
+            if (FolderLock::stateOf(path) == FolderLock::State::free)
+                freedLocks.append(path);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const FolderLock::State lock = FolderLock::stateOf(path + FolderLock::suffix);
+            if (lock == FolderLock::State::free)
+                stale.append(path);
+            if (lock != FolderLock::State::none)
+                continue;
+        }
+        // Without a lock a folder counts by its newest content: a long conversion writes into
         // a file inside without touching the folder itself.
         const std::optional<timespec> changed = FolderTree::latestModification(path);
         if (changed && changed->tv_sec < limit)
@@ -149,6 +166,8 @@ void removeStaleTemporaryItems()
     ::closedir(dir);
     for (const QByteArray &path : stale)
         FolderTree::remove(path);
+    for (const QByteArray &path : freedLocks)
+        ::unlink(path.constData());
     StagingJournal::removeLeftovers();
 }
 

@@ -1,7 +1,10 @@
 #include "shell/ApplicationMenus.h"
 
 #include "app/AppInfo.h"
+#include "views/sheets/SheetDialog.h"
 #include "views/window/AppActions.h"
+#include "views/window/MainWindow.h"
+#include "views/window/SheetRouter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +27,7 @@ void showAbout(QMainWindow *window)
 
 } // namespace
 
-void ApplicationMenus::install(QMainWindow *window, AppActions *actions)
+void ApplicationMenus::install(MainWindow *window, AppActions *actions)
 {
     QMenuBar *bar = window->menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -42,9 +45,15 @@ void ApplicationMenus::install(QMainWindow *window, AppActions *actions)
     app->addSeparator();
     QAction *quit = app->addAction(QStringLiteral("Quit Velmora"));
     quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q also where the platform's theme names no key for quitting.
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    quit->setShortcuts(quitKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitKeys);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, window, [window] { window->close(); });
+    // A sheet is a window of its own: the menu bar's shortcut does not reach
+    // it, and the Installing sheet is open for the whole of every install.
+    QObject::connect(window->router(), &SheetRouter::sheetOpened, quit,
+                     [quit](SheetDialog *dialog) { dialog->addAction(quit); });
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));

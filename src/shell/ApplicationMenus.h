@@ -1,7 +1,7 @@
 #pragma once
 
 class AppActions;
-class QMainWindow;
+class MainWindow;
 
 // The menu bar: Velmora (About, Check for Updates…, Settings…, Quit), File
 // (Add Files…, Convert, Clear File List, Close Window), Engines (Set Up
@@ -10,6 +10,8 @@ class QMainWindow;
 // from the window's shared actions.
 namespace ApplicationMenus {
 
-void install(QMainWindow *window, AppActions *actions);
+// Quit also works while a sheet is the active window: each sheet the
+// window opens carries the Quit action.
+void install(MainWindow *window, AppActions *actions);
 
 } // namespace ApplicationMenus

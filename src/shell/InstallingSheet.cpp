@@ -70,7 +70,9 @@ InstallingSheet::InstallingSheet(ConverterViewModel *model, QWidget *parent)
     m_log->setReadOnly(true);
     m_log->setFrameShape(QFrame::NoFrame);
     m_log->setFont(Theme::monospaceFont(Theme::TextStyle::caption2));
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Lines wrap: a failure's reason is read whole, without scrolling sideways.
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_log->setMaximumBlockCount(shownLines);
     m_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_log->document()->setDocumentMargin(8);

@@ -133,7 +133,8 @@ private slots:
         QCOMPARE(convert.running->load(), 0);
         QCOMPARE(model->overallProgress(), 0.375);  // a cancelled file changes no progress
         QCOMPARE(model->logLines(), (QStringList{"[1/4] 1.heic", "Route: HEIC \u2192 PNG", "[2/4] 2.heic",
-                                                 "Route: HEIC \u2192 PNG", "Added 1 file", "Cancelling\u2026"}));
+                                                 "Route: HEIC \u2192 PNG", "Added 1 file", "Cancelling\u2026",
+                                                 "1 converted, stopped"}));
         QCOMPARE(model->completedOutputs(), QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath("1.heic") + ".png")});
     }
 
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(kinds(*model), (QList<QueueItemState::Kind>{QueueItemState::Kind::waiting,
                                                               QueueItemState::Kind::waiting}));
         QCOMPARE(model->resultMessage(), std::optional<QString>("Stopped"));
-        QCOMPARE(model->logLines(), QStringList{"Cancelling\u2026"});
+        QCOMPARE(model->logLines(), (QStringList{"Cancelling\u2026", "Stopped"}));
     }
 
     void outcomesAndSummary_data()

@@ -270,6 +270,9 @@ private slots:
         QTest::newRow("finished") << "" << true << "Installer finished." << "0";
         QTest::newRow("failed") << "fail-unar" << false << "Installer failed in Terminal." << "3";
         QTest::newRow("a step leaves a process running") << "daemon-unar" << true << "Installer finished." << "0";
+        // The terminal program ends at once with status 0 and its server
+        // runs the script a moment later, as gnome-terminal does.
+        QTest::newRow("terminal server") << "" << true << "Installer finished." << "0";
     }
     void terminalInstall()
     {
@@ -279,6 +282,11 @@ private slots:
         QFETCH(QString, exitCode);
         if (!marker.isEmpty())
             mark(marker);
+        if (QTest::currentDataTag() == QLatin1String("terminal server")) {
+            const QString server = m_home.filePath("bin/server-terminal");
+            writeExecutable(server, "#!/bin/sh\n\"$@\" </dev/null >/dev/null 2>&1 &\nexit 0\n");
+            qputenv("VELMORA_TERMINAL", server.toLocal8Bit());
+        }
         QTemporaryDir dir;
         FakeDesktop desktop;
         desktop.alertAnswers << 0;  // Continue
@@ -342,7 +350,7 @@ private slots:
         if (succeeded)
             QVERIFY(logLines.contains("Velmora installer finished."));
         // The install log names the terminal that ran the script.
-        QVERIFY(model->installLog().contains("Started the terminal " + m_home.filePath("bin/headless-terminal") + "."));
+        QVERIFY(model->installLog().contains("Started the terminal " + qEnvironmentVariable("VELMORA_TERMINAL") + "."));
         if (QFile::exists(state() + "/daemon.pid")) {
             // The script ended while its background process still runs.
             const pid_t daemon = readFile(state() + "/daemon.pid").trimmed().toInt();
@@ -392,6 +400,14 @@ private slots:
             << "Installer error: The terminal %T ended with exit code 1 before the installer started: "
                "cannot open display."
             << "Installer failed to open." << 1;
+        QTest::newRow("terminal missing") << "missing"
+                                          << "Installer error: The terminal %T (VELMORA_TERMINAL) could not be found."
+                                          << "Installer failed to open." << 1;
+        // Status 0 at once, and the script never shows up.
+        QTest::newRow("terminal ends at once with status 0")
+            << "ends at once with 0"
+            << "Installer error: The terminal %T ended without starting the installer: no window." << "Installer failed to open."
+            << 1;
     }
     void terminalProblems()
     {
@@ -422,7 +438,15 @@ private slots:
             writeExecutable(terminal, "#!/nonexistent/interpreter\n");
         if (problem == "ends at once")
             writeExecutable(terminal, "#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n");
-        if (problem == "cannot run" || problem == "ends at once")
+        if (problem == "ends at once with 0") {
+            writeExecutable(terminal, "#!/bin/sh\necho 'no window'\nexit 0\n");
+            // The wait for the script, cut short; the install is otherwise
+            // followed for 45 minutes.
+            deps.timing.installerStartGrace = std::chrono::milliseconds(200);
+        }
+        if (problem == "missing")
+            QFile::remove(terminal);
+        if (problem == "cannot run" || problem.startsWith("ends at once") || problem == "missing")
             qputenv("VELMORA_TERMINAL", terminal.toLocal8Bit());
         logLine.replace("%T", terminal);
         auto model = makeModel(deps);
@@ -453,6 +477,12 @@ private slots:
         QCOMPARE(model->installStatusMessage(), std::optional<QString>(status));
         QCOMPARE(model->installSucceeded(), std::optional<bool>(false));
         QTRY_COMPARE(scanCount.load() - scansBefore, scans - 1);
+        // Why the installer did not open ends the install log, which the
+        // Installing sheet shows.
+        if (status == "Installer failed to open.") {
+            QVERIFY(!model->installLog().isEmpty());
+            QCOMPARE(model->installLog().last(), logLine);
+        }
         // The install log says which terminal was tried and why it failed.
         if (problem == "cannot run")
             QVERIFY(model->installLog().first().startsWith("The terminal " + terminal + " could not start: "));

@@ -151,6 +151,12 @@ private slots:
         model->addFiles({QUrl::fromLocalFile(dir.filePath("many"))});
         QCOMPARE(model->queue().size(), 1001);
         QCOMPARE(model->logLines().mid(logged), QStringList{cutNotes.first()});
+        // Given with a trailing slash, the folder keeps its name in the note.
+        for (const char *given : {"many/", "many//"}) {
+            const qsizetype before = model->logLines().size();
+            model->addFiles({QUrl::fromLocalFile(dir.filePath(given))});
+            QCOMPARE(model->logLines().mid(before), QStringList{cutNotes.first()});
+        }
     }
 
     // Only a folder that holds files beyond the limit is reported as cut:

@@ -390,7 +390,8 @@ private slots:
 
     // Intermediate files (an e-mail's page, a document's PDF) are private:
     // while a route runs, each of our items in the shared temporary folder is
-    // a folder only its owner can enter, and nothing else of ours lies there.
+    // a folder only its owner can enter, beside the empty lock file that
+    // marks it in use, and nothing else of ours lies there.
     void intermediatesArePrivate()
     {
         QTemporaryDir tmp;
@@ -406,6 +407,11 @@ private slots:
                     continue;
                 struct stat st;
                 QCOMPARE(::lstat(QFile::encodeName(QDir::temp().filePath(name)).constData(), &st), 0);
+                if (name.endsWith(".lock")) {
+                    QVERIFY2(S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 && st.st_size == 0, qPrintable(name));
+                    QVERIFY(QFileInfo(QDir::temp().filePath(name.chopped(5))).isDir());
+                    continue;
+                }
                 QVERIFY2(S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700, qPrintable(name));
                 QDirIterator files(QDir::temp().filePath(name), QDir::Files | QDir::Hidden);
                 while (files.hasNext())

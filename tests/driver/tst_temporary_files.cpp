@@ -2,17 +2,20 @@
 #include "core/ConversionEngine.h"
 #include "core/Errors.h"
 #include "core/StagingJournal.h"
+#include "core/TemporaryItems.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <climits>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,6 +156,54 @@ private slots:
                      .join(", "),
                  expected.join(", "));
         QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("KEEP"));
+    }
+
+    // A step's private folder is marked in use for as long as its owner
+    // lives. At the next start the folder of a run that was killed (an
+    // ImageMagick pixel cache spilled into it) goes at once, with its lock;
+    // the folders of running processes stay, also when a day old.
+    void killedRunsPrivateFolderGoesAtTheNextStart()
+    {
+        QTemporaryDir own;
+        const EnvironmentOverride restore("TMPDIR", QFile::encodeName(own.path()));
+        const auto folderOf = [](QProcess &driver) {
+            driver.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/engine_driver"), {"folder", "-"});
+            return driver.waitForReadyRead(60000) ? QString::fromLocal8Bit(driver.readLine()).trimmed() : QString();
+        };
+        QProcess killed;
+        const QString dead = folderOf(killed);
+        QVERIFY2(QFileInfo(dead).isDir(), qPrintable(dead));
+        QCOMPARE(QFileInfo(dead).absolutePath(), QFileInfo(own.path()).absoluteFilePath());
+        writeFile(dead + "/cache/magick-pixels", QByteArray(4096, 'x'));
+        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(60000));
+
+        QProcess running;
+        const QString alive = folderOf(running);
+        QVERIFY(QFileInfo(alive).isDir());
+        TemporaryItems mine;
+        const QString ours = mine.newFolder();
+        const timespec dayOld{::time(nullptr) - 2 * 86400, 0};
+        const timespec times[2] = {dayOld, dayOld};
+        for (const QString &folder : {alive, ours})
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+
+        ConversionEngine::removeStaleTemporaryItems();
+        QVERIFY(!QFileInfo::exists(dead));
+        QStringList expected{QFileInfo(alive).fileName(), QFileInfo(alive).fileName() + ".lock",
+                             QFileInfo(ours).fileName(), QFileInfo(ours).fileName() + ".lock"};
+        expected.sort();
+        QCOMPARE(QDir(own.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name),
+                 expected);
+
+        // Ended in turn, the other run's folder goes at the following start.
+        running.kill();
+        QVERIFY(running.waitForFinished(60000));
+        ConversionEngine::removeStaleTemporaryItems();
+        QVERIFY(!QFileInfo::exists(alive));
+        QVERIFY(!QFileInfo::exists(alive + ".lock"));
+        QVERIFY(QFileInfo(ours).isDir());
     }
 
     // What the records of ended runs name beside their outputs is removed at

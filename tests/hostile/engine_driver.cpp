@@ -7,8 +7,11 @@
 //   engine_driver convert <input> <target> <folder> <tool id> <tool path>
 //                                        a whole conversion, its one step by
 //                                        the given tool
+//   engine_driver folder <any>           makes a step's private temporary
+//                                        folder, prints its path and waits
 #include "converters/engines/EngineRunners.h"
 #include "core/ConversionEngine.h"
+#include "core/TemporaryItems.h"
 #include "core/catalog/Conversion.h"
 #include "core/process/CommandRunner.h"
 
@@ -28,6 +31,13 @@ int main(int argc, char **argv)
         return 2;
     const QString mode = arguments[1];
     if (mode == QLatin1String("linger")) {
+        while (true)
+            ::pause();
+    }
+    if (mode == QLatin1String("folder")) {
+        TemporaryItems temporaries;
+        std::printf("%s\n", QFile::encodeName(temporaries.newFolder()).constData());
+        std::fflush(stdout);
         while (true)
             ::pause();
     }

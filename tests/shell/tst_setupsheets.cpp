@@ -5,6 +5,7 @@
 #include "shell/WelcomeEngineRow.h"
 #include "shell/WelcomeSheet.h"
 #include "support/ModelFixture.h"
+#include "core/Errors.h"
 #include "views/kit/SymbolView.h"
 #include "views/kit/ThinProgressBar.h"
 
@@ -438,6 +439,39 @@ private slots:
         InstallingSheet sheet(model.get());
         QVERIFY(model->installUsesTerminal());
         QVERIFY(shown(&sheet, "terminalNote"));
+    }
+
+    // An installer that never opened: the sheet says so and why, not only
+    // the activity log.
+    void installingShowsWhyTheInstallerDidNotOpen()
+    {
+        const QString reason =
+            QStringLiteral("No terminal application was found. Install one (for example xterm) and try again.");
+        ModelFixture fixture(m_settingsFile);
+        fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg"});
+        fixture.world->homebrew.reset();  // so the install goes through Terminal
+        fixture.world->alertAnswer = 0;   // "Continue"
+        ModelDependencies deps = fixture.dependencies();
+        deps.launchTerminal = [reason](const QStringList &, const QString &) -> TerminalLaunch {
+            throw PlatformError(reason);
+        };
+        ConverterViewModel model(std::move(deps));
+        QSignalSpy scanned(&model, &ConverterViewModel::engineScanFinished);
+        QVERIFY(model.hasScannedEngines() || scanned.wait(20000));
+        InstallingSheet sheet(&model);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QSignalSpy ended(&model, &ConverterViewModel::installFinished);
+        model.installEngines(model.actionableToolStatuses());
+        QVERIFY(ended.wait(20000));
+        sheet.refreshNow();
+        QCOMPARE(text(&sheet, "titleLabel"), QStringLiteral("The install did not finish"));
+        QCOMPARE(text(&sheet, "statusLabel"), QStringLiteral("Installer failed to open."));
+        auto *log = sheet.findChild<QPlainTextEdit *>(QStringLiteral("installLog"));
+        QCOMPARE(log->toPlainText(), QStringLiteral("Installer error: ") + reason);
+        // The whole line is there to be read, not scrolled to.
+        QVERIFY(!log->horizontalScrollBar()->isVisible());
+        QVERIFY(!shown(&sheet, "terminalNote"));
     }
 
     void installingLogShowsTheNewestAndFollowsEveryLine()

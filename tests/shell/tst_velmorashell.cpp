@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,6 +251,67 @@ private slots:
         QVERIFY(rescanned.wait(20000));
         QTest::keyClick(engines, Qt::Key_Escape);
         QCOMPARE(openSheet(shell), QString());
+    }
+
+    // Ctrl+Q while a sheet is the active window quits as from the window:
+    // at once, or after asking while a background install runs.
+    void quitWorksFromASheet()
+    {
+        ModelFixture fixture(m_settingsFile);
+        AppSettingsStore(m_settingsFile).setWelcomeShown(true);
+        fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg"});
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        fixture.world->onInstall = [release](const auto &) {
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        VelmoraShell shell(launch({}), fixture.dependencies());
+        // A failed check still lets the install, and so the shell, end.
+        const auto unblock = qScopeGuard([release] { release->store(true); });
+        QSignalSpy scanned(shell.model(), &ConverterViewModel::engineScanFinished);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window()));
+        QVERIFY(scanned.wait(20000));
+        MainWindow *window = shell.window();
+        const auto activeSheet = [&](const QString &id) -> QDialog * {
+            if (openSheet(shell) != id)
+                return nullptr;
+            QDialog *sheet = window->router()->currentDialog();
+            // The window manager's part: the sheet becomes the active window.
+            sheet->activateWindow();
+            return QTest::qWaitFor([sheet] { return QApplication::activeWindow() == sheet; }, 20000) ? sheet : nullptr;
+        };
+
+        // The Installing sheet of a running install: asked first.
+        QSignalSpy finished(shell.model(), &ConverterViewModel::installFinished);
+        shell.model()->installEngines({*shell.model()->status(QStringLiteral("ffmpeg"))});
+        QDialog *installing = activeSheet(QStringLiteral("installing"));
+        QVERIFY(installing);
+        fixture.world->alertAnswer = 0;  // "Keep Velmora Open"
+        QTest::keyClick(installing, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(fixture.world->alerts.size(), 1);
+        QCOMPARE(fixture.world->alerts[0].message, QStringLiteral("An engine install is still running"));
+        QVERIFY(window->isVisible());
+        QVERIFY(installing->isVisible());
+        fixture.world->alertAnswer = 1;  // "Quit Anyway"
+        QTest::keyClick(installing, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(fixture.world->alerts.size(), 2);
+        QVERIFY(!window->isVisible());
+        // The quit it asked for ends no event loop of the waits below.
+        QCoreApplication::processEvents();
+        release->store(true);
+        QVERIFY(finished.wait(60000));
+
+        // Any other sheet, nothing running: at once.
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QDialog *settings = activeSheet(QStringLiteral("preferences"));
+        QVERIFY(settings);
+        QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(fixture.world->alerts.size(), 2);
+        QCoreApplication::processEvents();
     }
 
     void commandLineFilesAreQueuedWhenTheWindowShows()

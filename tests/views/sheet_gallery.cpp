@@ -2,6 +2,7 @@
 // and the main window with files queued and each sheet over it, sized for the
 // screen it runs on.
 #include "support/ModelFixture.h"
+#include "core/Errors.h"
 #include "shell/SheetBuilders.h"
 #include "views/sheets/SheetDialog.h"
 #include "views/window/MainWindow.h"
@@ -221,6 +222,29 @@ int main(int argc, char **argv)
             finished.wait(20000);
             grabBoth(exitCode == 0 ? "succeeded" : "failed");
         }
+        // A Terminal install whose installer could not open: the reason shows.
+        ModelFixture fixture(settings.filePath(QStringLiteral("unopened.ini")));
+        fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"soffice"});
+        fixture.world->homebrew.reset();
+        fixture.world->alertAnswer = 0;
+        ModelDependencies deps = fixture.dependencies();
+        deps.launchTerminal = [](const QStringList &, const QString &) -> TerminalLaunch {
+            throw PlatformError(
+                QStringLiteral("No terminal application was found. Install one (for example xterm) and try again."));
+        };
+        ConverterViewModel model(std::move(deps));
+        QSignalSpy scanned(&model, &ConverterViewModel::engineScanFinished);
+        if (!model.hasScannedEngines())
+            scanned.wait(20000);
+        QSignalSpy finished(&model, &ConverterViewModel::installFinished);
+        model.installEngines(model.actionableToolStatuses());
+        finished.wait(20000);
+        InstallingSheet sheet(&model);
+        sheet.show();
+        QCoreApplication::processEvents();
+        sheet.refreshNow();
+        QCoreApplication::processEvents();
+        sheet.grab().save(QDir(folder).filePath(QStringLiteral("installing-unopened-%1.png").arg(look)));
     }
     return 0;
 }

@@ -157,8 +157,8 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
 
     // pandoc writes into a private folder from which its file is moved out,
     // so that the sandbox needs no view of the destination folder.
-    const QString work = makeTemporaryDirectory();
-    const TemporaryItems cleanup(work);
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
     EngineSandbox sandbox(work);
     sandbox.addDocument(input);
     const QString produced = QDir(work).filePath(QFileInfo(output).fileName());

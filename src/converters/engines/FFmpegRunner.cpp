@@ -225,8 +225,8 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
     const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
     if (!executable)
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
-    const QString work = makeTemporaryDirectory();
-    const TemporaryItems cleanup(work);
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
     const bool outputExisted = QFileInfo::exists(output);
     EngineSandbox sandbox(work);
     sandbox.addInput(input);

@@ -267,8 +267,8 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
 {
     // soffice writes its result and its own temporary files (its TMPDIR) into
     // a private folder that goes away on every path.
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
     EngineSandbox sandbox(folder);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.

@@ -30,21 +30,17 @@ const QHash<QString, QString> &pinnedFormats()
 } // namespace
 
 MagickConfinement::MagickConfinement(const QString &sourceExtension)
-    : m_folder(ConversionEngine::makeTemporaryDirectory())
+    : m_folder(m_temporaries.newFolder())
 {
     QDir(m_folder).mkdir(QStringLiteral("cache"));
     QSaveFile file(QDir(m_folder).filePath(QStringLiteral("policy.xml")));
     const QByteArray content = policy(sourceExtension);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        ConversionEngine::cleanupTemporary({m_folder});
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw PlatformError(QStringLiteral("ImageMagick could not be prepared: ") + file.errorString(), EIO);
-    }
 }
 
-MagickConfinement::~MagickConfinement()
-{
-    ConversionEngine::cleanupTemporary({m_folder});
-}
+// The folder goes with m_temporaries.
+MagickConfinement::~MagickConfinement() = default;
 
 QStringList MagickConfinement::limitArguments()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TemporaryItems.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,5 +40,6 @@ public:
     static QByteArray policy(const QString &sourceExtension);
 
 private:
+    TemporaryItems m_temporaries;  // the private folder, removed with the object
     QString m_folder;
 };

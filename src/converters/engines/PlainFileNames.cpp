@@ -44,24 +44,20 @@ PlainFileNames::PlainFileNames(const QString &input, const QString &inputExtensi
 {
     if (isPlain(input) && isPlain(output))
         return;
-    m_folder = ConversionEngine::makeTemporaryDirectory();
+    m_folder = m_temporaries.newFolder();
     m_input = QDir(m_folder).filePath(QStringLiteral("source") + plainSuffix(inputExtension));
     m_output = QDir(m_folder).filePath(QStringLiteral("result") + plainSuffix(outputExtension));
     const QString target = QFileInfo(input).absoluteFilePath();
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(m_input).constData()) != 0) {
         const int code = errno;
-        ConversionEngine::cleanupTemporary({m_folder});
         throw PlatformError(QStringLiteral("“%1” could not be prepared for conversion: %2")
                                 .arg(QFileInfo(input).fileName(), PlatformError::posix(code).message()),
                             code);
     }
 }
 
-PlainFileNames::~PlainFileNames()
-{
-    if (!m_folder.isEmpty())
-        ConversionEngine::cleanupTemporary({m_folder});
-}
+// The folder goes with m_temporaries.
+PlainFileNames::~PlainFileNames() = default;
 
 void PlainFileNames::deliver() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TemporaryItems.h"
+
 #include <QString>
 
 // ImageMagick 6 reads brackets, braces, '*', '?' and "%d" in a file name as
@@ -32,6 +34,7 @@ public:
     static bool isPlain(const QString &path);
 
 private:
+    TemporaryItems m_temporaries;
     QString m_folder;
     QString m_input;
     QString m_output;

@@ -30,8 +30,8 @@ QString plural(qsizetype count, const QString &noun)
 
 void convertComicToPDF(const QString &input, const QString &output, const QString &extractor, const StepContext &context)
 {
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
     extractArchive(input, folder, extractor, context);
     const QStringList pages = comicPageImages(folder);
     if (pages.isEmpty())
@@ -51,8 +51,8 @@ void convertPDFToComic(const QString &input, const QString &output, const QStrin
         throw ConversionFailure::unreadablePDF(input, document.refusal());
     const int pageCount = document.pageCount();
 
-    const QString folder = makeTemporaryDirectory();
-    const TemporaryItems cleanup(folder);
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
     context.logLine(QStringLiteral("Rendering ") + plural(pageCount, QStringLiteral("page"))
                     + QStringLiteral(" as images"));
     const int width = std::max(3, int(QString::number(pageCount).size()));
