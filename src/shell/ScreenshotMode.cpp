@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLayout>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -167,8 +168,11 @@ void ScreenshotMode::writeSheet(const char *name)
         });
         return;
     }
+    sheet->keepDesignedSize();
     if (auto *modelSheet = qobject_cast<ModelSheet *>(sheet))
         modelSheet->refreshNow();
+    if (sheet->layout())
+        sheet->layout()->activate();
     const QImage image =
         ScreenshotCapture::sheet(sheet, Theme::color(Theme::Role::windowBackground, sheet->palette()));
     writeInBackground([image, path = output(name)] { ScreenshotCapture::write(image, path); });

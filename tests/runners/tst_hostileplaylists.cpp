@@ -32,6 +32,23 @@ QByteArray playlist(const QString &target, bool fileUrl, bool ended)
     return text;
 }
 
+// `input` through afconvert, avconvert or ffmpeg; the failure, if any.
+std::optional<ConversionFailure> runMediaStep(const QString &runner, const QString &from, const QString &to,
+                                              const QString &input, const QString &output)
+{
+    try {
+        if (runner == "afconvert")
+            runAfconvert(to, input, output, StepContext{});
+        else if (runner == "avconvert")
+            runAvconvert(to, input, output, StepContext{});
+        else
+            runFFmpeg(from, to, input, output, StepContext{});
+    } catch (const ConversionFailure &caught) {
+        return caught;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestHostilePlaylists : public QObject {
@@ -114,17 +131,7 @@ private slots:
         const QString output = folder + "/out/clip." + to;
         QDir().mkpath(folder + "/out");
 
-        std::optional<ConversionFailure> failure;
-        try {
-            if (runner == "afconvert")
-                runAfconvert(to, input, output, StepContext{});
-            else if (runner == "avconvert")
-                runAvconvert(to, input, output, StepContext{});
-            else
-                runFFmpeg(from, to, input, output, StepContext{});
-        } catch (const ConversionFailure &caught) {
-            failure = caught;
-        }
+        const std::optional<ConversionFailure> failure = runMediaStep(runner, from, to, input, output);
         QVERIFY2(failure, qPrintable(QDir(folder + "/out").entryList(QDir::Files).join(' ')));
         const QString message = failure->errorDescription();
         QVERIFY2(!message.contains('\n'), qPrintable(message));
@@ -177,17 +184,7 @@ private slots:
             QVERIFY(QFile::copy(content == "mp3" ? m_honestSound : m_otherVideo, input));
         const QString output = folder + "/out/clip." + to;
 
-        std::optional<ConversionFailure> failure;
-        try {
-            if (runner == "afconvert")
-                runAfconvert(to, input, output, StepContext{});
-            else if (runner == "avconvert")
-                runAvconvert(to, input, output, StepContext{});
-            else
-                runFFmpeg(from, to, input, output, StepContext{});
-        } catch (const ConversionFailure &caught) {
-            failure = caught;
-        }
+        const std::optional<ConversionFailure> failure = runMediaStep(runner, from, to, input, output);
         const QStringList written = QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden);
         if (content != "script") {
             QVERIFY2(!failure, qPrintable(failure ? failure->errorDescription() : QString()));

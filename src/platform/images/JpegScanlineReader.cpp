@@ -184,25 +184,22 @@ int JpegScanlineReader::dotsPerMeterY() const
 
 bool JpegScanlineReader::startYCbCr(QString *error)
 {
-    State *s = d.get();
     if (!isYCbCr())
         return failWith(error, QStringLiteral("The picture is not stored as YCbCr."));
-    if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
-    s->info.out_color_space = JCS_YCbCr;
-    s->info.dct_method = JDCT_ISLOW;
-    s->info.do_fancy_upsampling = TRUE;
-    jpeg_start_decompress(&s->info);
-    s->started = true;
-    return true;
+    return startScanlines(JCS_YCbCr, error);
 }
 
 bool JpegScanlineReader::startRgb(QString *error)
 {
+    return startScanlines(JCS_RGB, error);
+}
+
+bool JpegScanlineReader::startScanlines(int colourSpace, QString *error)
+{
     State *s = d.get();
     if (setjmp(s->jump))
         return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
-    s->info.out_color_space = JCS_RGB;
+    s->info.out_color_space = J_COLOR_SPACE(colourSpace);
     s->info.dct_method = JDCT_ISLOW;
     s->info.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&s->info);

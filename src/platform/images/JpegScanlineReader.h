@@ -64,6 +64,9 @@ public:
     bool finish(QString *error);
 
 private:
+    // Starts decoding rows in libjpeg's J_COLOR_SPACE `colourSpace`.
+    bool startScanlines(int colourSpace, QString *error);
+
     struct State;
     std::unique_ptr<State> d;
     QFile m_file;

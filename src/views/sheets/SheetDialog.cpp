@@ -25,7 +25,7 @@ QSize SheetDialog::room() const
 {
     // A sheet opens over its window, on that window's screen.
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (!screen)
+    if (!screen || m_keepsDesignedSize)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (frame.isNull())
@@ -60,6 +60,12 @@ void SheetDialog::fitToScreen()
         setFixedHeight(qMin(height(), room.height()));
     else
         setMaximumHeight(room.height());
+}
+
+void SheetDialog::keepDesignedSize()
+{
+    m_keepsDesignedSize = true;
+    fitToScreen();
 }
 
 void SheetDialog::setVisible(bool visible)

@@ -31,6 +31,9 @@ public:
     // Moves a shown sheet back inside the screen's available geometry when
     // a change of height took it past an edge.
     void keepOnScreen();
+    // From now on the sheet keeps the size it was designed for, whatever the
+    // screen: the screenshot mode pictures sheets as designed.
+    void keepDesignedSize();
 
     void setVisible(bool visible) override;
 
@@ -53,4 +56,5 @@ private:
 
     QPushButton *m_defaultButton = nullptr;
     QSize m_designed;  // height 0 when the content decides it
+    bool m_keepsDesignedSize = false;
 };
