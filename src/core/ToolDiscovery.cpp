@@ -206,8 +206,8 @@ CommandResult runTool(const QString &toolID, const QStringList &arguments, const
 
     // The engine's HOME and TMPDIR: a private folder that goes away with
     // whatever the engine left there, even when it was killed.
-    const QString home = makeTemporaryDirectory();
-    const TemporaryItems cleanup(home);
+    TemporaryItems cleanup;
+    const QString home = cleanup.newFolder();
     ChildEnvironment::Variables environment = ChildEnvironment::engineAt(home).variables();
     for (const auto &[name, value] : variables)
         environment.insert(name, value);

@@ -22,8 +22,8 @@ void run(const QString &toolID, const QString &input, Source source, const QStri
         return;
     }
 
-    const QString work = ConversionEngine::makeTemporaryDirectory();
-    const TemporaryItems cleanup(work);
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
     EngineSandbox sandbox(work);
     if (source == Source::document)
         sandbox.addDocument(input);
