@@ -69,6 +69,7 @@ FolderExpander::Result FolderExpander::expand(const QList<QUrl> &urls) const
 {
     Result expansion;
     QList<QUrl> &result = expansion.files;
+    result.reserve(urls.size());
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
