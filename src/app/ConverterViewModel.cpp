@@ -778,9 +778,11 @@ void ConverterViewModel::addFiles(const QList<QUrl> &urls)
     const FolderExpander expander;
     const FolderExpander::Result expanded = expander.expand(urls);
     QList<QueueItem> added;
+    added.reserve(expanded.files.size());
     QSet<QUrl> takenNow;
+    takenNow.reserve(expanded.files.size());
     for (const QUrl &url : expanded.files) {
-        if (queued.contains(standardizedPath(url)) || takenNow.contains(url))
+        if ((!queued.isEmpty() && queued.contains(standardizedPath(url))) || takenNow.contains(url))
             continue;
         takenNow.insert(url);
         added.append(QueueItem{QUuid::createUuid(), url, QueueItemState::waiting()});
@@ -791,7 +793,7 @@ void ConverterViewModel::addFiles(const QList<QUrl> &urls)
     }
 
     const auto extensionBefore = selectedFileExtension();
-    setQueue(m_queue + added);
+    setQueue(m_queue.isEmpty() ? added : m_queue + added);
     setResultMessage(std::nullopt);
     setErrorMessage(std::nullopt);
     appendLog(QStringLiteral("Added ") + QString::number(added.size())

@@ -69,23 +69,43 @@ FolderExpander::Result FolderExpander::expand(const QList<QUrl> &urls) const
 {
     Result expansion;
     QList<QUrl> &result = expansion.files;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
+    // While every URL so far is a file kept as given, the result is the
+    // caller's list itself, shared rather than copied (the usual case: a
+    // launch or a drop of thousands of files).
+    bool asGiven = true;
+    const auto leaveGiven = [&](qsizetype kept) {
+        if (!asGiven)
+            return;
+        asGiven = false;
+        result.reserve(urls.size());
+        result.append(urls.first(kept));
+    };
+    for (qsizetype at = 0; at < urls.size(); ++at) {
+        const QUrl &url = urls.at(at);
+        if (!url.isLocalFile()) {
+            leaveGiven(at);
             continue;
+        }
         const QString path = url.toLocalFile();
         // One stat a file, links followed: what is missing is skipped.
         struct stat info;
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            continue;
-        if (!S_ISDIR(info.st_mode)) {
-            result.append(url);
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            leaveGiven(at);
             continue;
         }
+        if (!S_ISDIR(info.st_mode)) {
+            if (!asGiven)
+                result.append(url);
+            continue;
+        }
+        leaveGiven(at);
         // A folder given directly is entered even when it is a package.
         const qsizetype before = result.size();
         if (enumerate(QFile::encodeName(QDir::cleanPath(path)), result))
             expansion.cuts.append({url, result.size() - before});
     }
+    if (asGiven)
+        result = urls;
     return expansion;
 }
 

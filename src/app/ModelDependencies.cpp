@@ -9,7 +9,6 @@
 #include "core/catalog/LegalNoticeStore.h"
 #include "core/process/CommandRunner.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -59,8 +58,6 @@ ModelDependencies ModelDependencies::standard()
     deps.hasMailHandler = [query = MailHandlerQuery(deps.runCommand, deps.timing.mailHandlerTimeout)] {
         return query.hasHandler();
     };
-    if (QCoreApplication::instance() != nullptr)
-        deps.arguments = QCoreApplication::arguments();
     deps.updateFeedURL = AppInfo::updateFeedURL();
     return deps;
 }

@@ -83,7 +83,9 @@ struct ModelDependencies {
     // loop runs. The application turns it off and starts the scan after the
     // window's first picture, so that the checks' processes do not slow it.
     bool scansAtStart = true;
-    // The process arguments (the first is the program).
+    // The launch's options the model looks at ("--render-screenshots FOLDER"),
+    // filled by the application; files given on the command line stay out,
+    // as there may be thousands. Empty in standard().
     QStringList arguments;
     // The update feed.
     QUrl updateFeedURL;

@@ -12,7 +12,8 @@ const QString appearanceFlag = QStringLiteral("--appearance");
 bool looksLikeUrl(const QString &argument)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return pattern.match(argument).hasMatch();
+    // Most arguments are plain paths: the pattern runs only where it may match.
+    return argument.contains(QLatin1String("://")) && pattern.match(argument).hasMatch();
 }
 
 } // namespace

@@ -25,6 +25,8 @@ VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDepe
     if (!dependencies) {
         dependencies = ModelDependencies::standard();
         dependencies->interaction = DesktopInteraction::make([window] { return window->data(); });
+        if (request.screenshotFolder)
+            dependencies->arguments = {QStringLiteral("--render-screenshots"), *request.screenshotFolder};
     }
     // The first scan waits for the window's first picture (see show()).
     dependencies->scansAtStart = false;

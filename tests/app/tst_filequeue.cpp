@@ -199,6 +199,45 @@ private slots:
         QCOMPARE(takenOfCuts, cuts);
     }
 
+    // Each given item in order: a file ("a"), a missing file ("-gone"), a
+    // folder ("d/": its files d/x and d/y) or a web URL ("web").
+    void givenItemsExpandInOrder_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("only files") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
+        QTest::newRow("missing first") << QStringList{"-gone", "a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("missing between") << QStringList{"a", "-gone", "b"} << QStringList{"a", "b"};
+        QTest::newRow("missing last") << QStringList{"a", "b", "-gone"} << QStringList{"a", "b"};
+        QTest::newRow("only missing") << QStringList{"-gone"} << QStringList{};
+        QTest::newRow("web URL between") << QStringList{"a", "web", "b"} << QStringList{"a", "b"};
+        QTest::newRow("folder first") << QStringList{"d/", "a"} << QStringList{"d/x", "d/y", "a"};
+        QTest::newRow("folder between") << QStringList{"a", "d/", "b"} << QStringList{"a", "d/x", "d/y", "b"};
+        QTest::newRow("folder last") << QStringList{"a", "b", "d/"} << QStringList{"a", "b", "d/x", "d/y"};
+    }
+    void givenItemsExpandInOrder()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        for (const char *name : {"a", "b", "c", "d/x", "d/y"})
+            writeFile(dir.filePath(name), "x");
+        const auto urlOf = [&dir](const QString &name) {
+            if (name == "web")
+                return QUrl("https://example.com/a");
+            return QUrl::fromLocalFile(dir.filePath(name.endsWith('/') ? name.chopped(1) : name));
+        };
+        QList<QUrl> urls;
+        for (const QString &name : given)
+            urls << urlOf(name);
+        QList<QUrl> wanted;
+        for (const QString &name : expected)
+            wanted << urlOf(name);
+        const FolderExpander::Result result = FolderExpander().expand(urls);
+        QCOMPARE(result.files, wanted);
+        QVERIFY(result.cuts.isEmpty());
+    }
+
     void queueFormatsAndRepicks()
     {
         QTemporaryDir dir;

@@ -79,6 +79,9 @@ QStringList QueueRowDelegate::wrappedLines(const QString &text, const QFont &fon
 
 int QueueRowDelegate::heightFor(const QModelIndex &index, int rowWidth)
 {
+    // Most rows hold one line: they are laid out without measuring text.
+    if (!wraps(index))
+        return rowHeight;
     const QRect row(0, 0, rowWidth, rowHeight);
     const int lines = subtitleLineCount(index, textRight(row, hasButton(index)) - textLeft(0));
     return rowHeight + (lines - 1) * QFontMetrics(subtitleFont()).lineSpacing();
