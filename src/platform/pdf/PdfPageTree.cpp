@@ -21,7 +21,7 @@ namespace {
 // bytes repeats itself somewhere, or unpacks from a compressed stream.
 constexpr qint64 minimumVisitLimit = 1024;
 
-// How many nodes are visited between two looks at the stop token.
+// How many nodes are visited between two questions whether to stop.
 constexpr qint64 stopCheckEvery = 1024;
 
 QString number(qint64 value)
@@ -39,7 +39,7 @@ QString repeats()
 // Qt PDF reads them. Direct nodes cannot be shared, but a compressed stream
 // can hold a great many of them: every node and array visited counts against
 // what a file of `fileBytes` can hold.
-Verdict walk(QPDFObjectHandle root, qint64 fileBytes, const std::stop_token &stopToken)
+Verdict walk(QPDFObjectHandle root, qint64 fileBytes, const std::function<bool()> &stopRequested)
 {
     using Outcome = Verdict::Outcome;
     if (!root.isDictionary())
@@ -70,7 +70,7 @@ Verdict walk(QPDFObjectHandle root, qint64 fileBytes, const std::stop_token &sto
                         QStringLiteral("its page tree lists more parts than a file of %1 can hold")
                             .arg(QLocale::system().formattedDataSize(fileBytes, 1,
                                                                      QLocale::DataSizeTraditionalFormat))};
-            if (visits % stopCheckEvery == 0 && stopToken.stop_requested())
+            if (visits % stopCheckEvery == 0 && stopRequested && stopRequested())
                 return {Outcome::stopped, 0, {}};
             QPDFObjectHandle kid = kids.getArrayItem(i);
             if (!kid.isDictionary())
@@ -92,25 +92,25 @@ Verdict walk(QPDFObjectHandle root, qint64 fileBytes, const std::stop_token &sto
 
 } // namespace
 
-Verdict inspect(const QString &path, std::stop_token stopToken)
+Verdict inspect(const QString &path, const std::function<bool()> &stopRequested)
 {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(path).constData());
-        return walk(pdf.getRoot().getKey("/Pages"), QFileInfo(path).size(), stopToken);
+        return walk(pdf.getRoot().getKey("/Pages"), QFileInfo(path).size(), stopRequested);
     } catch (const std::exception &) {
         return {};
     }
 }
 
-Verdict inspect(const QByteArray &bytes, std::stop_token stopToken)
+Verdict inspect(const QByteArray &bytes, const std::function<bool()> &stopRequested)
 {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
-        return walk(pdf.getRoot().getKey("/Pages"), bytes.size(), stopToken);
+        return walk(pdf.getRoot().getKey("/Pages"), bytes.size(), stopRequested);
     } catch (const std::exception &) {
         return {};
     }

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#if __cplusplus >= 202002L
 #include <stop_token>
+#endif
 
 // Checks the page tree of a PDF before a reader that trusts it gets the file.
 // Qt PDF counts and finds pages through the tree's /Kids and /Count, so a tree
@@ -28,8 +31,23 @@ struct Verdict {
     QString refusal;
 };
 
-Verdict inspect(const QString &path, std::stop_token stopToken = {});
+// `stopRequested`, asked now and then during the walk, ends the check with
+// the outcome `stopped` when it answers true.
+Verdict inspect(const QString &path, const std::function<bool()> &stopRequested = {});
 // The same check of a document already read into memory.
-Verdict inspect(const QByteArray &bytes, std::stop_token stopToken = {});
+Verdict inspect(const QByteArray &bytes, const std::function<bool()> &stopRequested = {});
+
+// The check's own source is built as C++17 (qpdf's headers need it with
+// clang); callers hand their stop token through these.
+#if __cplusplus >= 202002L
+inline Verdict inspect(const QString &path, std::stop_token stopToken)
+{
+    return inspect(path, std::function<bool()>([stopToken] { return stopToken.stop_requested(); }));
+}
+inline Verdict inspect(const QByteArray &bytes, std::stop_token stopToken)
+{
+    return inspect(bytes, std::function<bool()>([stopToken] { return stopToken.stop_requested(); }));
+}
+#endif
 
 } // namespace PdfPageTree
