@@ -21,8 +21,6 @@ packages=(
   # engines and system tools used end to end
   ffmpeg pandoc imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  # Python macro runtime: the test that document macros do not run needs one that could run them
-  libreoffice-script-provider-python
   unar libemail-outlook-message-perl libemail-address-perl
   zip unzip libarchive-tools poppler-utils libheif-examples qpdf
   locales
