@@ -48,7 +48,7 @@ ChildRun runChild(const std::vector<std::string> &args)
 
 struct Fixtures {
     QTemporaryDir dir;
-    std::string photo, bigPhoto, pixel, wav, tinyWav, tinyMovie, tinyText, iconset;
+    std::string photo, bigPhoto, bigPhoto444, pixel, wav, tinyWav, tinyMovie, tinyText, iconset;
     // Made by child processes, so that this process stays small: a child's
     // peak memory as reported by wait4 starts from its parent's size.
     Fixtures()
@@ -60,6 +60,10 @@ struct Fixtures {
         bigPhoto = dir.filePath("photo48.jpg").toStdString();
         runChild({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=8000x6000,noise=alls=12:allf=t",
                   "-frames:v", "1", "-q:v", "3", bigPhoto});
+        // The same with full chroma, as cameras and editors save at high quality.
+        bigPhoto444 = dir.filePath("photo48-444.jpg").toStdString();
+        runChild({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=8000x6000,noise=alls=12:allf=t",
+                  "-frames:v", "1", "-pix_fmt", "yuvj444p", "-q:v", "3", bigPhoto444});
         pixel = dir.filePath("pixel.png").toStdString();
         runChild({"convert-im6.q16", "-size", "1x1", "xc:white", pixel});
         wav = dir.filePath("tone.wav").toStdString();
@@ -120,16 +124,20 @@ void ConvertImage(benchmark::State &state, const char *extension)
     measure(state, {"convert-im6.q16", f.photo, f.out(std::string("magick.") + extension)});
 }
 
-void SipsHeic48MP(benchmark::State &state)
+// Both at the quality the application asks of sips: the encoder's memory
+// grows with the bits it writes, so the figures compare only at one quality.
+void SipsHeic48MP(benchmark::State &state, bool fullChroma)
 {
     const Fixtures &f = fixtures();
-    measure(state, {helper("sips").toStdString(), "-s", "format", "heic", f.bigPhoto, "--out", f.out("sips48.heic")});
+    measure(state, {helper("sips").toStdString(), "-s", "format", "heic", "-s", "formatOptions", "high",
+                    fullChroma ? f.bigPhoto444 : f.bigPhoto, "--out", f.out("sips48.heic")});
 }
 
-void ConvertHeic48MP(benchmark::State &state)
+void ConvertHeic48MP(benchmark::State &state, bool fullChroma)
 {
     const Fixtures &f = fixtures();
-    measure(state, {"convert-im6.q16", f.bigPhoto, f.out("magick48.heic")});
+    measure(state, {"convert-im6.q16", fullChroma ? f.bigPhoto444 : f.bigPhoto, "-quality", "90",
+                    f.out("magick48.heic")});
 }
 
 void AfconvertM4A(benchmark::State &state)
@@ -203,8 +211,10 @@ BENCHMARK_CAPTURE(SipsImage, tiff, "tiff", "tiff")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(ConvertImage, tiff, "tiff")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(SipsImage, heic, "heic", "heic")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(ConvertImage, heic, "heic")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(SipsHeic48MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(ConvertHeic48MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(SipsHeic48MP, yuv420, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(ConvertHeic48MP, yuv420, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(SipsHeic48MP, yuv444, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(ConvertHeic48MP, yuv444, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(AfconvertM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FfmpegM4A)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SipsStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
