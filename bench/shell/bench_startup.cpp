@@ -13,6 +13,8 @@
 // is written there as a PNG ("<program>-<files>-<launch>-<state>-<ms>.png") to be
 // looked at.
 //
+// Each program runs with a session bus of its own, as in a desktop session.
+//
 // Needs Xvfb and openbox (scripts/setup.sh installs them); skipped without.
 #include "support/BenchSupport.h"
 
@@ -124,9 +126,11 @@ public:
         const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
         for (int i = 0; i < 200 && !managerRuns(check); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        startSessionBus();
     }
     ~VirtualDisplay()
     {
+        stop(m_bus);
         if (m_display)
             XCloseDisplay(m_display);
         stop(m_manager);
@@ -134,8 +138,28 @@ public:
     }
     Display *display() const { return m_display; }
     const std::string &name() const { return m_name; }
+    // The session bus's address, as a desktop session gives it to programs;
+    // empty when no bus could be started.
+    const std::string &busAddress() const { return m_busAddress; }
 
 private:
+    // A desktop session has a message bus. Without one, each Qt program
+    // forks to look for a bus launcher, a cost no user's session has.
+    void startSessionBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        const QString socket = benchFolder().filePath(QStringLiteral("session-bus"));
+        m_bus = spawn({daemon.toStdString(), "--session", "--nofork", "--nopidfile",
+                       "--address=unix:path=" + socket.toStdString()},
+                      {});
+        for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (QFile::exists(socket))
+            m_busAddress = "unix:path=" + socket.toStdString();
+    }
+
     bool managerRuns(Atom check) const
     {
         Atom type = None;
@@ -153,6 +177,8 @@ private:
     Display *m_display = nullptr;
     pid_t m_server = -1;
     pid_t m_manager = -1;
+    pid_t m_bus = -1;
+    std::string m_busAddress;
 };
 
 VirtualDisplay &virtualDisplay()
@@ -286,9 +312,12 @@ std::optional<StartUp> launch(const std::string &program, const std::vector<std:
     std::vector<std::string> args{program};
     args.insert(args.end(), files.begin(), files.end());
     const Clock::time_point start = Clock::now();
-    const pid_t pid = spawn(args, {"DISPLAY=" + virtualDisplay().name(), "QT_QPA_PLATFORM=xcb",
-                                   "XDG_CONFIG_HOME=" + home.config.toStdString(),
-                                   "XDG_RUNTIME_DIR=" + home.runtime.toStdString()});
+    std::vector<std::string> environment{"DISPLAY=" + virtualDisplay().name(), "QT_QPA_PLATFORM=xcb",
+                                         "XDG_CONFIG_HOME=" + home.config.toStdString(),
+                                         "XDG_RUNTIME_DIR=" + home.runtime.toStdString()};
+    if (!virtualDisplay().busAddress().empty())
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + virtualDisplay().busAddress());
+    const pid_t pid = spawn(args, environment);
     if (pid <= 0)
         return std::nullopt;
 

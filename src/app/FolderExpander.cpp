@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +51,49 @@ std::vector<Entry> listFolder(const QByteArray &folder)
     return entries;
 }
 
+enum class Kind : unsigned char { skipped, file, folder };
+
+// What each URL names: one stat a local file, links followed; what is
+// missing or not local is skipped.
+Kind kindOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return Kind::skipped;
+    struct stat info;
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
+        return Kind::skipped;
+    return S_ISDIR(info.st_mode) ? Kind::folder : Kind::file;
+}
+
+// The kinds of all URLs. A launch or drop of thousands of files spends most
+// of its time here, a system call a file, so large batches are split over a
+// few threads: the file system answers them side by side.
+std::vector<Kind> kindsOf(const QList<QUrl> &urls)
+{
+    constexpr qsizetype sliceAtLeast = 1024;
+    const qsizetype count = urls.size();
+    const qsizetype threads =
+        std::clamp<qsizetype>(count / sliceAtLeast, 1, std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<Kind> kinds(static_cast<size_t>(count));
+    const auto classify = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end; ++at)
+            kinds[size_t(at)] = kindOf(urls.at(at));
+    };
+    const qsizetype slice = (count + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (qsizetype begin = slice; begin < count; begin += slice) {
+        try {
+            helpers.emplace_back(classify, begin, std::min(count, begin + slice));
+        } catch (const std::system_error &) {
+            classify(begin, std::min(count, begin + slice)); // no thread to spare: here, then
+        }
+    }
+    classify(0, std::min(count, slice));
+    for (std::thread &helper : helpers)
+        helper.join();
+    return kinds;
+}
+
 } // namespace
 
 bool FolderExpander::isPackageName(const QString &name)
@@ -80,29 +125,26 @@ FolderExpander::Result FolderExpander::expand(const QList<QUrl> &urls) const
         result.reserve(urls.size());
         result.append(urls.first(kept));
     };
+    const std::vector<Kind> kinds = kindsOf(urls);
     for (qsizetype at = 0; at < urls.size(); ++at) {
         const QUrl &url = urls.at(at);
-        if (!url.isLocalFile()) {
+        switch (kinds[size_t(at)]) {
+        case Kind::skipped:
             leaveGiven(at);
-            continue;
-        }
-        const QString path = url.toLocalFile();
-        // One stat a file, links followed: what is missing is skipped.
-        struct stat info;
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-            leaveGiven(at);
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
+            break;
+        case Kind::file:
             if (!asGiven)
                 result.append(url);
-            continue;
+            break;
+        case Kind::folder: {
+            leaveGiven(at);
+            // A folder given directly is entered even when it is a package.
+            const qsizetype before = result.size();
+            if (enumerate(QFile::encodeName(QDir::cleanPath(url.toLocalFile())), result))
+                expansion.cuts.append({url, result.size() - before});
+            break;
         }
-        leaveGiven(at);
-        // A folder given directly is entered even when it is a package.
-        const qsizetype before = result.size();
-        if (enumerate(QFile::encodeName(QDir::cleanPath(path)), result))
-            expansion.cuts.append({url, result.size() - before});
+        }
     }
     if (asGiven)
         result = urls;

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDependencies> dependencies, QObject *parent)
     : QObject(parent), m_request(request), m_delegate(new FileOpenDelegate(this))
 {
@@ -108,9 +110,16 @@ void VelmoraShell::startFirstScan()
 
 bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
 {
-    // The checks start their processes once the first picture is on screen.
-    if (watched == m_window.get() && event->type() == QEvent::Paint && m_firstScanWaits)
-        QTimer::singleShot(0, this, &VelmoraShell::startFirstScan);
+    // The checks start their processes once the window has settled: its first
+    // picture drawn and, as the window manager activates it, redrawn as the
+    // active window. Started earlier, a dozen engines starting at once delay
+    // the activation and its picture by a tenth of a second.
+    if (watched == m_window.get() && event->type() == QEvent::Paint && m_firstScanWaits) {
+        if (m_window->isActiveWindow())
+            QTimer::singleShot(0, this, &VelmoraShell::startFirstScan);
+        else if (!std::exchange(m_painted, true))
+            QTimer::singleShot(activationAtLatest, this, &VelmoraShell::startFirstScan);
+    }
     // Closing the main window quits, whatever sheet or panel is open, unless
     // the user keeps it open for an install that would not survive the quit.
     if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_model->mayQuit()) {

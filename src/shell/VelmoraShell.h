@@ -58,6 +58,9 @@ private:
     void startFirstScan();
 
     static constexpr int firstScanAtLatest = 3000; // ms after show()
+    // A window the window manager does not activate scans this long after its first picture.
+    static constexpr int activationAtLatest = 500; // ms
     bool m_shown = false;
     bool m_firstScanWaits = false;
+    bool m_painted = false;
 };

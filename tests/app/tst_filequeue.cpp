@@ -214,6 +214,24 @@ private slots:
         QTest::newRow("folder first") << QStringList{"d/", "a"} << QStringList{"d/x", "d/y", "a"};
         QTest::newRow("folder between") << QStringList{"a", "d/", "b"} << QStringList{"a", "d/x", "d/y", "b"};
         QTest::newRow("folder last") << QStringList{"a", "b", "d/"} << QStringList{"a", "b", "d/x", "d/y"};
+        // Batches this large are looked at in slices side by side: every
+        // slice's items, up to the edges between them, keep their place.
+        QStringList files, mixed, mixedKept;
+        for (int i = 0; i < 5000; ++i) {
+            const QString name = i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "c";
+            files << name;
+            const QString item = i == 0 || i == 1249 || i == 1250 || i == 4999 ? "-gone"
+                                 : i == 2500                                  ? "web"
+                                 : i == 2                                     ? "d/"
+                                                                              : name;
+            mixed << item;
+            if (item == "d/")
+                mixedKept << "d/x" << "d/y";
+            else if (item != "-gone" && item != "web")
+                mixedKept << item;
+        }
+        QTest::newRow("thousands of files") << files << files;
+        QTest::newRow("thousands, some missing") << mixed << mixedKept;
     }
     void givenItemsExpandInOrder()
     {
