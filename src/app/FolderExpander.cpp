@@ -1,5 +1,7 @@
 #include "app/FolderExpander.h"
 
+#include "core/SlicedLoop.h"
+
 #include <QFile>
 #include <QDir>
 #include <QSet>
@@ -9,8 +11,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,27 +70,11 @@ Kind kindOf(const QUrl &url)
 // few threads: the file system answers them side by side.
 std::vector<Kind> kindsOf(const QList<QUrl> &urls)
 {
-    constexpr qsizetype sliceAtLeast = 1024;
-    const qsizetype count = urls.size();
-    const qsizetype threads =
-        std::clamp<qsizetype>(count / sliceAtLeast, 1, std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4));
-    std::vector<Kind> kinds(static_cast<size_t>(count));
-    const auto classify = [&](qsizetype begin, qsizetype end) {
+    std::vector<Kind> kinds(static_cast<size_t>(urls.size()));
+    SlicedLoop::run(urls.size(), 1024, [&](qsizetype begin, qsizetype end) {
         for (qsizetype at = begin; at < end; ++at)
             kinds[size_t(at)] = kindOf(urls.at(at));
-    };
-    const qsizetype slice = (count + threads - 1) / threads;
-    std::vector<std::thread> helpers;
-    for (qsizetype begin = slice; begin < count; begin += slice) {
-        try {
-            helpers.emplace_back(classify, begin, std::min(count, begin + slice));
-        } catch (const std::system_error &) {
-            classify(begin, std::min(count, begin + slice)); // no thread to spare: here, then
-        }
-    }
-    classify(0, std::min(count, slice));
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
     return kinds;
 }
 

@@ -1,7 +1,11 @@
 #include "shell/LaunchRequest.h"
 
+#include "core/SlicedLoop.h"
+
 #include <QDir>
 #include <QRegularExpression>
+
+#include <vector>
 
 namespace {
 
@@ -33,7 +37,12 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
     if (request.screenshotFolder)
         request.lightAppearance = value(arguments, appearanceFlag) == QLatin1String("light");
 
-    const QDir base(workingDirectory);
+    // Which arguments name files, and how: a quick pass in order ...
+    struct Named {
+        qsizetype at;
+        bool isUrl;
+    };
+    std::vector<Named> named;
     bool onlyPaths = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -49,14 +58,33 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
             if (argument.startsWith(u'-'))
                 continue;
             if (looksLikeUrl(argument) || argument.startsWith(QLatin1String("file:"))) {
-                const QUrl url(argument);
-                if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-                    request.files.append(QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())));
+                named.push_back({i, true});
                 continue;
             }
         }
         if (!argument.isEmpty())
-            request.files.append(QUrl::fromLocalFile(QDir::cleanPath(base.absoluteFilePath(argument))));
+            named.push_back({i, false});
     }
+
+    // ... then their URLs, side by side for the thousands of files a shell
+    // pattern can give. URLs of other schemes stay empty and are dropped.
+    const QString base = QDir(workingDirectory).absolutePath();
+    QList<QUrl> files(qsizetype(named.size()));
+    QUrl *file = files.data();
+    SlicedLoop::run(files.size(), 2048, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const QString &argument = arguments.at(named[size_t(k)].at);
+            if (named[size_t(k)].isUrl) {
+                const QUrl url(argument);
+                if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                    file[k] = QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
+            } else {
+                const QString path = QDir::isAbsolutePath(argument) ? argument : base + u'/' + argument;
+                file[k] = QUrl::fromLocalFile(QDir::cleanPath(path));
+            }
+        }
+    });
+    files.removeIf([](const QUrl &url) { return url.isEmpty(); });
+    request.files = std::move(files);
     return request;
 }

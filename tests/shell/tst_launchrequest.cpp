@@ -26,6 +26,22 @@ private slots:
         QTest::newRow("after -- every argument is a path")
             << QStringList{"--", "--appearance", "-x.png", "https://example.org/y"}
             << QStringList{"/home/user/Videos/--appearance", "/home/user/Videos/-x.png", "/home/user/Videos/https:/example.org/y"};
+        // A shell pattern's thousands of files are read in slices side by
+        // side: each keeps its place, what is dropped leaves no gap.
+        QStringList many, manyFiles;
+        for (int i = 0; i < 9000; ++i) {
+            const QString name = QStringLiteral("clip-%1.mov").arg(i);
+            if (i % 1000 == 999) {
+                many << QStringLiteral("https://example.org/") + name;
+            } else if (i % 1000 == 500) {
+                many << QStringLiteral("file:///data/") + name;
+                manyFiles << QStringLiteral("/data/") + name;
+            } else {
+                many << name;
+                manyFiles << QStringLiteral("/home/user/Videos/") + name;
+            }
+        }
+        QTest::newRow("thousands, in order") << many << manyFiles;
     }
 
     void files()
