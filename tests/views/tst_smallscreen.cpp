@@ -3,14 +3,18 @@
 // within the screen's available geometry, cannot be held larger than it, and
 // Convert and the file list are in sight; on a screen with room it keeps its
 // designed size. Nothing runs past the window's edge, a conversion row keeps
-// its source and target whole, the sidebar's notes show all their text, and
-// every sheet fits the screen with its buttons in sight.
+// its source and target whole, the counting tiles and the kind picker show
+// their texts whole, the sidebar's notes show all their text, and every sheet
+// fits the screen with its buttons in sight.
 #include "ViewTestModel.h"
 #include "ViewTestWindow.h"
 
 #include "core/catalog/CatalogStore.h"
 #include "shell/SheetBuilders.h"
+#include "views/browser/BrowserStatsStrip.h"
 #include "views/browser/ConversionRowDelegate.h"
+#include "views/kit/SegmentedControl.h"
+#include "views/kit/ShrinkingLabel.h"
 #include "views/sheets/ModelSheet.h"
 #include "views/sheets/SheetDialog.h"
 #include "views/window/SheetRouter.h"
@@ -18,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -204,6 +209,34 @@ private slots:
                                                    QStringLiteral(" ends at %1 of %2").arg(right).arg(edge)));
             }
         }
+    }
+
+    // The counting tiles' numbers and captions and the kind picker's titles
+    // show whole: the tiles leave their symbols out, the picker narrows, when
+    // the middle pane is short of room.
+    void browserCaptionsShowWhole()
+    {
+        FilledWindow filled;
+        // Counts as wide as the catalog gives, with engines missing.
+        filled.model().clearQueue();
+        filled.window->flushRefresh();
+        QApplication::processEvents();
+        auto *strip = filled.window->findChild<BrowserStatsStrip *>();
+        QVERIFY(strip);
+        const QList<ShrinkingLabel *> labels = strip->findChildren<ShrinkingLabel *>();
+        QCOMPARE(labels.size(), 8);
+        for (const ShrinkingLabel *label : labels)
+            QVERIFY2(label->fitsWhole(label->contentsRect().width()),
+                     qPrintable(label->text() + QStringLiteral(" in %1").arg(label->contentsRect().width())));
+        auto *picker = filled.window->findChild<SegmentedControl *>(QStringLiteral("kindPicker"));
+        QVERIFY(picker);
+        QVERIFY2(picker->width() >= picker->fittingWidth(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(picker->width()).arg(picker->fittingWidth())));
+        // The search field keeps room for what its placeholder asks for.
+        auto *field = filled.window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QVERIFY(field);
+        const int needed = field->fontMetrics().horizontalAdvance(QStringLiteral("Search formats"));
+        QVERIFY2(field->width() >= needed, qPrintable(QStringLiteral("%1 of %2").arg(field->width()).arg(needed)));
     }
 
     // The sidebar's word-wrapped notes have the height their text needs and

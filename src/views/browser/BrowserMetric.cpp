@@ -6,8 +6,17 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int padding = 10;
+constexpr int symbolBox = 18;
+constexpr int symbolGap = 8;
+
+} // namespace
+
 BrowserMetric::BrowserMetric(const QString &title, const QString &symbol, Theme::Role color, QWidget *parent)
-    : CardFrame(parent), m_value(new ShrinkingLabel), m_title(new ShrinkingLabel)
+    : CardFrame(parent), m_value(new ShrinkingLabel), m_title(new ShrinkingLabel),
+      m_symbol(new SymbolView(symbol, color, 16))
 {
     m_value->setTextFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
     m_value->setMinimumScale(0.72);
@@ -17,8 +26,7 @@ BrowserMetric::BrowserMetric(const QString &title, const QString &symbol, Theme:
     m_title->setMinimumScale(0.8);
     m_title->setText(title);
 
-    auto *symbolView = new SymbolView(symbol, color, 16);
-    symbolView->setBoxWidth(18);
+    m_symbol->setBoxWidth(symbolBox);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -26,9 +34,9 @@ BrowserMetric::BrowserMetric(const QString &title, const QString &symbol, Theme:
     texts->addWidget(m_title);
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(8);
-    layout->addWidget(symbolView);
+    layout->setContentsMargins(padding, 8, padding, 8);
+    layout->setSpacing(symbolGap);
+    layout->addWidget(m_symbol);
     layout->addLayout(texts, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title);
@@ -43,3 +51,14 @@ void BrowserMetric::setValue(const QString &value)
 QString BrowserMetric::value() const { return m_value->text(); }
 
 QString BrowserMetric::title() const { return m_title->text(); }
+
+bool BrowserMetric::fitsWithSymbol(int tileWidth) const
+{
+    const int room = tileWidth - 2 * padding - symbolBox - symbolGap;
+    return m_value->fitsWhole(room) && m_title->fitsWhole(room);
+}
+
+void BrowserMetric::setSymbolShown(bool shown)
+{
+    m_symbol->setVisible(shown);
+}

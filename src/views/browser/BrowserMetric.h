@@ -16,7 +16,13 @@ public:
     QString value() const;
     QString title() const;
 
+    // Whether the number and caption show whole beside the symbol in a tile
+    // this wide; where they would not, the strip leaves the symbols out.
+    bool fitsWithSymbol(int tileWidth) const;
+    void setSymbolShown(bool shown);
+
 private:
     ShrinkingLabel *m_value;
     ShrinkingLabel *m_title;
+    SymbolView *m_symbol;
 };

@@ -6,6 +6,14 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+constexpr int spacing = 10;
+
+} // namespace
+
 BrowserStatsStrip::BrowserStatsStrip(ConverterViewModel *model, QWidget *parent)
     : QWidget(parent),
       m_model(model),
@@ -20,7 +28,7 @@ BrowserStatsStrip::BrowserStatsStrip(ConverterViewModel *model, QWidget *parent)
     m_needEngine->setObjectName(QStringLiteral("metricNeedEngine"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(spacing);
     for (BrowserMetric *metric : {m_shown, m_ready, m_builtIn, m_needEngine})
         layout->addWidget(metric, 1);
     setAccessibleName(QStringLiteral("Statistics"));
@@ -33,4 +41,22 @@ void BrowserStatsStrip::refresh()
     m_ready->setValue(Formatting::count(summary.ready));
     m_builtIn->setValue(Formatting::count(summary.builtIn));
     m_needEngine->setValue(Formatting::count(summary.missingEngine));
+    fitSymbols();
+}
+
+void BrowserStatsStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSymbols();
+}
+
+void BrowserStatsStrip::fitSymbols()
+{
+    const std::initializer_list<BrowserMetric *> metrics{m_shown, m_ready, m_builtIn, m_needEngine};
+    // The tiles share the width equally.
+    const int tileWidth = (width() - spacing * (int(metrics.size()) - 1)) / int(metrics.size());
+    const bool shown = std::all_of(metrics.begin(), metrics.end(),
+                                   [tileWidth](const BrowserMetric *metric) { return metric->fitsWithSymbol(tileWidth); });
+    for (BrowserMetric *metric : metrics)
+        metric->setSymbolShown(shown);
 }

@@ -14,7 +14,14 @@ public:
 
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Leaves the tiles' symbols out when a caption or number would be cut
+    // beside them (a narrow window, large text).
+    void fitSymbols();
+
     ConverterViewModel *m_model;
     BrowserMetric *m_shown;
     BrowserMetric *m_ready;

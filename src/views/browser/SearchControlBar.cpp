@@ -14,6 +14,15 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
+
+namespace {
+
+constexpr int pickerWidth = 300;
+constexpr int barSpacing = 10;
+
+} // namespace
+
 SearchControlBar::SearchControlBar(ConverterViewModel *model, QWidget *parent)
     : QWidget(parent),
       m_model(model),
@@ -54,17 +63,32 @@ SearchControlBar::SearchControlBar(ConverterViewModel *model, QWidget *parent)
 
     m_kind->setObjectName(QStringLiteral("kindPicker"));
     m_kind->setAccessibleName(QStringLiteral("Kind"));
-    m_kind->setFixedWidth(300);
+    m_kind->setFixedWidth(pickerWidth);
     connect(m_kind, &SegmentedControl::activated, this,
             [this](int index) { m_model->setKindFilter(allConversionKindFilters().value(index)); });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(barSpacing);
     layout->addWidget(m_box, 1);
     layout->addWidget(m_kind);
     m_kind->setFixedHeight(qMax(m_box->sizeHint().height(), m_kind->sizeHint().height()));
     m_box->setFixedHeight(m_kind->height());
+}
+
+// The picker keeps its width where the search box still has room for its
+// placeholder; in a narrow window (large text, a small screen) it gives up
+// room down to what its titles need, so the box is not left a sliver.
+void SearchControlBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins margins = m_box->layout()->contentsMargins();
+    const int boxNeeds = margins.left() + margins.right() + 13 + m_box->layout()->spacing()
+                         + m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 8;
+    const int width = std::clamp(this->width() - barSpacing - boxNeeds, std::min(m_kind->fittingWidth(), pickerWidth),
+                                 pickerWidth);
+    if (width != m_kind->minimumWidth())
+        m_kind->setFixedWidth(width);
 }
 
 void SearchControlBar::refresh()

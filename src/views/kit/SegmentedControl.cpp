@@ -70,6 +70,19 @@ QSize SegmentedControl::sizeHint() const
     return {(widest + 24) * qMax(1, count()) + 4, metrics.height() + 12};
 }
 
+int SegmentedControl::fittingWidth() const
+{
+    // As segmentRect() lays them out: each title as drawn when selected, with
+    // room either side for its elision margin and the selection's edge.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    int total = 4;
+    for (const QString &title : m_titles)
+        total += metrics.horizontalAdvance(title) + 16;
+    return total;
+}
+
 QSize SegmentedControl::minimumSizeHint() const
 {
     return {count() * 24, QFontMetrics(font()).height() + 12};

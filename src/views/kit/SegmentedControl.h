@@ -19,6 +19,8 @@ public:
     QRect segmentRect(int index) const;
 
     QSize sizeHint() const override;
+    // The narrowest width that shows every title whole.
+    int fittingWidth() const;
     QSize minimumSizeHint() const override;
 
 signals:

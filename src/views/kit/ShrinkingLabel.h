@@ -26,6 +26,8 @@ public:
         QString text;
     };
     static Fit fit(const QFont &font, const QString &text, int width, qreal minimumScale);
+    // Whether the whole text fits `width`, shrunk as far as allowed.
+    bool fitsWhole(int width) const { return fit(m_font, m_text, width, m_minimumScale).text == m_text; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
