@@ -20,6 +20,7 @@ namespace {
 
 constexpr int pickerWidth = 300;
 constexpr int barSpacing = 10;
+constexpr int symbolSize = 13;
 
 } // namespace
 
@@ -50,13 +51,13 @@ SearchControlBar::SearchControlBar(ConverterViewModel *model, QWidget *parent)
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::ArrowCursor);
     m_clear->setFocusPolicy(Qt::NoFocus);
-    ThemedIcon::attach(m_clear, QStringLiteral("xmark.circle.fill"), Theme::Role::secondaryText, 13);
+    ThemedIcon::attach(m_clear, QStringLiteral("xmark.circle.fill"), Theme::Role::secondaryText, symbolSize);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model->setSearchText(QString()); });
 
     auto *boxLayout = new QHBoxLayout(m_box);
     boxLayout->setContentsMargins(10, 5, 6, 5);
     boxLayout->setSpacing(8);
-    boxLayout->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), Theme::Role::secondaryText, 13));
+    boxLayout->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), Theme::Role::secondaryText, symbolSize));
     boxLayout->addWidget(m_field, 1);
     boxLayout->addWidget(m_clear);
     m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -83,7 +84,8 @@ void SearchControlBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const QMargins margins = m_box->layout()->contentsMargins();
-    const int boxNeeds = margins.left() + margins.right() + 13 + m_box->layout()->spacing()
+    // The line edit keeps a few pixels of its own around the text.
+    const int boxNeeds = margins.left() + margins.right() + symbolSize + m_box->layout()->spacing()
                          + m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 8;
     const int width = std::clamp(this->width() - barSpacing - boxNeeds, std::min(m_kind->fittingWidth(), pickerWidth),
                                  pickerWidth);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <numeric>
 
 SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent)
     : QWidget(parent), m_titles(titles)
@@ -36,15 +37,8 @@ QRect SegmentedControl::segmentRect(int index) const
     // equal share of the room left, so a long title is not cut while short
     // ones have space to spare.
     const QRect inner = rect().adjusted(2, 2, -2, -2);
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(bold);
-    QList<int> widths;
-    int total = 0;
-    for (const QString &title : m_titles) {
-        widths.append(metrics.horizontalAdvance(title));
-        total += widths.last();
-    }
+    const QList<int> widths = titleWidths();
+    const int total = std::accumulate(widths.cbegin(), widths.cend(), 0);
     int left = inner.left();
     if (total > inner.width()) {
         // Not enough room for the titles: equal segments.
@@ -70,17 +64,23 @@ QSize SegmentedControl::sizeHint() const
     return {(widest + 24) * qMax(1, count()) + 4, metrics.height() + 12};
 }
 
-int SegmentedControl::fittingWidth() const
+QList<int> SegmentedControl::titleWidths() const
 {
-    // As segmentRect() lays them out: each title as drawn when selected, with
-    // room either side for its elision margin and the selection's edge.
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(bold);
-    int total = 4;
+    QList<int> widths;
     for (const QString &title : m_titles)
-        total += metrics.horizontalAdvance(title) + 16;
-    return total;
+        widths.append(metrics.horizontalAdvance(title));
+    return widths;
+}
+
+int SegmentedControl::fittingWidth() const
+{
+    // As segmentRect() lays them out, with room either side of each title for
+    // its elision margin and the selection's edge.
+    const QList<int> widths = titleWidths();
+    return std::accumulate(widths.cbegin(), widths.cend(), 4) + 16 * int(widths.size());
 }
 
 QSize SegmentedControl::minimumSizeHint() const

@@ -34,6 +34,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Each title's width as drawn when selected.
+    QList<int> titleWidths() const;
     int segmentAt(const QPoint &position) const;
     void pick(int index);
     void updateAccessibleDescription();
