@@ -7,6 +7,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "platform/pdf/PdfPageTree.h"
 #include "support/FailureCapture.h"
+#include "support/ProcessMemory.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -210,25 +211,6 @@ QByteArray packedHonestPdf(int pages)
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-// The peak resident memory of this process, in bytes, since the last reset.
-qint64 peakResidentBytes()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-bool resetPeakResidentBytes()
-{
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 QString sizeText(qint64 bytes)
 {
     return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -347,12 +329,13 @@ private slots:
     {
         const QString path = m_root.filePath("huge.pdf");
         writeFile(path, sharedKidsTree(8, 10).withTable());
-        const qint64 before = peakResidentBytes();
+        // The peak starts afresh here: earlier tests' peaks do not hide this one.
+        QVERIFY(resetPeakResidentSize());
+        const qint64 before = statusKilobytes("VmHWM") * 1024;
         QVERIFY(before > 0);
-        QVERIFY(resetPeakResidentBytes());
         PdfAccess document;
         QVERIFY(!document.open(path));
-        const qint64 growth = peakResidentBytes() - before;
+        const qint64 growth = statusKilobytes("VmHWM") * 1024 - before;
         QVERIFY2(growth < (200 << 20), qPrintable(sizeText(growth)));
     }
 
