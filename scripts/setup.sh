@@ -14,8 +14,9 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libzip-dev libarchive-dev libbz2-dev libqpdf-dev libxml2-dev libplist-dev nlohmann-json3-dev libsimdjson-dev
   # tests and benchmarks (clang builds the libFuzzer targets; the start-up
-  # benchmark watches the program on a virtual display under a window manager)
-  libbenchmark-dev clang libclang-rt-14-dev xvfb openbox libxext-dev
+  # benchmark watches the program on a virtual display under a window manager,
+  # with a session bus as a desktop has)
+  libbenchmark-dev clang libclang-rt-14-dev xvfb openbox libxext-dev dbus-daemon
   # headless browser that opens converted e-mail pages in the tests
   chromium
   # engines and system tools used end to end

@@ -15,7 +15,8 @@
 //
 // Each program runs with a session bus of its own, as in a desktop session.
 //
-// Needs Xvfb and openbox (scripts/setup.sh installs them); skipped without.
+// Needs Xvfb and openbox (scripts/setup.sh installs them with dbus-daemon);
+// skipped without. Without dbus-daemon it runs with no bus and says so.
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +35,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -148,8 +150,10 @@ private:
     void startSessionBus()
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        if (daemon.isEmpty()) {
+            std::fprintf(stderr, "dbus-daemon is not installed: the programs start with no session bus\n");
             return;
+        }
         const QString socket = benchFolder().filePath(QStringLiteral("session-bus"));
         m_bus = spawn({daemon.toStdString(), "--session", "--nofork", "--nopidfile",
                        "--address=unix:path=" + socket.toStdString()},
@@ -158,6 +162,8 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (QFile::exists(socket))
             m_busAddress = "unix:path=" + socket.toStdString();
+        else
+            std::fprintf(stderr, "the session bus did not start: the programs start with no session bus\n");
     }
 
     bool managerRuns(Atom check) const

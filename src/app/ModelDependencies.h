@@ -80,8 +80,8 @@ struct ModelDependencies {
     // --- the rest ---------------------------------------------------------------
     ModelTiming timing;
     // Whether the model starts its first engine scan by itself once the event
-    // loop runs. The application turns it off and starts the scan after the
-    // window's first picture, so that the checks' processes do not slow it.
+    // loop runs. The application turns it off and starts the scan once the
+    // window has settled, so that the checks' processes do not slow it.
     bool scansAtStart = true;
     // The launch's options the model looks at ("--render-screenshots FOLDER"),
     // filled by the application; files given on the command line stay out,

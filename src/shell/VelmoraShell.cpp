@@ -30,7 +30,7 @@ VelmoraShell::VelmoraShell(const LaunchRequest &request, std::optional<ModelDepe
         if (request.screenshotFolder)
             dependencies->arguments = {QStringLiteral("--render-screenshots"), *request.screenshotFolder};
     }
-    // The first scan waits for the window's first picture (see show()).
+    // The first scan waits for the window to settle (see eventFilter()).
     dependencies->scansAtStart = false;
     m_model = std::make_unique<ConverterViewModel>(std::move(*dependencies));
     m_window = std::make_unique<MainWindow>(m_model.get());
