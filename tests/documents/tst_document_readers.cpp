@@ -502,6 +502,8 @@ void DocumentReadersTest::packageFilesStayInside_data()
     QTest::newRow("text linked to /proc/self/environ") << "proc" << outside;
     QTest::newRow("pipe as picture") << "pipe" << "the attachment “dot.png” is not a regular file";
     QTest::newRow("honest picture") << "honest" << QString();
+    // Any file may be attached: a folder is left out, the text converts.
+    QTest::newRow("folder attached") << "folder" << QString();
 }
 
 void DocumentReadersTest::packageFilesStayInside()
@@ -527,6 +529,8 @@ void DocumentReadersTest::packageFilesStayInside()
     }
     if (layout == "pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    } else if (layout == "folder") {
+        QVERIFY(QDir().mkpath(picture));
     } else {
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -547,7 +551,7 @@ void DocumentReadersTest::packageFilesStayInside()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
-    QVERIFY(bytes.contains("/Subtype /Image"));
+    QCOMPARE(bytes.contains("/Subtype /Image"), layout == "honest");
 }
 
 // One entity declared and referred to millions of times would expand to

@@ -9,6 +9,8 @@
 #include "SandboxedTextDocument.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -459,14 +461,20 @@ void Parser::groupEnded(const State &closed)
         if (space > 0)
             name = name.left(space);
         if (!m_folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1String(".."))) {
-            // A missing attachment is left out; one that leads out of the
-            // package or is no stored file fails the document.
+            // An attachment that is missing, too large or unreadable, or a
+            // folder attached (any file may be, not only pictures), is left
+            // out; one that leads out of the package or is no stored file (a
+            // pipe, a device) fails the document.
             ContainedFile::Failure failure;
             const std::optional<QByteArray> bytes = ContainedFile::readInside(m_folder, name, 64 * 1024 * 1024, &failure);
+            using Problem = ContainedFile::Problem;
+            const bool hostile = failure.problem == Problem::Outside || failure.problem == Problem::SystemFile
+                                 || (failure.problem == Problem::NotRegular
+                                     && !QFileInfo(QDir(m_folder).filePath(name)).isDir());
             if (bytes) {
                 const QImage image = ImageLoader::fromData(*bytes, name);
                 insertImage(image, image.width() * 0.75, image.height() * 0.75);
-            } else if (failure.problem != ContainedFile::Problem::Missing && m_failure.isEmpty()) {
+            } else if (hostile && m_failure.isEmpty()) {
                 m_failure = QStringLiteral("the attachment ") + failure.message;
             }
         }
