@@ -278,6 +278,10 @@ private slots:
         QTest::newRow("jpeg claimed png in webarchive to docx") << "webarchive" << "docx" << jpeg << QByteArray("image/png");
         QTest::newRow("svg with its picture in html") << "html" << "pdf" << svg << QByteArray("image/svg+xml");
         QTest::newRow("svg with its picture in webarchive") << "webarchive" << "pdf" << svg << QByteArray("image/svg+xml");
+        // As drawing programs save it, with a document type.
+        const QByteArray typed = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                                 "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n" + svg;
+        QTest::newRow("svg with a document type in html") << "html" << "pdf" << typed << QByteArray("image/svg+xml");
     }
     void honestPicturesStillShow()
     {

@@ -1,5 +1,6 @@
 #include "platform/images/SvgConfinement.h"
 
+#include "platform/common/XmlEntities.h"
 #include "platform/images/RasterFormats.h"
 
 #include <QBuffer>
@@ -83,6 +84,11 @@ std::optional<QByteArray> confine(const QByteArray &svg)
             writer.writeStartDocument();
             break;
         case QXmlStreamReader::DTD:
+            // Editors write a plain document type; one that declares entities
+            // is refused, and none is passed on.
+            if (XmlEntities::declared(svg))
+                return std::nullopt;
+            break;
         case QXmlStreamReader::EntityReference:
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
