@@ -5,7 +5,8 @@
 #include "core/EngineMemoryBounds.h"
 #include "core/EngineTool.h"
 
-#include <algorithm>
+#include <QSet>
+
 #include <csignal>
 
 namespace {
@@ -59,13 +60,23 @@ bool isReportLine(const QString &line)
 // from it.
 qsizetype imageMagickCause(const QStringList &lines)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (isReportLine(lines[i]))
+    // What the report calls warnings, as they were echoed: the text before
+    // the tag, also without the names the report puts first ("convert: …").
+    // One pass, as a file may raise thousands of warnings.
+    QSet<QStringView> warned;
+    for (const QString &line : lines) {
+        const qsizetype tag = line.indexOf(QLatin1String(" @ warning/"));
+        if (tag < 0)
             continue;
-        const QString asWarning = lines[i] + QLatin1String(" @ warning/");
-        if (std::none_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(asWarning); }))
-            return i;
+        const QStringView head = QStringView(line).left(tag);
+        warned.insert(head);
+        qsizetype at = head.indexOf(QLatin1String(": "));
+        for (int names = 0; at >= 0 && names < 3; ++names, at = head.indexOf(QLatin1String(": "), at + 2))
+            warned.insert(head.mid(at + 2));
     }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!isReportLine(lines[i]) && !warned.contains(QStringView(lines[i])))
+            return i;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (lines[i].contains(QLatin1String(" @ error/")) || lines[i].contains(QLatin1String(" @ fatal/")))
             return i;
