@@ -167,6 +167,24 @@ private slots:
         QFile::remove(output);
     }
 
+    // A document stored in a folder that holds the home folder shows the
+    // stand-in itself, not that folder with the home folder in it.
+    void documentBesideTheHomeFolderSeesNoHome()
+    {
+        const QString input = m_root.filePath(QStringLiteral("beside-home.html"));
+        writeFile(input, "<p>honest</p>");
+        const QString probe = m_root.filePath(QStringLiteral("tools/textutil"));
+        writeProbe(probe, {QDir(m_home).filePath(QStringLiteral("secret.txt"))}, {},
+                   QStringLiteral("for a; do [ -e \"$a\" ] && exit 0; done; echo 'no source' >&2; exit 4\n"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const QString output = m_root.filePath(QStringLiteral("beside-home.docx"));
+        const auto failure = failureOf(
+            [&] { runTextutil("html", "docx", input, output, recordingContext(recorder, {{"textutil", probe}})); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QFile::remove(input);
+        QFile::remove(output);
+    }
+
     // Installed under the home folder, a stand-in sees its own folder and
     // the modules' folder beside it, not the prefix that holds both.
     void standInInstalledInHomeSeesOnlyItsFolders()

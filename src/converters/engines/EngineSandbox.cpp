@@ -130,11 +130,11 @@ void EngineSandbox::addDocument(const QString &path)
     const QFileInfo document(path);
     const QString folder = document.absolutePath();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const QStringList crowded = {QStringLiteral("/"), QFileInfo(QDir::homePath()).canonicalFilePath(),
-                                 QFileInfo(QDir::tempPath()).canonicalFilePath()};
     if (canonicalFolder.isEmpty())
         return;
-    if (crowded.contains(canonicalFolder)) {
+    // A document stored in the home folder, one holding it or the temporary
+    // folder shows the engine only itself.
+    if (isCrowded(canonicalFolder)) {
         const QString canonicalFile = document.canonicalFilePath();
         if (!canonicalFile.isEmpty())
             m_readable.append({canonicalFile, document.absoluteFilePath()});
