@@ -49,7 +49,7 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
     if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
-    ToolResultMapping::check(QStringLiteral("unar"), result);
+    ToolResultMapping::check(QStringLiteral("unar"), ToolResultMapping::withUserNames(result, context.userNames));
     std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
     if (!members)
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
@@ -190,7 +190,8 @@ void extractArchive(const QString &archive, const QString &folder, const QString
                                                               quint64(std::max<qint64>(QFileInfo(archive).size(), 0)));
 
     if (withUnar)
-        UnarExtraction::unpack(*executable, archive, folder, members.size(), budget, context.stopToken);
+        UnarExtraction::unpack(*executable, archive, folder, members.size(), budget, context.stopToken,
+                               context.userNames);
     else
         unpackWithLibarchive(archive, folder, budget, context);
     FolderTree::keepOnlyFilesAndFolders(QFile::encodeName(folder));

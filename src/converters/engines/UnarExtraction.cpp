@@ -31,7 +31,8 @@ constexpr std::chrono::milliseconds measureEvery(100);
 } // namespace
 
 void unpack(const QString &unar, const QString &archive, const QString &folder, qsizetype entries,
-            const ArchiveSafety::Budget &budget, std::stop_token stopToken)
+            const ArchiveSafety::Budget &budget, std::stop_token stopToken,
+            const std::function<QString(const QString &)> &userNames)
 {
     const bool allDeclared = budget.largest.has_value();
     const quint64 overhead = overheadPerEntry * quint64(std::max<qsizetype>(entries, 1));
@@ -78,7 +79,7 @@ void unpack(const QString &unar, const QString &archive, const QString &folder, 
     watch.join();
     if (overflowed || result.exitCode == 128 + SIGXFSZ || FolderTree::fileBytes(nativeFolder) > total)
         throw failure();
-    ToolResultMapping::check(QStringLiteral("unar"), result);
+    ToolResultMapping::check(QStringLiteral("unar"), ToolResultMapping::withUserNames(result, userNames));
 }
 
 } // namespace UnarExtraction

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stop_token>
 
 // Runs unar on an archive that ArchiveSafety accepted, bounded by what its
@@ -17,8 +18,10 @@ namespace UnarExtraction {
 // unar at `unar`. Throws ConversionFailure::archiveTooLarge when the content
 // passes what was declared or `budget.limit`, the failures of the standard
 // tool-step sequence for "unar", CancellationError when `stopToken` is
-// triggered. What was written stays for the caller to remove.
+// triggered. What was written stays for the caller to remove. `userNames`
+// puts the user's names back into what unar says before it is shortened.
 void unpack(const QString &unar, const QString &archive, const QString &folder, qsizetype entries,
-            const ArchiveSafety::Budget &budget, std::stop_token stopToken);
+            const ArchiveSafety::Budget &budget, std::stop_token stopToken,
+            const std::function<QString(const QString &)> &userNames = {});
 
 } // namespace UnarExtraction
