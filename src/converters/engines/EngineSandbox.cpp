@@ -57,8 +57,12 @@ bool isBelow(const QString &path, const QString &folder)
 // files: the home folder or a folder holding it, or the temporary folder.
 bool isCrowded(const QString &folder)
 {
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    return home.isEmpty() || isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
+    // A home folder that does not exist holds nothing, but still names the
+    // folders that would hold it.
+    const QString homePath = QDir::homePath();
+    const QString canonicalHome = QFileInfo(homePath).canonicalFilePath();
+    const QString home = canonicalHome.isEmpty() ? QDir::cleanPath(homePath) : canonicalHome;
+    return isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
 }
 
 bool isScript(const QString &path)
