@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QList>
 
 #include <atomic>
 #include <chrono>
@@ -55,31 +55,38 @@ private:
         sample(self);
     }
 
-    void sample(pid_t self)
+    // The processes that threads of `pid` started, as the kernel lists them.
+    static QList<qint64> childrenOf(qint64 pid)
     {
-        QHash<qint64, qint64> parents;
-        QHash<qint64, QByteArray> statuses;
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || pid == self)
-                continue;
-            QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+        QList<qint64> children;
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile file(tasks.filePath(task + QStringLiteral("/children")));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QByteArray status = file.readAll();
-            parents.insert(pid, statusKiB(status, "\nPPid:"));
-            statuses.insert(pid, status);
+            for (const QByteArray &child : file.readAll().split(' '))
+                if (const qint64 id = child.trimmed().toLongLong(); id > 0)
+                    children.append(id);
         }
+        return children;
+    }
+
+    // Walks this process's descendants only: reading every process of the
+    // machine each few milliseconds would take a good part of a core beside
+    // the figures being measured.
+    void sample(pid_t self)
+    {
         qint64 tree = 0;
-        for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
-            qint64 ancestor = parents.value(it.key());
-            for (int depth = 0; depth < 64 && ancestor > 1 && ancestor != self; ++depth)
-                ancestor = parents.value(ancestor);
-            if (ancestor != self)
-                continue;
-            m_largestKiB = std::max<qint64>(m_largestKiB, statusKiB(it.value(), "\nVmHWM:"));
-            tree += statusKiB(it.value(), "\nVmRSS:");
+        QList<qint64> pending = childrenOf(self);
+        for (int visited = 0; !pending.isEmpty() && visited < 4096; ++visited) {
+            const qint64 pid = pending.takeLast();
+            QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray status = file.readAll();
+                m_largestKiB = std::max<qint64>(m_largestKiB, statusKiB(status, "\nVmHWM:"));
+                tree += statusKiB(status, "\nVmRSS:");
+            }
+            pending += childrenOf(pid);
         }
         m_treeKiB = std::max<qint64>(m_treeKiB, tree);
     }
