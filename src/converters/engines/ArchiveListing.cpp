@@ -12,6 +12,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <vector>
+
 namespace ArchiveListing {
 
 namespace {
@@ -30,10 +32,19 @@ constexpr FilterSupport candidateFilters[] = {
     archive_read_support_filter_xz,    archive_read_support_filter_zstd,
 };
 
-bool isBuiltIn(FilterSupport support)
+// The candidate filters this library decodes itself, found once.
+const std::vector<FilterSupport> &builtInFilters()
 {
-    const Reader spare(archive_read_new(), archive_read_free);
-    return spare && support(spare.get()) == ARCHIVE_OK;
+    static const std::vector<FilterSupport> filters = [] {
+        std::vector<FilterSupport> found;
+        for (const FilterSupport support : candidateFilters) {
+            const Reader spare(archive_read_new(), archive_read_free);
+            if (spare && support(spare.get()) == ARCHIVE_OK)
+                found.push_back(support);
+        }
+        return found;
+    }();
+    return filters;
 }
 
 // A stored name in UTF-8: kept when it is valid UTF-8, else decoded from the
@@ -56,10 +67,8 @@ Reader openWithLibarchive(const QString &archive)
 {
     // bsdtar's formats, and of its filters those decoded in this process.
     Reader reader(archive_read_new(), archive_read_free);
-    for (const FilterSupport support : candidateFilters) {
-        if (isBuiltIn(support))
-            support(reader.get());
-    }
+    for (const FilterSupport support : builtInFilters())
+        support(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archive).constData(), 10240) != ARCHIVE_OK)
         throw readFailure(archive, reader.get());
