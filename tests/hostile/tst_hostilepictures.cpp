@@ -13,6 +13,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,14 +25,6 @@
 #include <QTextDocument>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray encoded(const QColor &colour, const char *format)
 {

@@ -57,20 +57,6 @@ QByteArray screenBomb(int frames)
     return gif;
 }
 
-// A second of 16-bit mono PCM in a WAV container.
-QByteArray waveFile()
-{
-    QByteArray samples(16000, '\0');
-    for (int i = 0; i < samples.size(); i += 2)
-        samples[i + 1] = char((i / 40) % 2 ? 0x20 : 0xe0);
-    QByteArray wave("RIFF");
-    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    wave += le32(36 + samples.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000)
-        + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
-    return wave;
-}
-
 // A GIF of one frame 20,000 pixels wide and one high.
 QByteArray wideGif()
 {
@@ -297,7 +283,7 @@ private slots:
             QTest::newRow(qPrintable("zeroed header to " + target))
                 << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 `[^`']*/zeroed\\.jpg'";
             QTest::newRow(qPrintable("sound named .jpg to " + target))
-                << "sound [2].jpg" << waveFile() << target
+                << "sound [2].jpg" << squareToneWav(8000, 8000) << target
                 << "Not a JPEG file: starts with 0x52 0x49 `sound \\[2\\]\\.jpg'";
             // Refused by our width limit before a byte of it is decoded.
             QTest::newRow(qPrintable("too wide GIF to " + target))

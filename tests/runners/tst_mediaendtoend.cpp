@@ -29,13 +29,7 @@ QString probe(const QString &path, const QString &entries)
 // Processes whose command line names `path`.
 int processesNaming(const QString &path)
 {
-    int count = 0;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile cmdline("/proc/" + pid + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(path)))
-            ++count;
-    }
-    return count;
+    return processesWhoseCommandLine([name = QFile::encodeName(path)](const QByteArray &line) { return line.contains(name); });
 }
 
 } // namespace

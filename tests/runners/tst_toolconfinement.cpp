@@ -10,6 +10,7 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "support/FailureCapture.h"
+#include "support/TestFiles.h"
 
 #include <QImage>
 #include <QScopeGuard>
@@ -28,20 +29,6 @@ Q_DECLARE_METATYPE(Runner)
 namespace {
 
 const QByteArray secretText = "CANARY-HOME-5RT";
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString quoted(const QString &path)
 {
@@ -62,36 +49,6 @@ void writeProbe(const QString &path, const QStringList &secrets, const QStringLi
         script += QStringLiteral("echo x > %1 2>/dev/null\n").arg(quoted(folder + QStringLiteral("/written")));
     writeFile(path, (script + tail).toUtf8());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-// A mono 16-bit WAV of a square tone.
-QByteArray toneWav(int frames)
-{
-    QByteArray samples;
-    for (int i = 0; i < frames; ++i) {
-        const qint16 value = qint16(8000 * ((i / 50) % 2 ? 1 : -1));
-        samples.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
-    }
-    auto le32 = [](quint32 v) {
-        const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        return QByteArray(bytes, 4);
-    };
-    auto le16 = [](quint16 v) {
-        const char bytes[] = {char(v), char(v >> 8)};
-        return QByteArray(bytes, 2);
-    };
-    return "RIFF" + le32(36 + samples.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100)
-        + le32(88200) + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
-}
-
-// How many processes have `commandLine` (NUL-separated) as theirs.
-int processesRunning(const QByteArray &commandLine)
-{
-    int count = 0;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
-        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith(commandLine))
-            ++count;
-    return count;
 }
 
 } // namespace
@@ -253,7 +210,7 @@ private slots:
         stop.request_stop();
         QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 60000);
         QVERIFY(cancelled);
-        QTRY_COMPARE_WITH_TIMEOUT(processesRunning(QByteArrayLiteral("sleep\0" "6007")), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(processesWhoseCommandLine([](const QByteArray &line) { return line.startsWith(QByteArrayLiteral("sleep\0" "6007")); }), 0, 30000);
         QFile::remove(input);
     }
 
@@ -314,7 +271,7 @@ private slots:
         QDir().mkpath(QFileInfo(ffmpeg).absolutePath());
         QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), ffmpeg));
         const QString wav = QDir(m_documents).filePath(QStringLiteral("tone.wav"));
-        writeFile(wav, toneWav(44100));
+        writeFile(wav, squareToneWav(44100, 44100));
         const QString flac = QDir(m_documents).filePath(QStringLiteral("tone.flac"));
         runFFmpeg("wav", "flac", wav, flac, recordingContext(recorder, {{QStringLiteral("ffmpeg"), ffmpeg}}));
         QVERIFY(readFile(flac).startsWith("fLaC"));
@@ -353,7 +310,7 @@ private slots:
                       std::nullopt, context);
         QVERIFY(readFile(documents.filePath(QStringLiteral("photo.icns"))).startsWith("icns"));
 
-        writeFile(documents.filePath(QStringLiteral("tone.wav")), toneWav(44100));
+        writeFile(documents.filePath(QStringLiteral("tone.wav")), squareToneWav(44100, 44100));
         runAfconvert("m4a", documents.filePath(QStringLiteral("tone.wav")), documents.filePath(QStringLiteral("tone.m4a")),
                      context);
         QVERIFY(programOutput("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
