@@ -4,6 +4,7 @@
 // live playlist (no end mark) included. Files named like a recording that
 // are scripts making sound out of a few bytes are refused the same way.
 #include "RunnerFixtures.h"
+#include "support/FailureCapture.h"
 
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
@@ -36,17 +37,14 @@ QByteArray playlist(const QString &target, bool fileUrl, bool ended)
 std::optional<ConversionFailure> runMediaStep(const QString &runner, const QString &from, const QString &to,
                                               const QString &input, const QString &output)
 {
-    try {
+    return failureOf([&] {
         if (runner == "afconvert")
             runAfconvert(to, input, output, StepContext{});
         else if (runner == "avconvert")
             runAvconvert(to, input, output, StepContext{});
         else
             runFFmpeg(from, to, input, output, StepContext{});
-    } catch (const ConversionFailure &caught) {
-        return caught;
-    }
-    return std::nullopt;
+    });
 }
 
 } // namespace
