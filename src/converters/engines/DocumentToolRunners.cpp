@@ -35,6 +35,14 @@ QString baseName(const QString &path)
     return dot <= 0 ? name : name.left(dot);
 }
 
+// Writes a private working file whole, or throws.
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+}
+
 // Tab-separated values written as comma-separated ones, every field quoted:
 // pandoc reads TSV only from version 3 on, CSV in every version in use. A
 // TSV field holds neither tabs nor line breaks, and quotes stand for
@@ -118,9 +126,7 @@ void escapeIncludeDirectives(const QString &writer, const QString &produced)
     const QByteArray escaped = IncludeDirectives::escaped(text, *markup);
     if (escaped == text)
         return;
-    QSaveFile out(produced);
-    if (!out.open(QIODevice::WriteOnly) || out.write(escaped) != escaped.size() || !out.commit())
-        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    writeWhole(produced, escaped);
 }
 
 // pandoc 2.17 drops an OpenDocument section with all it holds: a document
@@ -139,9 +145,7 @@ QString withoutSections(const QString &input, const QString &work)
     if (!copy)
         return input;
     const QString path = QDir(work).filePath(QFileInfo(input).fileName());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*copy) != copy->size() || !out.commit())
-        throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(out.errorString()));
+    writeWhole(path, *copy);
     return path;
 }
 
