@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,8 @@ private slots:
     void systemFilesAreNotRead();
     void packageFilesStayInside_data();
     void packageFilesStayInside();
+    void wideFoldersShareNoFiles_data();
+    void wideFoldersShareNoFiles();
     void entityExpansionIsRefused_data();
     void entityExpansionIsRefused();
     void writersRoundTripThroughReaders_data();
@@ -552,6 +555,77 @@ void DocumentReadersTest::packageFilesStayInside()
     const QByteArray bytes = pdf.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
     QCOMPARE(bytes.contains("/Subtype /Image"), layout == "honest");
+}
+
+// A document stored in the home folder, a folder holding it or the temporary
+// folder is read alone: its pictures beside it (the user's photos, the
+// thumbnail cache) stay out, and the text converts. One stored in a folder of
+// its own (a report in ~/Documents, an .rtfd package in the home folder)
+// keeps its pictures. Paths are relative to a root that stands in for "/".
+void DocumentReadersTest::wideFoldersShareNoFiles_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("picture"); // as the document names it, from its folder
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("page in the home folder") << "home/ann" << "home/ann/page.html" << "Pictures/holiday.png" << false;
+    QTest::newRow("page in the home folder, thumbnail cache")
+        << "home/ann" << "home/ann/page.html" << ".cache/thumbnails/large/0f3a.png" << false;
+    QTest::newRow("page in a folder holding the home folder")
+        << "home/ann" << "home/page.html" << "ann/Pictures/holiday.png" << false;
+    QTest::newRow("page in the temporary folder") << "home/ann" << "tmp/page.html" << "holiday.png" << false;
+    QTest::newRow("page in the home folder, named through a link")
+        << "home/ann" << "link-to-home/page.html" << "Pictures/holiday.png" << false;
+    QTest::newRow("page in a report folder") << "home/ann" << "home/ann/Documents/report/page.html" << "img/chart.png"
+                                             << true;
+    QTest::newRow("rtfd package in the home folder") << "home/ann" << "home/ann/notes.rtfd" << "dot.png" << true;
+    QTest::newRow("rtfd package holding the home folder") << "notes.rtfd/home/ann" << "notes.rtfd" << "dot.png" << false;
+}
+
+void DocumentReadersTest::wideFoldersShareNoFiles()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, document);
+    QFETCH(QString, picture);
+    QFETCH(bool, embedded);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("TMPDIR", oldTemp);
+    });
+    QVERIFY(QDir().mkpath(root.filePath(home)));
+    QVERIFY(QDir().mkpath(root.filePath("tmp")));
+    QVERIFY(QFile::link(root.filePath("home/ann"), root.filePath("link-to-home")));
+    qputenv("HOME", QFile::encodeName(root.filePath(home)));
+    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+
+    const bool package = document.endsWith(".rtfd");
+    const QString input = root.filePath(document);
+    const QString folder = package ? input : QFileInfo(input).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(QDir(folder).filePath(picture)).absolutePath()));
+    QImage image(37, 23, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QVERIFY(image.save(QDir(folder).filePath(picture), "PNG"));
+    QFile text(package ? input + "/TXT.rtf" : input);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    if (package)
+        text.write("{\\rtf1\\ansi Holiday {{\\NeXTGraphic " + picture.toUtf8() + " \\width80 \\height80}\\'ac}}");
+    else
+        text.write("<html><body><p>Holiday</p><p><img src=\"" + picture.toUtf8() + "\"></p></body></html>");
+    text.close();
+
+    const QString result = convertBounded(input, {package ? "rtfd" : "html", "pdf"}, {});
+    QVERIFY2(!result.startsWith("failed: ") && result != "hung", qPrintable(result));
+    QFile pdf(result);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The picture by its own size: a picture left out is drawn as a blank
+    // one-pixel stand-in.
+    QCOMPARE(bytes.contains("/Subtype /Image\n/Width 37\n/Height 23\n"), embedded);
 }
 
 // One entity declared and referred to millions of times would expand to

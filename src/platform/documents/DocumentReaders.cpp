@@ -10,6 +10,7 @@
 #include "TextReader.h"
 #include "WebarchiveReader.h"
 #include "WordmlReader.h"
+#include "platform/common/WideFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,9 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
         const QByteArray &data = *text;
         doc->setAllowedFolder(path);
         doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath() + QLatin1Char('/')));
-        ok = RtfReader::read(data, doc.get(), &err, path);
+        // A package too wide to share (one holding the home folder) gives its
+        // text only.
+        ok = RtfReader::read(data, doc.get(), &err, WideFolders::shareable(path));
         if (!ok && err.isEmpty())
             err = QStringLiteral("the document is damaged");
         return ok ? std::move(doc) : nullptr;

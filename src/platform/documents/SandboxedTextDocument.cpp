@@ -1,6 +1,7 @@
 #include "SandboxedTextDocument.h"
 
 #include "ContainedFile.h"
+#include "platform/common/WideFolders.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ SandboxedTextDocument::SandboxedTextDocument(QObject *parent)
 
 void SandboxedTextDocument::setAllowedFolder(const QString &folder)
 {
-    m_allowedFolder = QFileInfo(folder).canonicalFilePath();
+    m_allowedFolder = WideFolders::shareable(folder);
 }
 
 void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType)

@@ -14,7 +14,8 @@ class SandboxedTextDocument : public QTextDocument
 public:
     explicit SandboxedTextDocument(QObject *parent = nullptr);
 
-    // Files below `folder` (canonical) may be loaded as images.
+    // Files below `folder` may be loaded as images, unless the folder is too
+    // wide to share (WideFolders): then the document reads nothing beside it.
     void setAllowedFolder(const QString &folder);
     // Raw bytes served for a URL (e.g. web archive subresources), with the
     // MIME type the document declares for them.
