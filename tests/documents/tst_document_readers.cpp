@@ -6,6 +6,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "platform/documents/ContainedFile.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
 #include "platform/documents/ZipWriter.h"
@@ -27,9 +28,13 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +66,8 @@ private slots:
     void packageFilesStayInside();
     void wideFoldersShareNoFiles_data();
     void wideFoldersShareNoFiles();
+    void packageReadsStayInsideWhileItChanges_data();
+    void packageReadsStayInsideWhileItChanges();
     void entityExpansionIsRefused_data();
     void entityExpansionIsRefused();
     void writersRoundTripThroughReaders_data();
@@ -626,6 +633,65 @@ void DocumentReadersTest::wideFoldersShareNoFiles()
     // The picture by its own size: a picture left out is drawn as a blank
     // one-pixel stand-in.
     QCOMPARE(bytes.contains("/Subtype /Image\n/Width 37\n/Height 23\n"), embedded);
+}
+
+// A folder of a package swapped for a link to a folder outside it, again and
+// again while the package is read (a shared or synced folder changing under
+// the reader), never leads a read out of the package: each read gives the
+// package's own picture or nothing, never the outside one.
+void DocumentReadersTest::packageReadsStayInsideWhileItChanges_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<int>("tries");
+    QTest::newRow("file of the package") << "file" << 4000;
+    QTest::newRow("rtfd attachment") << "rtfd" << 2000;
+}
+
+void DocumentReadersTest::packageReadsStayInsideWhileItChanges()
+{
+    QFETCH(QString, reader);
+    QFETCH(int, tries);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString package = tmp.filePath("notes.rtfd");
+    QVERIFY(QDir().mkpath(package + "/img"));
+    QVERIFY(QDir().mkpath(tmp.filePath("outside")));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(package + "/img/pic.png", "PNG"));
+    picture.fill(Qt::magenta);
+    QVERIFY(picture.save(tmp.filePath("outside/pic.png"), "PNG"));
+    QVERIFY(QFile::link(tmp.filePath("outside"), package + "/swap"));
+    QFile text(package + "/TXT.rtf");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("{\\rtf1\\ansi Holiday {{\\NeXTGraphic img/pic.png \\width80 \\height80}\\'ac}}");
+    text.close();
+
+    const QByteArray folder = QFile::encodeName(package + "/img");
+    const QByteArray link = QFile::encodeName(package + "/swap");
+    std::atomic<bool> swapping = true;
+    std::thread swapper([&] {
+        while (swapping)
+            ::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    int inside = 0;
+    int outside = 0;
+    for (int i = 0; i < tries; ++i) {
+        QImage image;
+        if (reader == "file") {
+            ContainedFile::Failure failure;
+            if (const auto bytes = ContainedFile::readInside(package, "img/pic.png", 1 << 20, &failure))
+                image = QImage::fromData(*bytes);
+        } else if (const auto doc = DocumentReaders::read(package, "rtfd")) {
+            image = firstImage(*doc);
+        }
+        if (!image.isNull())
+            ++(image.pixelColor(0, 0) == QColor(Qt::magenta) ? outside : inside);
+    }
+    swapping = false;
+    swapper.join();
+    QCOMPARE(outside, 0);
+    QVERIFY(inside > 0);
 }
 
 // One entity declared and referred to millions of times would expand to

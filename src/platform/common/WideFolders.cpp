@@ -21,9 +21,3 @@ bool WideFolders::isTooWide(const QString &canonicalFolder)
     const QString home = canonicalHome.isEmpty() ? QDir::cleanPath(homePath) : canonicalHome;
     return isBelow(home, canonicalFolder) || canonicalFolder == QFileInfo(QDir::tempPath()).canonicalFilePath();
 }
-
-QString WideFolders::shareable(const QString &folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() || isTooWide(canonical) ? QString() : canonical;
-}

@@ -12,7 +12,4 @@ class WideFolders
 public:
     // Whether `canonicalFolder` (links resolved) is too wide to share.
     static bool isTooWide(const QString &canonicalFolder);
-    // The canonical form of `folder` when its files may be shared with a
-    // document in it; empty when it is too wide or does not exist.
-    static QString shareable(const QString &folder);
 };
