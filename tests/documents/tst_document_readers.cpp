@@ -6,6 +6,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "platform/documents/ContainedFile.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
 #include "platform/documents/ZipWriter.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,9 +28,13 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +64,10 @@ private slots:
     void systemFilesAreNotRead();
     void packageFilesStayInside_data();
     void packageFilesStayInside();
+    void wideFoldersShareNoFiles_data();
+    void wideFoldersShareNoFiles();
+    void packageReadsStayInsideWhileItChanges_data();
+    void packageReadsStayInsideWhileItChanges();
     void entityExpansionIsRefused_data();
     void entityExpansionIsRefused();
     void writersRoundTripThroughReaders_data();
@@ -552,6 +562,136 @@ void DocumentReadersTest::packageFilesStayInside()
     const QByteArray bytes = pdf.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
     QCOMPARE(bytes.contains("/Subtype /Image"), layout == "honest");
+}
+
+// A document stored in the home folder, a folder holding it or the temporary
+// folder is read alone: its pictures beside it (the user's photos, the
+// thumbnail cache) stay out, and the text converts. One stored in a folder of
+// its own (a report in ~/Documents, an .rtfd package in the home folder)
+// keeps its pictures. Paths are relative to a root that stands in for "/".
+void DocumentReadersTest::wideFoldersShareNoFiles_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("picture"); // as the document names it, from its folder
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("page in the home folder") << "home/ann" << "home/ann/page.html" << "Pictures/holiday.png" << false;
+    QTest::newRow("page in the home folder, thumbnail cache")
+        << "home/ann" << "home/ann/page.html" << ".cache/thumbnails/large/0f3a.png" << false;
+    QTest::newRow("page in a folder holding the home folder")
+        << "home/ann" << "home/page.html" << "ann/Pictures/holiday.png" << false;
+    QTest::newRow("page in the temporary folder") << "home/ann" << "tmp/page.html" << "holiday.png" << false;
+    QTest::newRow("page in the home folder, named through a link")
+        << "home/ann" << "link-to-home/page.html" << "Pictures/holiday.png" << false;
+    QTest::newRow("page in a report folder") << "home/ann" << "home/ann/Documents/report/page.html" << "img/chart.png"
+                                             << true;
+    QTest::newRow("rtfd package in the home folder") << "home/ann" << "home/ann/notes.rtfd" << "dot.png" << true;
+    QTest::newRow("rtfd package holding the home folder") << "notes.rtfd/home/ann" << "notes.rtfd" << "dot.png" << false;
+}
+
+void DocumentReadersTest::wideFoldersShareNoFiles()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, document);
+    QFETCH(QString, picture);
+    QFETCH(bool, embedded);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("TMPDIR", oldTemp);
+    });
+    QVERIFY(QDir().mkpath(root.filePath(home)));
+    QVERIFY(QDir().mkpath(root.filePath("tmp")));
+    QVERIFY(QFile::link(root.filePath("home/ann"), root.filePath("link-to-home")));
+    qputenv("HOME", QFile::encodeName(root.filePath(home)));
+    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+
+    const bool package = document.endsWith(".rtfd");
+    const QString input = root.filePath(document);
+    const QString folder = package ? input : QFileInfo(input).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(QDir(folder).filePath(picture)).absolutePath()));
+    QImage image(37, 23, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QVERIFY(image.save(QDir(folder).filePath(picture), "PNG"));
+    QFile text(package ? input + "/TXT.rtf" : input);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    if (package)
+        text.write("{\\rtf1\\ansi Holiday {{\\NeXTGraphic " + picture.toUtf8() + " \\width80 \\height80}\\'ac}}");
+    else
+        text.write("<html><body><p>Holiday</p><p><img src=\"" + picture.toUtf8() + "\"></p></body></html>");
+    text.close();
+
+    const QString result = convertBounded(input, {package ? "rtfd" : "html", "pdf"}, {});
+    QVERIFY2(!result.startsWith("failed: ") && result != "hung", qPrintable(result));
+    QFile pdf(result);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The picture by its own size: a picture left out is drawn as a blank
+    // one-pixel stand-in.
+    QCOMPARE(bytes.contains("/Subtype /Image\n/Width 37\n/Height 23\n"), embedded);
+}
+
+// A folder of a package swapped for a link to a folder outside it, again and
+// again while the package is read (a shared or synced folder changing under
+// the reader), never leads a read out of the package: each read gives the
+// package's own picture or nothing, never the outside one.
+void DocumentReadersTest::packageReadsStayInsideWhileItChanges_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<int>("tries");
+    QTest::newRow("file of the package") << "file" << 4000;
+    QTest::newRow("rtfd attachment") << "rtfd" << 2000;
+}
+
+void DocumentReadersTest::packageReadsStayInsideWhileItChanges()
+{
+    QFETCH(QString, reader);
+    QFETCH(int, tries);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString package = tmp.filePath("notes.rtfd");
+    QVERIFY(QDir().mkpath(package + "/img"));
+    QVERIFY(QDir().mkpath(tmp.filePath("outside")));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(package + "/img/pic.png", "PNG"));
+    picture.fill(Qt::magenta);
+    QVERIFY(picture.save(tmp.filePath("outside/pic.png"), "PNG"));
+    QVERIFY(QFile::link(tmp.filePath("outside"), package + "/swap"));
+    QFile text(package + "/TXT.rtf");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("{\\rtf1\\ansi Holiday {{\\NeXTGraphic img/pic.png \\width80 \\height80}\\'ac}}");
+    text.close();
+
+    const QByteArray folder = QFile::encodeName(package + "/img");
+    const QByteArray link = QFile::encodeName(package + "/swap");
+    std::atomic<bool> swapping = true;
+    std::thread swapper([&] {
+        while (swapping)
+            ::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    int inside = 0;
+    int outside = 0;
+    for (int i = 0; i < tries; ++i) {
+        QImage image;
+        if (reader == "file") {
+            ContainedFile::Failure failure;
+            if (const auto bytes = ContainedFile::readInside(package, "img/pic.png", 1 << 20, &failure))
+                image = QImage::fromData(*bytes);
+        } else if (const auto doc = DocumentReaders::read(package, "rtfd")) {
+            image = firstImage(*doc);
+        }
+        if (!image.isNull())
+            ++(image.pixelColor(0, 0) == QColor(Qt::magenta) ? outside : inside);
+    }
+    swapping = false;
+    swapper.join();
+    QCOMPARE(outside, 0);
+    QVERIFY(inside > 0);
 }
 
 // One entity declared and referred to millions of times would expand to

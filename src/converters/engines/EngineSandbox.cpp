@@ -1,6 +1,7 @@
 #include "converters/engines/EngineSandbox.h"
 
 #include "core/process/CommandRunner.h"
+#include "platform/common/WideFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,15 +55,10 @@ bool isBelow(const QString &path, const QString &folder)
 }
 
 // Whether binding `folder` would show the engine far more than its own
-// files: the home folder or a folder holding it, or the temporary folder.
+// files: the same rule our own readers follow.
 bool isCrowded(const QString &folder)
 {
-    // A home folder that does not exist holds nothing, but still names the
-    // folders that would hold it.
-    const QString homePath = QDir::homePath();
-    const QString canonicalHome = QFileInfo(homePath).canonicalFilePath();
-    const QString home = canonicalHome.isEmpty() ? QDir::cleanPath(homePath) : canonicalHome;
-    return isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
+    return WideFolders::isTooWide(folder);
 }
 
 bool isScript(const QString &path)

@@ -1,10 +1,9 @@
 #include "ContainedFile.h"
 
+#include "ContainedFolder.h"
 #include "platform/common/PseudoFileSystem.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -24,28 +23,7 @@ std::nullopt_t fail(ContainedFile::Failure *failure, ContainedFile::Problem prob
 
 std::optional<QByteArray> ContainedFile::read(const QString &path, qint64 limit, Failure *failure)
 {
-    return readOpened(path, QString(), true, limit, failure);
-}
-
-std::optional<QByteArray> ContainedFile::readInside(const QString &folder, const QString &name, qint64 limit,
-                                                    Failure *failure)
-{
-    const QString shown = QStringLiteral("“%1”").arg(name);
-    const QString base = QFileInfo(folder).canonicalFilePath();
-    const QString canonical = QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
-    if (base.isEmpty() || canonical.isEmpty())
-        return fail(failure, Problem::Missing, shown + QStringLiteral(" does not exist"));
-    if (!canonical.startsWith(base + QLatin1Char('/')))
-        return fail(failure, Problem::Outside, shown + QStringLiteral(" lies outside the document’s folder"));
-    // The resolved name is opened as it is: a link put in its place since
-    // is not followed.
-    return readOpened(canonical, shown, false, limit, failure);
-}
-
-std::optional<QByteArray> ContainedFile::readOpened(const QString &path, const QString &shownAs, bool followLinks,
-                                                    qint64 limit, Failure *failure)
-{
-    const QString shown = shownAs.isEmpty() ? QStringLiteral("the file") : shownAs;
+    const QString shown = QStringLiteral("the file");
     const QByteArray native = QFile::encodeName(path);
     // A device is refused before it is opened: opening some has effects.
     struct stat st;
@@ -53,18 +31,27 @@ std::optional<QByteArray> ContainedFile::readOpened(const QString &path, const Q
         return fail(failure, Problem::Missing, shown + QStringLiteral(" does not exist"));
     if (!S_ISREG(st.st_mode))
         return fail(failure, Problem::NotRegular, shown + QStringLiteral(" is not a regular file"));
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return fail(failure, Problem::Outside, shown + QStringLiteral(" lies outside the document’s folder"));
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return fail(failure, Problem::Unreadable, shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    return readOpened(fd, shown, limit, failure);
+}
+
+std::optional<QByteArray> ContainedFile::readInside(const QString &folder, const QString &name, qint64 limit,
+                                                    Failure *failure)
+{
+    return ContainedFolder(folder).read(name, limit, failure);
+}
+
+std::optional<QByteArray> ContainedFile::readOpened(int fd, const QString &shown, qint64 limit, Failure *failure)
+{
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(failure, Problem::Unreadable, shown + QStringLiteral(": ") + file.errorString());
     }
     // Checked again on what was opened: the name may point elsewhere now.
+    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return fail(failure, Problem::NotRegular, shown + QStringLiteral(" is not a regular file"));
     if (const char *system = PseudoFileSystem::ofDescriptor(fd))

@@ -1,6 +1,7 @@
 #include "DocumentReaders.h"
 
 #include "ContainedFile.h"
+#include "ContainedFolder.h"
 #include "DocReader.h"
 #include "DocxReader.h"
 #include "HtmlReader.h"
@@ -64,10 +65,11 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
             err = QStringLiteral("an RTFD document must be a folder");
             return nullptr;
         }
-        // The text and the attachments are read from inside the package only.
+        // The text and the attachments are read from inside the package
+        // only, as it was opened once.
+        ContainedFolder package(path);
         ContainedFile::Failure failure;
-        const std::optional<QByteArray> text =
-            ContainedFile::readInside(path, QStringLiteral("TXT.rtf"), MaxDocumentSize, &failure);
+        const std::optional<QByteArray> text = package.read(QStringLiteral("TXT.rtf"), MaxDocumentSize, &failure);
         if (!text) {
             err = failure.problem == ContainedFile::Problem::Missing
                 ? QStringLiteral("the RTFD folder holds no TXT.rtf")
@@ -75,9 +77,11 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
             return nullptr;
         }
         const QByteArray &data = *text;
-        doc->setAllowedFolder(path);
+        // A package too wide to share (one holding the home folder) gives its
+        // text only.
+        doc->setAllowedFolder(std::move(package));
         doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath() + QLatin1Char('/')));
-        ok = RtfReader::read(data, doc.get(), &err, path);
+        ok = RtfReader::read(data, doc.get(), &err, doc->allowedFolder());
         if (!ok && err.isEmpty())
             err = QStringLiteral("the document is damaged");
         return ok ? std::move(doc) : nullptr;

@@ -1,7 +1,7 @@
 #include "RtfReader.h"
 
 #include "BorderedTable.h"
-#include "ContainedFile.h"
+#include "ContainedFolder.h"
 #include "platform/common/CodePageDecoder.h"
 #include "DocumentNotes.h"
 #include "platform/images/ImageLoader.h"
@@ -9,8 +9,6 @@
 #include "SandboxedTextDocument.h"
 
 #include <QColor>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -94,8 +92,8 @@ struct Pict {
 class Parser
 {
 public:
-    Parser(const QByteArray &data, SandboxedTextDocument *doc, const QString &folder, DocumentNotes *notes)
-        : m_data(data), m_doc(doc), m_notes(notes), m_cursor(doc), m_folder(folder)
+    Parser(const QByteArray &data, SandboxedTextDocument *doc, const ContainedFolder *attachments, DocumentNotes *notes)
+        : m_data(data), m_doc(doc), m_notes(notes), m_cursor(doc), m_attachments(attachments)
     {
     }
     bool run(QString *error);
@@ -126,7 +124,7 @@ private:
     SandboxedTextDocument *m_doc;
     DocumentNotes *m_notes;
     QTextCursor m_cursor;
-    QString m_folder;
+    const ContainedFolder *m_attachments;
     // Why the document cannot be read, found while reading it.
     QString m_failure;
     std::vector<State> m_stack;
@@ -460,17 +458,16 @@ void Parser::groupEnded(const State &closed)
         const int space = name.indexOf(QLatin1Char(' '));
         if (space > 0)
             name = name.left(space);
-        if (!m_folder.isEmpty() && !name.isEmpty() && !name.contains(QLatin1String(".."))) {
+        if (m_attachments && !name.isEmpty() && !name.contains(QLatin1String(".."))) {
             // An attachment that is missing, too large or unreadable, or a
             // folder attached (any file may be, not only pictures), is left
             // out; one that leads out of the package or is no stored file (a
             // pipe, a device) fails the document.
             ContainedFile::Failure failure;
-            const std::optional<QByteArray> bytes = ContainedFile::readInside(m_folder, name, 64 * 1024 * 1024, &failure);
+            const std::optional<QByteArray> bytes = m_attachments->read(name, 64 * 1024 * 1024, &failure);
             using Problem = ContainedFile::Problem;
             const bool hostile = failure.problem == Problem::Outside || failure.problem == Problem::SystemFile
-                                 || (failure.problem == Problem::NotRegular
-                                     && !QFileInfo(QDir(m_folder).filePath(name)).isDir());
+                                 || failure.problem == Problem::NotRegular;
             if (bytes) {
                 const QImage image = ImageLoader::fromData(*bytes, name);
                 insertImage(image, image.width() * 0.75, image.height() * 0.75);
@@ -1039,10 +1036,10 @@ bool Parser::run(QString *error)
 } // namespace
 
 bool RtfReader::read(const QByteArray &data, SandboxedTextDocument *doc, QString *error,
-                     const QString &attachmentFolder)
+                     const ContainedFolder *attachments)
 {
     DocumentNotes notes;
-    Parser parser(data, doc, attachmentFolder, &notes);
+    Parser parser(data, doc, attachments, &notes);
     if (!parser.run(error))
         return false;
     notes.appendTo(doc);

@@ -1,6 +1,7 @@
 #include "SandboxedTextDocument.h"
 
 #include "ContainedFile.h"
+#include "platform/common/WideFolders.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QDir>
@@ -14,7 +15,20 @@ SandboxedTextDocument::SandboxedTextDocument(QObject *parent)
 
 void SandboxedTextDocument::setAllowedFolder(const QString &folder)
 {
-    m_allowedFolder = QFileInfo(folder).canonicalFilePath();
+    setAllowedFolder(ContainedFolder(folder));
+}
+
+void SandboxedTextDocument::setAllowedFolder(ContainedFolder folder)
+{
+    // Decided on the folder that was opened, whatever its name says now.
+    if (folder.isOpen() && WideFolders::isTooWide(folder.path()))
+        folder = ContainedFolder();
+    m_allowedFolder = std::move(folder);
+}
+
+const ContainedFolder *SandboxedTextDocument::allowedFolder() const
+{
+    return m_allowedFolder.isOpen() ? &m_allowedFolder : nullptr;
 }
 
 void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType)
@@ -58,14 +72,17 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
         return type == QTextDocument::ImageResource ? imageFromBytes(bytes, mimeType) : QVariant(QString::fromUtf8(bytes));
     }
 
-    if (m_allowedFolder.isEmpty() || !url.isLocalFile())
+    if (!m_allowedFolder.isOpen() || !url.isLocalFile())
         return {};
+    // The name only says which file of the folder is meant; the read itself
+    // stays beneath the folder as it was opened.
+    const QString folder = m_allowedFolder.path();
     const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(m_allowedFolder + QLatin1Char('/')))
+    if (canonical.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/')))
         return {};
     ContainedFile::Failure failure;
-    const std::optional<QByteArray> bytes = ContainedFile::readInside(
-        m_allowedFolder, canonical.mid(m_allowedFolder.size() + 1), 64 * 1024 * 1024, &failure);
+    const std::optional<QByteArray> bytes =
+        m_allowedFolder.read(canonical.mid(folder.size() + 1), 64 * 1024 * 1024, &failure);
     if (!bytes)
         return {};
     return type == QTextDocument::ImageResource ? imageFromBytes(*bytes, canonical) : QVariant(QString::fromUtf8(*bytes));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContainedFolder.h"
+
 #include <QHash>
 #include <QString>
 #include <QTextDocument>
@@ -14,8 +16,13 @@ class SandboxedTextDocument : public QTextDocument
 public:
     explicit SandboxedTextDocument(QObject *parent = nullptr);
 
-    // Files below `folder` (canonical) may be loaded as images.
+    // Files below `folder` may be loaded as images, unless the folder is too
+    // wide to share (WideFolders): then the document reads nothing beside it.
     void setAllowedFolder(const QString &folder);
+    // The same for a folder opened already.
+    void setAllowedFolder(ContainedFolder folder);
+    // The folder whose files the document may read; null when there is none.
+    const ContainedFolder *allowedFolder() const;
     // Raw bytes served for a URL (e.g. web archive subresources), with the
     // MIME type the document declares for them.
     void addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType = {});
@@ -29,6 +36,6 @@ private:
         QString mimeType;
     };
     QVariant imageFromBytes(const QByteArray &bytes, const QString &declaredType) const;
-    QString m_allowedFolder;
+    ContainedFolder m_allowedFolder;
     QHash<QString, RawResource> m_raw;
 };
