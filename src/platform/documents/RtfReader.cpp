@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -140,6 +141,7 @@ private:
     QByteArray m_bytes;
     int m_bytesCodePage = 0;
     QHash<int, QString> m_fonts;
+    QSet<int> m_modernFonts;  // \fmodern: the fixed-pitch family
     int m_currentFont = -1;
     std::vector<QColor> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
@@ -230,6 +232,8 @@ QTextCharFormat Parser::charFormat() const
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (s.font >= 0 && m_fonts.contains(s.font))
         f.setFontFamilies({m_fonts.value(s.font)});
+    if (s.font >= 0 && m_modernFonts.contains(s.font))
+        f.setFontFixedPitch(true);
     if (s.halfPoints > 0)
         f.setFontPointSize(s.halfPoints / 2.0);
     if (s.color > 0 && size_t(s.color) < m_colors.size() && m_colors[size_t(s.color)].isValid())
@@ -605,6 +609,8 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
         if (w == "f") {
             m_currentFont = param;
             m_destText.clear();
+        } else if (w == "fmodern") {
+            m_modernFonts.insert(m_currentFont);
         } else if (w == "fcharset") {
             if (const int cp = CodePageDecoder::codePageOfCharset(param); cp && m_decoder.isKnown(cp))
                 m_fontCodePage.insert(m_currentFont, cp);
