@@ -4,6 +4,7 @@
 #include "ContainedFile.h"
 #include "platform/common/CodePageDecoder.h"
 #include "DocumentNotes.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
@@ -477,6 +478,8 @@ void Parser::groupEnded(const State &closed)
                                      && !QFileInfo(QDir(m_folder).filePath(name)).isDir());
             if (bytes) {
                 const QImage image = ImageLoader::fromData(*bytes, name);
+                if (image.isNull())
+                    LeftOutPictures::add(*m_doc, name);
                 insertImage(image, image.width() * 0.75, image.height() * 0.75);
             } else if (hostile && m_failure.isEmpty()) {
                 m_failure = QStringLiteral("the attachment ") + failure.message;
@@ -498,6 +501,8 @@ void Parser::groupEnded(const State &closed)
             bytes = QByteArray::fromHex(hex);
         }
         const QImage image = ImageLoader::fromData(bytes);
+        if (image.isNull() && st().dest != Dest::Skip)
+            LeftOutPictures::add(*m_doc, QString());
         double w = m_pict.goalW / 20.0 * m_pict.scaleX / 100.0;
         double h = m_pict.goalH / 20.0 * m_pict.scaleY / 100.0;
         m_pict = Pict();
