@@ -96,7 +96,8 @@ void performStep(const StepRunner &runner, const QString &from, const QString &t
         // Qt's text layout does not need the main thread: the renderer runs on
         // the conversion's thread so the window stays responsive.
         context.logLine(QStringLiteral("Laying out ") + fileName(input) + QStringLiteral(" as PDF"));
-        DocumentPDFRenderer::render(input, from, output, context.stopToken);
+        DocumentPDFRenderer::render(input, from, output, context.stopToken,
+                                    [&context](const QString &line) { context.logLine(line); });
         return;
     case Kind::emlToHTML: convertEMLToHTML(input, output, context); return;
     case Kind::emlToText: convertEMLToText(input, output, context); return;

@@ -421,6 +421,8 @@ void DocumentReadersTest::entityDeclarationsAreRefused_data()
     QTest::addRow("wordml") << "wordml" << head + doctype("w:wordDocument", true) + wordml << true;
     QTest::addRow("wordml, document type without entities") << "wordml" << head + doctype("w:wordDocument", false) + wordml
                                                             << false;
+    QTest::addRow("wordml, an entity named in a comment only")
+        << "wordml" << head + "<!DOCTYPE w:wordDocument [<!-- <!ENTITY x \"Entity\"> -->]>\n" + wordml << false;
     QTest::addRow("webarchive, entity never used") << "webarchive" << head + doctype("plist", true) + plist << true;
     QTest::addRow("webarchive, document type without entities")
         << "webarchive"

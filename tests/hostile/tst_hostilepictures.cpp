@@ -10,6 +10,7 @@
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/ZipWriter.h"
 #include "platform/images/ImageCodecs.h"
+#include "platform/images/SvgConfinement.h"
 #include "platform/pdf/PdfAccess.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
@@ -124,6 +125,33 @@ void writeDocument(const QString &path, const QString &format, const QByteArray 
                         "<w:binData w:name=\"wordml://1.png\">" + base64 + "</w:binData>"
                         "<v:shape style=\"width:48pt;height:48pt\"><v:imagedata src=\"wordml://1.png\"/></v:shape>"
                         "</w:pict></w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:wordDocument>");
+    } else if (format == QLatin1String("docx")) {
+        // The picture as a part of its own, named after the type claimed.
+        const QByteArray part = "media/image1." + type.mid(type.indexOf('/') + 1).replace("svg+xml", "svg");
+        ZipWriter zip;
+        zip.add("[Content_Types].xml",
+                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                "wordprocessingml.document.main+xml\"/></Types>");
+        zip.add("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                               "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                               "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+        zip.add("word/_rels/document.xml.rels",
+                "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                "Target=\"" + part + "\"/></Relationships>");
+        zip.add("word/document.xml",
+                "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+                "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline>"
+                "<wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+                "</w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
+        zip.add("word/" + part, picture);
+        writeFile(path, zip.finish());
     } else if (format == QLatin1String("cbz")) {
         ZipWriter zip;
         zip.add("page01.png", encoded(Qt::blue, "png"));
@@ -152,14 +180,32 @@ class TestHostilePictures : public QObject {
 
     QByteArray hostileDrawing() const { return drawing(QFile::encodeName(m_canary)); }
 
+    // Converts `input`, with the lines of the activity log in `log` when given.
     std::optional<ConversionFailure> convert(const QString &input, const QString &from, const QString &to,
-                                             const QSet<QString> &tools, QString *output) const
+                                             const QSet<QString> &tools, QString *output, QStringList *log = nullptr) const
     {
+        const LogCallback logLine = [log](const QString &line) {
+            if (log)
+                log->append(line);
+        };
         return failureOf([&] {
             *output = ConversionEngine::convert(input, directConversion(from, to, QStringLiteral("image")),
                                                 m_root.filePath("out-" + QFileInfo(input).fileName() + "-" + to),
-                                                tools, {}, {}, {});
+                                                tools, {}, logLine, {});
         });
+    }
+
+    // A drawing of a picture of its own, as a drawing program saves it: the
+    // names of its namespaces declared as entities in the document type.
+    QByteArray drawingProgramSvg(const QByteArray &picture) const
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- Generator: a drawing program -->\n"
+               "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+               "\t<!ENTITY ns_extend \"http://ns.adobe.com/Extensibility/1.0/\">\n"
+               "\t<!ENTITY ns_ai \"http://ns.adobe.com/AdobeIllustrator/10.0/\">\n"
+               "\t<!-- <!ENTITY ns_old \"http://ns.adobe.com/Old/\"> -->\n]>\n"
+               + drawing(picture).replace("<svg ", "<svg xmlns:x=\"&ns_extend;\" xmlns:i=\"&ns_ai;\" ")
+                     .replace("</svg>", "<i:pgf id=\"adobe_illustrator_pgf\">&ns_ai;</i:pgf></svg>");
     }
 
 private slots:
@@ -275,6 +321,16 @@ private slots:
         const QByteArray typed = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
                                  "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n" + svg;
         QTest::newRow("svg with a document type in html") << "html" << "pdf" << typed << QByteArray("image/svg+xml");
+        const QByteArray named = drawingProgramSvg("data:image/png;base64," + encoded(Qt::blue, "png").toBase64());
+        for (const char *from : {"html", "eml", "webarchive", "docx"})
+            QTest::addRow("svg with named namespaces in %s", from) << from << "pdf" << named << QByteArray("image/svg+xml");
+        // A comment that names an address, and a rule that reaches out: the
+        // rest of the style sheet still paints the drawing blue.
+        const QByteArray styled = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><style>"
+                                  "/* fonts: url(https://velmora.example/fonts.css) */ .far { fill: url(https://velmora.example/p.png) }"
+                                  " .band { stroke: none; fill: #0000ff }</style><rect class=\"band\" width=\"64\" height=\"64\" "
+                                  "style=\"fill: url(https://velmora.example/q.png); fill: #0000ff\"/></svg>";
+        QTest::newRow("svg style sheet with an address in html") << "html" << "pdf" << styled << QByteArray("image/svg+xml");
     }
     void honestPicturesStillShow()
     {
@@ -289,6 +345,92 @@ private slots:
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
         // Most of a 64-pixel square, drawn at least at its own size.
         QVERIFY2(pixelsLike(picturesOf(output), Qt::blue) > 64 * 64 / 2, qPrintable(output));
+    }
+
+    // A drawing's style keeps every declaration that stays inside the
+    // drawing; one that names an address is left out however it is written
+    // (split by an entity, spelled with an escape, behind a comment's end),
+    // and an address inside a comment costs nothing.
+    void drawingStylesKeepWhatStaysInside_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<QByteArrayList>("kept");
+        const auto styled = [](const QByteArray &css, const QByteArray &subset = {}) {
+            return (subset.isEmpty() ? QByteArray() : "<!DOCTYPE svg [" + subset + "]>\n")
+                   + "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + css + "</style>"
+                   + "<rect class=\"band\" width=\"8\" height=\"8\" style=\"" + css + "\"/></svg>";
+        };
+        QTest::newRow("address in a comment")
+            << styled("/* url(https://velmora.example/a.css) */ .band { fill: #0000ff }") << QByteArrayList{"#0000ff"};
+        QTest::newRow("one declaration of several")
+            << styled(".band { stroke: red; fill: url(https://velmora.example/p.png); opacity: 0.5 }")
+            << QByteArrayList{"stroke: red", "opacity: 0.5"};
+        QTest::newRow("address split by an entity")
+            << styled(".band { fill: ur&tail;; opacity: 0.5 }", "<!ENTITY tail \"l(https://velmora.example/p.png)\">")
+            << QByteArrayList{"opacity: 0.5"};
+        QTest::newRow("address spelled with an escape")
+            << styled(".band { fill: u\\72l(https://velmora.example/p.png); opacity: 0.5 }") << QByteArrayList{"opacity: 0.5"};
+        QTest::newRow("comment closed inside a string")
+            << styled(".band { font-family: '/*'; fill: url(https://velmora.example/p.png) } /* */")
+            << QByteArrayList{"font-family"};
+        QTest::newRow("import") << styled("@import url(https://velmora.example/a.css); .band { fill: #0000ff }")
+                                << QByteArrayList{"#0000ff"};
+    }
+    void drawingStylesKeepWhatStaysInside()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(QByteArrayList, kept);
+        const std::optional<QByteArray> confined = SvgConfinement::confine(svg);
+        QVERIFY(confined);
+        QVERIFY2(!confined->contains("velmora.example"), confined->constData());
+        for (const QByteArray &text : kept)
+            QCOMPARE(confined->count(text), 2);  // in the style sheet and in the style attribute
+    }
+
+    // A drawing whose document type declares more than a few plain strings
+    // stays refused, and a picture that cannot be read is left out of the
+    // PDF with a line in the activity log that names it.
+    void leftOutPictureIsLogged_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<QString>("named"); // how the log line names the picture
+        const QByteArray body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><text>&a;</text>"
+                                "<rect width=\"64\" height=\"64\" fill=\"#0000ff\"/></svg>";
+        const auto typed = [&](const QByteArray &subset) { return "<!DOCTYPE svg [" + subset + "]>\n" + body; };
+        QByteArray many;
+        for (int i = 0; i < 65; ++i)
+            many += "<!ENTITY n" + QByteArray::number(i) + " \"x\">";
+        const QList<std::pair<const char *, QByteArray>> drawings{
+            {"external entity", typed("<!ENTITY a SYSTEM \"file:///etc/hostname\">")},
+            {"parameter entity", typed("<!ENTITY % p \"x\"><!ENTITY a \"x\">")},
+            {"entity of entities", typed("<!ENTITY b \"x\"><!ENTITY a \"&b;&b;\">")},
+            {"markup in an entity", typed("<!ENTITY a \"<rect/>\">")},
+            {"too many entities", typed(many + "<!ENTITY a \"x\">")},
+            {"expansion past the bound", typed("<!ENTITY a \"" + QByteArray(1000, 'x') + "\">")
+                                             .replace("<text>&a;</text>", "<text>" + QByteArray("&a;").repeated(100) + "</text>")},
+        };
+        for (const auto &[name, svg] : drawings) {
+            QTest::addRow("%s in html", name) << "html" << svg << "an embedded picture";
+            QTest::addRow("%s in docx", name) << "docx" << svg << "“image1.svg”";
+        }
+    }
+    void leftOutPictureIsLogged()
+    {
+        QFETCH(QString, from);
+        QFETCH(QByteArray, svg);
+        QFETCH(QString, named);
+        const QString input = m_root.filePath(QStringLiteral("left-out-%1/source.%2").arg(qHash(QTest::currentDataTag())).arg(from));
+        writeDocument(input, from, svg, "image/svg+xml");
+        QString output;
+        QStringList log;
+        const auto failure = convert(input, from, QStringLiteral("pdf"), {}, &output, &log);
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        QCOMPARE(pixelsLike(picturesOf(output), Qt::blue), 0);
+        const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY2(leftOut.first().contains(named), qPrintable(leftOut.first()));
+        QVERIFY2(!leftOut.first().contains(m_root.path()), qPrintable(leftOut.first()));
     }
 };
 

@@ -296,6 +296,61 @@ private slots:
         }
     }
 
+    // An RTF with a note goes to pandoc another way than one without: apart
+    // from the note, the results are the same, a heading without the bold
+    // its style gives it, monospace runs as code and bold words as bold.
+    void rtfNotesKeepFormatting_data()
+    {
+        QTest::addColumn<QString>("to");
+        for (const char *to : {"md", "rst", "org", "asciidoc", "epub"})
+            QTest::newRow(to) << QString::fromLatin1(to);
+    }
+
+    void rtfNotesKeepFormatting()
+    {
+        QFETCH(QString, to);
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fmodern Courier New;}}\n"
+                               "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs32 heading 1;}}\n"
+                               "{\\pard\\s1\\outlinelevel0\\b\\fs32 Quarterly report\\par}\n"
+                               "{\\pard\\plain Run {\\f1 make all} before the {\\b final} step.\\par}\n"
+                               "{\\pard\\plain See the noteNOTE.\\par}\n}\n";
+        const QByteArray note = "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The note.}";
+        QHash<QString, QByteArrayList> lines;
+        for (const QString &kind : {QStringLiteral("plain"), QStringLiteral("note")}) {
+            const QString folder = m_root.filePath("rtfformat-" + to + '-' + kind);
+            writeFile(folder + "/report.rtf", QByteArray(rtf).replace("NOTE", kind == "note" ? note : QByteArray()));
+            const QString output = folder + "/report." + to;
+            runPandoc("rtf", to, folder + "/report.rtf", output, StepContext{});
+            QByteArray text;
+            if (to == "epub") {
+                ZipArchive epub;
+                QString error;
+                QVERIFY2(epub.open(readFile(output), &error), qPrintable(error));
+                for (const QString &name : epub.names())
+                    if (name.endsWith(".xhtml") && name.contains("ch0"))
+                        text += epub.read(name).value_or(QByteArray());
+            } else {
+                text = readFile(output);
+            }
+            QVERIFY2(text.contains("make all"), text.constData());
+            for (const QByteArray &line : text.split('\n'))
+                if (!line.trimmed().isEmpty())
+                    lines[kind].append(line);
+        }
+        // Every line of the result without the note but the one that holds
+        // its mark is in the result with it.
+        const QByteArray withNote = lines["note"].join('\n');
+        for (const QByteArray &line : lines["plain"])
+            if (!line.contains("See the note"))
+                QVERIFY2(lines["note"].contains(line), qPrintable("missing: " + line + "\nin:\n" + withNote));
+        QVERIFY2(withNote.contains("The note."), withNote.constData());
+        if (to == "md") {
+            QByteArrayList bodyLines = lines["note"];
+            bodyLines.removeAll("[^1]: The note.");
+            QCOMPARE(bodyLines.join('\n').replace("[^1]", ""), lines["plain"].join('\n'));
+        }
+    }
+
     void msgToEml()
     {
         const QString input = m_root.filePath("mail.msg");

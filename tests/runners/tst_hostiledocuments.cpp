@@ -331,6 +331,94 @@ private slots:
         QVERIFY2(rendered.contains("INCLUDE:") || rendered.contains("include::"), qPrintable(rendered));
     }
 
+    // Text that reads as any explicit markup of reStructuredText or as an
+    // Org keyword line, in a definition list, a table cell, a paragraph or a
+    // raw passage, is text in the result: rendering the result names the
+    // directive as words and reads no file. The markup pandoc writes itself
+    // (pictures, literal and code blocks, Org's header) stays live.
+    void markupInTextStaysText_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArrayList>("rendered"); // words the rendered result shows
+        QTest::addColumn<QByteArrayList>("kept");     // lines of the result as pandoc writes them
+
+        const QByteArray picture = "<p><img src=\"beside.png\" alt=\"pic\"></p>";
+        const QByteArray literal = "<pre><code>.. raw:: latex\n   :file: literal.tex</code></pre>";
+        QTest::newRow("raw file in a definition list")
+            << "html" << "rst"
+            << "<html><body><dl><dt>.. raw:: html</dt><dd>:file: canary.txt</dd></dl>" + picture + literal + "</body></html>"
+            << QByteArrayList{"raw:: html", "canary.txt"}
+            << QByteArrayList{".. image:: beside.png", "   .. raw:: latex", "      :file: literal.tex"};
+        QTest::newRow("csv table file and url")
+            << "html" << "rst"
+            << QByteArray("<html><body><dl><dt>.. csv-table:: Local</dt><dd>:file: canary.txt</dd>"
+                          "<dt>.. csv-table:: Remote</dt><dd>:url: http://127.0.0.1:9/t.csv</dd></dl></body></html>")
+            << QByteArrayList{"csv-table:: Local", "csv-table:: Remote"} << QByteArrayList{};
+        QTest::newRow("directive in a table cell, a list and a span")
+            << "html" << "rst"
+            << QByteArray("<html><body><table><tr><td><dl><dt>.. raw:: html</dt><dd>:file: canary.txt</dd></dl></td>"
+                          "<td>b</td></tr></table><ul><li>.. include:: canary.txt</li></ul>"
+                          "<p><span>.</span>. include:: canary.txt</p></body></html>")
+            << QByteArrayList{"raw:: html", "include:: canary.txt"} << QByteArrayList{};
+        QTest::newRow("raw rst passage") << "md" << "rst"
+                                         << QByteArray("Text.\n\n```{=rst}\n.. raw:: html\n   :file: canary.txt\n```\n")
+                                         << QByteArrayList{"raw:: html"} << QByteArrayList{};
+        QTest::newRow("org setup file") << "md" << "org"
+            << QByteArray("---\ntitle: Notes\n---\n\n#+SETUPFILE: canary.txt\n\n```\n#+SETUPFILE: kept.txt\n```\n")
+            << QByteArrayList{"SETUPFILE: canary.txt"}
+            << QByteArrayList{"#+title: Notes", "#+begin_example", "#+SETUPFILE: kept.txt"};
+        QTest::newRow("org keyword after a line break and in a cell")
+            << "html" << "org"
+            << QByteArray("<html><body><p>A line<br>#+SETUPFILE: canary.txt</p>"
+                          "<table><tr><td>#+MACRO: m canary</td></tr></table></body></html>")
+            << QByteArrayList{"SETUPFILE: canary.txt", "MACRO: m canary"} << QByteArrayList{};
+        QTest::newRow("raw org passage") << "md" << "org" << QByteArray("Text.\n\n```{=org}\n#+SETUPFILE: canary.txt\n```\n")
+                                         << QByteArrayList{"SETUPFILE: canary.txt"} << QByteArrayList{};
+    }
+    void markupInTextStaysText()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArrayList, rendered);
+        QFETCH(QByteArrayList, kept);
+
+        const QString folder = m_root.filePath("markup-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        // Named beside the result, where rendering it later would look.
+        writeFile(folder + "/out/canary.txt", secretText + "\n");
+        const QString input = folder + "/doc/page." + from;
+        writeFile(input, source);
+        writePicture(folder + "/doc/beside.png", Qt::green);
+        const QString output = folder + "/out/result." + to;
+        runPandoc(from, to, input, output, StepContext{});
+
+        const QByteArray result = resultText(output);
+        const QByteArrayList lines = result.split('\n');
+        for (const QByteArray &line : kept)
+            QVERIFY2(lines.contains(line), result.constData());
+        // An Org keyword line starts no line but those of pandoc's own header.
+        if (to == "org") {
+            static const QRegularExpression keyword(QStringLiteral("^\\s*#\\+(?!title:|author:|date:|begin_|end_)"),
+                                                    QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+            QString body = QString::fromUtf8(result);
+            body.remove(QRegularExpression(QStringLiteral("#\\+begin_example\\n.*?#\\+end_example\\n"),
+                                           QRegularExpression::DotMatchesEverythingOption));
+            QVERIFY2(!keyword.match(body).hasMatch(), result.constData());
+        }
+
+        QProcess pandoc;
+        pandoc.setWorkingDirectory(folder + "/out");
+        pandoc.start("pandoc", {"-f", to, "-t", "plain", QFileInfo(output).fileName()});
+        QVERIFY(pandoc.waitForFinished(-1));
+        QCOMPARE(pandoc.exitCode(), 0);
+        const QByteArray shown = pandoc.readAllStandardOutput();
+        QVERIFY2(!shown.contains(secretText), shown.constData());
+        for (const QByteArray &words : rendered)
+            QVERIFY2(shown.contains(words), shown.constData());
+    }
+
     // Pages and messages that name a style sheet, background pictures and
     // images on a web server on this machine: the server never hears from
     // any engine. Where the format needs the picture (HTML with its pictures

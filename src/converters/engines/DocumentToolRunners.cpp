@@ -11,6 +11,7 @@
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
 #include "platform/documents/IncludeDirectives.h"
@@ -195,6 +196,12 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         arguments << "--self-contained";
     if (to == QLatin1String("epub") || to == QLatin1String("epub2") || to == QLatin1String("epub3"))
         arguments << "--metadata" << QStringLiteral("title=") + baseName(input);
+    // Text that would read as markup of the result is kept text.
+    if (const std::optional<QByteArray> filter = PandocTextFilter::forWriter(*writer)) {
+        const QString filterPath = QDir(work).filePath(QStringLiteral("text-filter.lua"));
+        writeWhole(filterPath, *filter);
+        arguments << "--lua-filter" << filterPath;
+    }
     // Without a sandbox pandoc's own reads no file but those it is given.
     if (!EngineSandbox::isAvailable())
         arguments << "--sandbox";

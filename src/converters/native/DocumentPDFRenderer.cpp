@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/OutputFiles.h"
 #include "platform/documents/DocumentReaders.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -74,10 +75,22 @@ bool servesImage(const QVariant &resource)
     return false;
 }
 
-// Pictures that the document itself cannot serve get a blank stand-in. Without
-// one, Qt's image handler would load the name as a file on its own, whatever
-// folder it is in.
-void sealImages(QTextDocument &document)
+// The log line for a picture left out. It names the picture by its file
+// name, not the folder it was looked for in, nor the bytes of a data: address.
+QString leftOutLine(const QString &name)
+{
+    const QUrl url(name);
+    QString shown = url.scheme() == QLatin1String("data") ? QString() : url.fileName();
+    if (shown.isEmpty() && url.scheme() != QLatin1String("data"))
+        shown = name.left(80);
+    return shown.isEmpty() ? QStringLiteral("Left out an embedded picture, which could not be read")
+                           : QStringLiteral("Left out the picture “%1”, which could not be read").arg(shown);
+}
+
+// Pictures that the document itself cannot serve get a blank stand-in and a
+// line in the log. Without one, Qt's image handler would load the name as a
+// file on its own, whatever folder it is in.
+void sealImages(QTextDocument &document, const LogCallback &log)
 {
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
@@ -92,8 +105,11 @@ void sealImages(QTextDocument &document)
                 continue;
             seen.insert(name);
             const QUrl url(name);
-            if (!servesImage(document.resource(QTextDocument::ImageResource, url)))
-                document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
+            if (servesImage(document.resource(QTextDocument::ImageResource, url)))
+                continue;
+            document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
+            if (log)
+                log(leftOutLine(name));
         }
     }
 }
@@ -193,7 +209,8 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
     return document;
 }
 
-void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken)
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken,
+            const LogCallback &log)
 {
     auto checkStop = [&] {
         if (stopToken.stop_requested())
@@ -203,7 +220,11 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    sealImages(*document);
+    if (log) {
+        for (const QString &name : LeftOutPictures::of(*document))
+            log(leftOutLine(name));
+    }
+    sealImages(*document, log);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;

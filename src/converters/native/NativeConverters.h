@@ -43,6 +43,8 @@ namespace DocumentPDFRenderer {
 // PlatformError with the reader's message.
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
-// checked after reading, after layout and between pages.
-void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {});
+// checked after reading, after layout and between pages. Each picture that
+// cannot be read and is left out gives `log` one line.
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {},
+            const LogCallback &log = {});
 } // namespace DocumentPDFRenderer

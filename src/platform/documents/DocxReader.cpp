@@ -123,6 +123,10 @@ bool DocxReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
             return QByteArray();
         return zip.read(partPath(it->target), 64 * 1024 * 1024).value_or(QByteArray());
     };
+    hooks.imageName = [&rels](const QString &id) {
+        const auto it = rels.constFind(id);
+        return it == rels.constEnd() ? id : it->target;
+    };
     WordprocessingParser parser(hooks);
     const auto styles = parts.read(dir + QStringLiteral("/styles.xml"), 32 * 1024 * 1024);
     const auto numbering = parts.read(dir + QStringLiteral("/numbering.xml"), 32 * 1024 * 1024);

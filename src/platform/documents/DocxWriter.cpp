@@ -63,6 +63,8 @@ private:
     QHash<QString, QString> m_mediaFiles; // image name -> file in word/media
     ListNumbering m_lists;
     int m_drawings = 0;
+    // The paragraph being written is a heading, whose style makes it bold.
+    bool m_boldByStyle = false;
     // Notes: the paragraphs and tables of each, by key, written as real notes.
     DocumentNotes::Layout m_notes;
 };
@@ -77,6 +79,11 @@ QString Writer::relationship(const QString &type, const QString &target, bool ex
 void Writer::runProps(const QTextCharFormat &f)
 {
     m_x->writeStartElement(W, QStringLiteral("rPr"));
+    // Fixed-pitch text in the character style that readers take for code.
+    if (f.fontFixedPitch()) {
+        m_x->writeEmptyElement(W, QStringLiteral("rStyle"));
+        m_x->writeAttribute(W, QStringLiteral("val"), QStringLiteral("VerbatimChar"));
+    }
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) {
         m_x->writeEmptyElement(W, QStringLiteral("rFonts"));
@@ -84,7 +91,8 @@ void Writer::runProps(const QTextCharFormat &f)
         m_x->writeAttribute(W, QStringLiteral("hAnsi"), families.first());
         m_x->writeAttribute(W, QStringLiteral("cs"), families.first());
     }
-    if (f.fontWeight() >= QFont::DemiBold)
+    // Bold that the heading style gives already would read as strong text.
+    if (f.fontWeight() >= QFont::DemiBold && !m_boldByStyle)
         m_x->writeEmptyElement(W, QStringLiteral("b"));
     if (f.fontItalic())
         m_x->writeEmptyElement(W, QStringLiteral("i"));
@@ -319,9 +327,11 @@ void Writer::block(const QTextBlock &b)
         m_x->writeAttribute(W, QStringLiteral("val"), jc);
     }
     m_x->writeEndElement(); // pPr
+    m_boldByStyle = heading > 0 && heading <= 6;
     for (auto it = b.begin(); !it.atEnd(); ++it)
         if (it.fragment().isValid())
             fragment(it.fragment());
+    m_boldByStyle = false;
     m_x->writeEndElement(); // p
 }
 
@@ -528,6 +538,18 @@ QByteArray Writer::stylesXml() const
     style(QStringLiteral("Normal"), QStringLiteral("Normal"), 0);
     for (int h = 1; h <= 6; ++h)
         style(QStringLiteral("Heading%1").arg(h), QStringLiteral("heading %1").arg(h), h);
+    x.writeStartElement(W, QStringLiteral("style"));
+    x.writeAttribute(W, QStringLiteral("type"), QStringLiteral("character"));
+    x.writeAttribute(W, QStringLiteral("customStyle"), QStringLiteral("1"));
+    x.writeAttribute(W, QStringLiteral("styleId"), QStringLiteral("VerbatimChar"));
+    x.writeEmptyElement(W, QStringLiteral("name"));
+    x.writeAttribute(W, QStringLiteral("val"), QStringLiteral("Verbatim Char"));
+    x.writeStartElement(W, QStringLiteral("rPr"));
+    x.writeEmptyElement(W, QStringLiteral("rFonts"));
+    for (const char *slot : {"ascii", "hAnsi", "cs"})
+        x.writeAttribute(W, QString::fromLatin1(slot), QStringLiteral("Courier New"));
+    x.writeEndElement();
+    x.writeEndElement();
     x.writeEndElement();
     x.writeEndDocument();
     return out;

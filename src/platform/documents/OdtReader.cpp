@@ -2,6 +2,7 @@
 
 #include "BorderedTable.h"
 #include "DocumentNotes.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
@@ -625,6 +626,8 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
                     const QString path = QDir::cleanPath(href);
                     if (!path.startsWith(QLatin1String(".."))) {
                         const QImage image = ImageLoader::fromData(m_zip.read(path, 64 * 1024 * 1024).value_or(QByteArray()), path);
+                        if (image.isNull())
+                            LeftOutPictures::add(*m_doc, path);
                         if (!image.isNull()) {
                             if (m_paragraphDepth == 0)
                                 startBlock();

@@ -4,12 +4,14 @@
 #include "ContainedFolder.h"
 #include "platform/common/CodePageDecoder.h"
 #include "DocumentNotes.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -138,6 +140,7 @@ private:
     QByteArray m_bytes;
     int m_bytesCodePage = 0;
     QHash<int, QString> m_fonts;
+    QSet<int> m_modernFonts;  // \fmodern: the fixed-pitch family
     int m_currentFont = -1;
     std::vector<QColor> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
@@ -228,6 +231,8 @@ QTextCharFormat Parser::charFormat() const
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (s.font >= 0 && m_fonts.contains(s.font))
         f.setFontFamilies({m_fonts.value(s.font)});
+    if (s.font >= 0 && m_modernFonts.contains(s.font))
+        f.setFontFixedPitch(true);
     if (s.halfPoints > 0)
         f.setFontPointSize(s.halfPoints / 2.0);
     if (s.color > 0 && size_t(s.color) < m_colors.size() && m_colors[size_t(s.color)].isValid())
@@ -470,6 +475,8 @@ void Parser::groupEnded(const State &closed)
                                  || failure.problem == Problem::NotRegular;
             if (bytes) {
                 const QImage image = ImageLoader::fromData(*bytes, name);
+                if (image.isNull())
+                    LeftOutPictures::add(*m_doc, name);
                 insertImage(image, image.width() * 0.75, image.height() * 0.75);
             } else if (hostile && m_failure.isEmpty()) {
                 m_failure = QStringLiteral("the attachment ") + failure.message;
@@ -491,6 +498,8 @@ void Parser::groupEnded(const State &closed)
             bytes = QByteArray::fromHex(hex);
         }
         const QImage image = ImageLoader::fromData(bytes);
+        if (image.isNull() && st().dest != Dest::Skip)
+            LeftOutPictures::add(*m_doc, QString());
         double w = m_pict.goalW / 20.0 * m_pict.scaleX / 100.0;
         double h = m_pict.goalH / 20.0 * m_pict.scaleY / 100.0;
         m_pict = Pict();
@@ -602,6 +611,8 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
         if (w == "f") {
             m_currentFont = param;
             m_destText.clear();
+        } else if (w == "fmodern") {
+            m_modernFonts.insert(m_currentFont);
         } else if (w == "fcharset") {
             if (const int cp = CodePageDecoder::codePageOfCharset(param); cp && m_decoder.isKnown(cp))
                 m_fontCodePage.insert(m_currentFont, cp);

@@ -1,6 +1,7 @@
 #include "WordprocessingParser.h"
 
 #include "BorderedTable.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
@@ -672,10 +673,13 @@ void WordprocessingParser::Body::insertPicture()
 {
     if (m_pictRef.isEmpty())
         return;
-    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef), m_pictRef);
+    const QString pictureName = m_p.m_hooks.imageName ? m_p.m_hooks.imageName(m_pictRef) : m_pictRef;
+    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef), pictureName);
     m_pictRef.clear();
-    if (image.isNull())
+    if (image.isNull()) {
+        LeftOutPictures::add(*m_doc, pictureName);
         return;
+    }
     if (!m_inParagraph) {
         startBlock();
         m_inParagraph = true;

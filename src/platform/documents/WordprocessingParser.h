@@ -26,6 +26,9 @@ public:
         std::function<QString(const QString &)> linkTarget;
         // Relationship id (or picture name) to image bytes; empty when unknown.
         std::function<QByteArray(const QString &)> imageData;
+        // Relationship id to the name of the picture's part, whose extension
+        // says what it is; without it the id is the name.
+        std::function<QString(const QString &)> imageName;
     };
 
     struct RunProps {

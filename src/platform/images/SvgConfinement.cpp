@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace SvgConfinement {
 
 namespace {
@@ -28,6 +30,55 @@ bool urlsStayInside(QStringView text)
             return false;
     }
     return !text.contains(QLatin1String("@import"), Qt::CaseInsensitive);
+}
+
+// A style sheet or style attribute without its comments and without each
+// declaration or rule that reaches outside the drawing; the rest stays. A
+// declaration written with escapes is left out too, since an escape can
+// spell "url".
+QString confinedCss(QStringView css)
+{
+    QString result;
+    QString piece;  // the declaration or selector being read
+    QChar quote;
+    int depth = 0;  // parentheses
+    auto endPiece = [&](QChar delimiter) {
+        if (urlsStayInside(piece) && !piece.contains(QLatin1Char('\\')))
+            result += piece;
+        else if (delimiter == QLatin1Char('{'))
+            result += QStringLiteral("@left-out");  // an at-rule nobody knows: its block is skipped
+        if (!delimiter.isNull())
+            result += delimiter;
+        piece.clear();
+    };
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const QChar c = css[i];
+        if (!quote.isNull()) {
+            piece += c;
+            if (c == quote)
+                quote = QChar();
+            else if (c == QLatin1Char('\\') && i + 1 < css.size())
+                piece += css[++i];
+        } else if (c == QLatin1Char('/') && i + 1 < css.size() && css[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? css.size() : end + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            piece += c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            piece += c;
+        } else if (c == QLatin1Char(')')) {
+            depth = std::max(0, depth - 1);
+            piece += c;
+        } else if (depth == 0 && (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}'))) {
+            endPiece(c);
+        } else {
+            piece += c;
+        }
+    }
+    endPiece(QChar());
+    return result;
 }
 
 // A data: URI's picture decoded by its raster decoder only, as a PNG data
@@ -77,21 +128,33 @@ std::optional<QByteArray> confine(const QByteArray &svg)
     QXmlStreamReader reader(svg);
     QByteArray result;
     QXmlStreamWriter writer(&result);
+    // A style sheet is checked whole: the reader may hand its text over in
+    // pieces (around an entity or a CDATA section), and a piece alone could
+    // hide half a url().
     bool inStyle = false;
+    QString styleText;
+    auto writeStyle = [&] {
+        if (inStyle && !styleText.isEmpty())
+            writer.writeCharacters(confinedCss(styleText));
+        styleText.clear();
+        inStyle = false;
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             writer.writeStartDocument();
             break;
         case QXmlStreamReader::DTD:
-            // Editors write a plain document type; one that declares entities
-            // is refused, and none is passed on.
-            if (XmlEntities::declared(svg))
+            // Editors write a plain document type, some with names for their
+            // namespaces, which the reader expands; one that declares other
+            // entities is refused, and none is passed on.
+            if (XmlEntities::declared(svg) && !XmlEntities::plainStrings(svg))
                 return std::nullopt;
             break;
         case QXmlStreamReader::EntityReference:
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
+            writeStyle();
             const QString name = reader.name().toString();
             writer.writeStartElement(reader.qualifiedName().toString());
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
@@ -111,6 +174,8 @@ std::optional<QByteArray> confine(const QByteArray &svg)
                         value.clear();
                     if (value.isEmpty())
                         continue;
+                } else if (attribute.name() == QLatin1String("style")) {
+                    value = confinedCss(value);
                 } else if (!urlsStayInside(value)) {
                     continue;
                 }
@@ -120,14 +185,14 @@ std::optional<QByteArray> confine(const QByteArray &svg)
             break;
         }
         case QXmlStreamReader::EndElement:
+            writeStyle();
             writer.writeEndElement();
-            inStyle = false;
             break;
         case QXmlStreamReader::Characters:
-            // A style sheet that reaches outside the drawing is left out whole.
-            if (inStyle && !urlsStayInside(reader.text()))
-                break;
-            if (reader.isCDATA())
+            // A style sheet keeps what stays inside the drawing.
+            if (inStyle)
+                styleText += reader.text();
+            else if (reader.isCDATA())
                 writer.writeCDATA(reader.text().toString());
             else
                 writer.writeCharacters(reader.text().toString());
