@@ -136,6 +136,32 @@ private slots:
         QCOMPARE(fileDigest(source), before);
     }
 
+    // Two hours of silence pack into about 1 MB of FLAC and decode to 1.27 GB
+    // of WAV, far past 512 times the file's size: the length the file declares
+    // makes the room, and the whole recording arrives.
+    void longNearSilentRecordingConvertsWhole()
+    {
+        const QString source = m_root.filePath("long-silence.flac");
+        make(source, {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "7200", "-c:a", "flac"});
+        QVERIFY2(QFileInfo(source).size() * 512 < 1270080000, qPrintable(QString::number(QFileInfo(source).size())));
+        const QString folder = m_root.filePath("long");
+        QDir().mkpath(folder);
+        QString output;
+        try {
+            output = convert(source, directConversion("flac", "wav", "audio"), folder, QSet<QString>{"ffmpeg"}, {},
+                             {}, {});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+        QCOMPARE(probe(output, "format=duration"), QString("7200.000000"));
+        // 7200 s of 44.1 kHz 16-bit stereo and the WAV header.
+        QVERIFY2(QFileInfo(output).size() > qint64(7200) * 44100 * 4,
+                 qPrintable(QString::number(QFileInfo(output).size())));
+        QVERIFY(QFile::remove(output));
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(temporaryItems(folder), QStringList());
+    }
+
     // A "video" that is really a playlist naming a network address does not
     // make ffmpeg connect anywhere.
     void playlistOpensNoNetwork()
