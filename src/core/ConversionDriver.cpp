@@ -9,6 +9,7 @@
 #include "core/StagingJournal.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
+#include "core/UndecodableNames.h"
 #include "platform/common/PseudoFileSystem.h"
 
 #include <QDir>
@@ -148,6 +149,8 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
                 const std::optional<QSet<QString>> &installedTools, const ToolPaths &toolPaths, LogCallback log,
                 ProgressCallback progress, std::stop_token stopToken)
 {
+    if (const std::optional<QString> refusal = UndecodableNames::refusal(input))
+        throw PlatformError(*refusal);
     refuseSpecialFile(input);
     const QSet<QString> working = installedTools ? *installedTools : workingToolIDs(toolPaths, stopToken);
 
