@@ -124,9 +124,10 @@ QString outputURL(const QString &input, const QString &target, const QString &fo
 {
     const QString base = splitName(input).first;
     const QDir dir(folder);
-    QString candidate = dir.filePath(base + QStringLiteral("-converted.") + target);
+    QString candidate = dir.filePath(OutputFiles::fittedName(folder, base, QStringLiteral("-converted.") + target));
     for (int n = 2; itemExists(candidate); ++n)
-        candidate = dir.filePath(base + QStringLiteral("-converted-") + QString::number(n) + QLatin1Char('.') + target);
+        candidate = dir.filePath(OutputFiles::fittedName(
+            folder, base, QStringLiteral("-converted-") + QString::number(n) + QLatin1Char('.') + target));
     return candidate;
 }
 

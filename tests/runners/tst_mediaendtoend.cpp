@@ -218,6 +218,30 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A source whose name takes nearly all of the 255 bytes a name may have
+    // converts: its result's name is shortened to fit, "-converted" and the
+    // extension kept.
+    void longNameConverts()
+    {
+        const QString stem = QString(250, 'x');
+        const QString folder = m_root.filePath("longname");
+        QDir().mkpath(folder);
+        const QString source = folder + "/" + stem + ".wav";
+        QVERIFY(QFile::copy(m_wav, source));
+        QString output;
+        try {
+            output = convert(source, directConversion("wav", "mp3", "audio"), std::nullopt, QSet<QString>{"ffmpeg"},
+                             {}, {}, {});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        } catch (const PlatformError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QCOMPARE(output, folder + "/" + QString(241, 'x') + "-converted.mp3");
+        QCOMPARE(probe(output, "stream=codec_name"), QString("mp3"));
+        QCOMPARE(temporaryItems(folder), (QStringList{QFileInfo(output).fileName(), stem + ".wav"}));
+    }
+
     // A "video" that is really a playlist naming a network address does not
     // make ffmpeg connect anywhere.
     void playlistOpensNoNetwork()
