@@ -77,7 +77,9 @@ MediaOutputBound::MediaOutputBound(qint64 inputBytes, const std::optional<MediaA
 
 MediaOutputBound MediaOutputBound::of(const QString &input, const QString &output)
 {
-    return MediaOutputBound(QFileInfo(input).size(), MediaAccess::soundExtent(input),
+    // Only a file on disk is probed: opening a pipe or a device would wait.
+    const QFileInfo source(input);
+    return MediaOutputBound(source.size(), source.isFile() ? MediaAccess::soundExtent(input) : std::nullopt,
                             ArchiveSafety::availableBytes(QFileInfo(output).absolutePath()));
 }
 
