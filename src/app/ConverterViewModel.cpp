@@ -12,6 +12,7 @@
 #include "core/ConversionEngine.h"
 #include "core/Errors.h"
 #include "core/MainThread.h"
+#include "core/UndecodableNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1047,6 +1048,11 @@ void ConverterViewModel::setState(const QueueItemState &state, const QUuid &id)
 bool ConverterViewModel::preflightFilePermissions(const QString &input, const std::optional<QString> &outputDirectory)
 {
     const QFileInfo source(input);
+    if (const std::optional<QString> refusal = UndecodableNames::refusal(input)) {
+        setErrorMessage(*refusal);
+        appendLog(*refusal);
+        return false;
+    }
     if (!m_deps.files.isReadable(input)) {
         setErrorMessage(QStringLiteral("Velmora cannot read ") + source.fileName()
                         + QStringLiteral(". Add it again with Add Files, or move it to a folder you can open."));

@@ -1,6 +1,7 @@
 #include "app/FolderExpander.h"
 
 #include "core/SlicedLoop.h"
+#include "core/UndecodableNames.h"
 
 #include <QFile>
 #include <QDir>
@@ -54,14 +55,16 @@ std::vector<Entry> listFolder(const QByteArray &folder)
 enum class Kind : unsigned char { skipped, file, folder };
 
 // What each URL names: one stat a local file, links followed; what is
-// missing or not local is skipped.
+// missing or not local is skipped. A name that was not valid UTF-8 names
+// nothing once decoded: it is kept as a file, so that the run says why it
+// cannot be converted instead of the file vanishing from a drop.
 Kind kindOf(const QUrl &url)
 {
     if (!url.isLocalFile())
         return Kind::skipped;
     struct stat info;
     if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
-        return Kind::skipped;
+        return UndecodableNames::refusal(url.toLocalFile()) ? Kind::file : Kind::skipped;
     return S_ISDIR(info.st_mode) ? Kind::folder : Kind::file;
 }
 

@@ -9,6 +9,7 @@
 #include "core/StagingJournal.h"
 #include "core/StepDispatch.h"
 #include "core/TemporaryItems.h"
+#include "core/UndecodableNames.h"
 #include "platform/common/PseudoFileSystem.h"
 
 #include <QDir>
@@ -123,9 +124,10 @@ QString outputURL(const QString &input, const QString &target, const QString &fo
 {
     const QString base = splitName(input).first;
     const QDir dir(folder);
-    QString candidate = dir.filePath(base + QStringLiteral("-converted.") + target);
+    QString candidate = dir.filePath(OutputFiles::fittedName(folder, base, QStringLiteral("-converted.") + target));
     for (int n = 2; itemExists(candidate); ++n)
-        candidate = dir.filePath(base + QStringLiteral("-converted-") + QString::number(n) + QLatin1Char('.') + target);
+        candidate = dir.filePath(OutputFiles::fittedName(
+            folder, base, QStringLiteral("-converted-") + QString::number(n) + QLatin1Char('.') + target));
     return candidate;
 }
 
@@ -148,6 +150,8 @@ QString convert(const QString &input, const Conversion &conversion, const std::o
                 const std::optional<QSet<QString>> &installedTools, const ToolPaths &toolPaths, LogCallback log,
                 ProgressCallback progress, std::stop_token stopToken)
 {
+    if (const std::optional<QString> refusal = UndecodableNames::refusal(input))
+        throw PlatformError(*refusal);
     refuseSpecialFile(input);
     const QSet<QString> working = installedTools ? *installedTools : workingToolIDs(toolPaths, stopToken);
 

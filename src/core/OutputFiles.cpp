@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,23 @@ void removeExisting(const QString &path)
     const bool removed = S_ISDIR(st.st_mode) ? QDir(path).removeRecursively() : ::unlink(native.constData()) == 0;
     if (!removed || ::lstat(native.constData(), &st) == 0)
         throw PlatformError(QStringLiteral("“%1” could not be removed.").arg(QFileInfo(path).fileName()));
+}
+
+QString fittedName(const QString &folder, const QString &stem, const QString &tail)
+{
+    const long reported = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype limit = reported > 0 ? qsizetype(reported) : qsizetype(NAME_MAX);
+    const qsizetype room = limit - QFile::encodeName(tail).size();
+    if (QFile::encodeName(stem).size() <= room || room <= 0)
+        return stem + tail;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (QFile::encodeName(stem.left(next)).size() > room)
+            break;
+        kept = next;
+    }
+    return stem.left(kept) + tail;
 }
 
 QString stagingPath(const QString &folder, const QString &extension)

@@ -10,6 +10,12 @@ namespace OutputFiles {
 // when it cannot be removed.
 void removeExisting(const QString &path);
 
+// `stem` followed by `tail` ("-converted.pdf", "-converted-2.pdf") as one file
+// name that `folder`'s file system can hold: when the whole is longer than
+// its limit of bytes (255 on most), the stem is shortened, between two
+// characters as the user sees them, and the tail is kept whole.
+QString fittedName(const QString &folder, const QString &stem, const QString &tail);
+
 // A new hidden name in `folder` (".Velmora-<UUID>.<extension>") under which
 // an output is written before it is moved to its own name. Creates nothing.
 QString stagingPath(const QString &folder, const QString &extension);

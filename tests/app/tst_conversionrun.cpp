@@ -6,8 +6,11 @@
 #include "support/TestFiles.h"
 
 #include <QDataStream>
+#include <QScopeGuard>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -405,6 +408,54 @@ private slots:
         model->convert(false);
         QCOMPARE(model->errorMessage(), std::optional<QString>("Choose what to convert to."));
         QVERIFY(!model->isConverting());
+    }
+
+    // A name that is not valid UTF-8, in an added folder or dropped on its
+    // own, is queued and fails before any conversion with a message saying
+    // to rename it; the other file converts.
+    void undecodableNamesFailPlainly_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("in an added folder") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void undecodableNamesFailPlainly()
+    {
+        QFETCH(bool, dropped);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("batch");
+        writeFile(folder + "/b.heic", "x");
+        const QByteArray raw = QFile::encodeName(folder) + "/a\xff\xfe.heic";
+        // Names like this one are beyond QDir's removal of the temporary folder.
+        const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+        std::atomic<int> conversions = 0;
+        ModelDependencies deps = dependencies();
+        deps.convert = [&](const ConversionRequest &request, LogCallback, ProgressCallback, std::stop_token) {
+            ++conversions;
+            return request.input + ".png";
+        };
+        auto model = makeModel(deps);
+        QVERIFY(model);
+        if (dropped) {
+            QVERIFY(model->acceptDroppedUrls({QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))}));
+            QTRY_COMPARE(model->queue().size(), 1);
+            model->addFiles({QUrl::fromLocalFile(folder + "/b.heic")});
+        } else {
+            model->addFiles({QUrl::fromLocalFile(folder)});
+        }
+        QCOMPARE(model->queue().size(), 2);
+        QSignalSpy finished(model.get(), &ConverterViewModel::conversionRunFinished);
+        model->convert(false);
+        QVERIFY(finished.wait(30000));
+        const QString message = QString("“a\uFFFD\uFFFD.heic” was not converted: its name is not valid UTF-8 text. "
+                                        "Rename the file and try again.");
+        QCOMPARE(model->queue()[0].state, QueueItemState::failed(message));
+        QCOMPARE(model->resultMessage(), std::optional<QString>("1 converted, 1 failed"));
+        QCOMPARE(conversions.load(), 1);
     }
 
     // The real core: a copy route and an ffmpeg route; sources untouched.

@@ -72,6 +72,22 @@ private slots:
         QTest::newRow("target as written") << "photo.png" << "JPG" << QStringList{} << "photo-converted.JPG";
         QTest::newRow("no extension") << "README" << "txt" << QStringList{} << "README-converted.txt";
         QTest::newRow("package folder") << "Notes.rtfd/" << "pdf" << QStringList{} << "Notes-converted.pdf";
+        // A name may take 255 bytes: a long stem is shortened, keeping
+        // "-converted", the number and the extension whole, and is cut
+        // between characters as the user sees them (é here is two bytes, é
+        // written as e and a combining accent three).
+        const QString a250 = QString(250, 'a');
+        QTest::newRow("long stem") << a250 + ".wav" << "mp3" << QStringList{}
+                                   << QString(241, 'a') + "-converted.mp3";
+        QTest::newRow("long stem, numbered") << a250 + ".wav" << "mp3"
+                                             << QStringList{QString(241, 'a') + "-converted.mp3"}
+                                             << QString(239, 'a') + "-converted-2.mp3";
+        QTest::newRow("long stem fits") << QString(241, 'a') + ".wav" << "mp3" << QStringList{}
+                                        << QString(241, 'a') + "-converted.mp3";
+        QTest::newRow("two-byte characters") << QString(125, QChar(0xE9)) + ".txt" << "pdf" << QStringList{}
+                                             << QString(120, QChar(0xE9)) + "-converted.pdf";
+        QTest::newRow("combining accents") << QString("e\u0301").repeated(83) + ".txt" << "pdf" << QStringList{}
+                                           << QString("e\u0301").repeated(80) + "-converted.pdf";
     }
     void outputNaming()
     {

@@ -7,7 +7,9 @@
 #include "support/FailureCapture.h"
 
 #include "core/ConversionFailure.h"
+#include "core/catalog/CatalogStore.h"
 #include "converters/engines/EngineRunners.h"
+#include "platform/media/MediaAccess.h"
 
 #include <QTest>
 
@@ -57,6 +59,19 @@ class TestHostilePlaylists : public QObject {
     QString m_otherVideo;
     QString m_otherSound;
     QString m_honestSound;
+    QString m_losslessSound;
+
+    // The recording of each kind of content the tests name.
+    QString recordingOf(const QString &content) const
+    {
+        if (content == "mp3")
+            return m_honestSound;
+        if (content == "flac")
+            return m_losslessSound;
+        if (content == "wav")
+            return m_otherSound;
+        return m_otherVideo;
+    }
 
 private slots:
     void initTestCase()
@@ -82,6 +97,11 @@ private slots:
         m_honestSound = other + "/song.mp3";
         programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                                  "sine=frequency=330:duration=2", "-c:a", "libmp3lame", m_honestSound},
+                      &status);
+        QCOMPARE(status, 0);
+        m_losslessSound = other + "/song.flac";
+        programOutput("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "sine=frequency=550:duration=2", m_losslessSound},
                       &status);
         QCOMPARE(status, 0);
     }
@@ -149,7 +169,7 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<QString>("content"); // "script", "mp3" or "mp4"
+        QTest::addColumn<QString>("content"); // "script", "mp3", "flac", "wav" or "mp4"
         QTest::addColumn<QString>("runner");
 
         QTest::newRow("script as mp3 to wav") << "mp3" << "wav" << "script" << "ffmpeg";
@@ -165,6 +185,12 @@ private slots:
         QTest::newRow("mp3 named m4a, afconvert") << "m4a" << "wav" << "mp3" << "afconvert";
         QTest::newRow("mp3, afconvert") << "mp3" << "m4a" << "mp3" << "afconvert";
         QTest::newRow("mp4 named mov, avconvert") << "mov" << "mp4" << "mp4" << "avconvert";
+        // Names listed both as sound and as movies read both families.
+        QTest::newRow("mp3 named ogg to wav") << "ogg" << "wav" << "mp3" << "ffmpeg";
+        QTest::newRow("flac named ogg to wav") << "ogg" << "wav" << "flac" << "ffmpeg";
+        QTest::newRow("wav named mp4 to wav") << "mp4" << "wav" << "wav" << "ffmpeg";
+        QTest::newRow("mp3 named mp4 to wav") << "mp4" << "wav" << "mp3" << "ffmpeg";
+        QTest::newRow("flac named mov, afconvert") << "mov" << "wav" << "flac" << "afconvert";
     }
     void filesAreReadAsTheKindTheirNameSays()
     {
@@ -179,7 +205,7 @@ private slots:
         if (content == "script")
             writeFile(input, "-SE\nalpha: 300+10/50\nbeta: 200+4/50\nNOW alpha\n+00:10:00 beta\n");
         else
-            QVERIFY(QFile::copy(content == "mp3" ? m_honestSound : m_otherVideo, input));
+            QVERIFY(QFile::copy(recordingOf(content), input));
         const QString output = folder + "/out/clip." + to;
 
         const std::optional<ConversionFailure> failure = runMediaStep(runner, from, to, input, output);
@@ -195,6 +221,42 @@ private slots:
         QVERIFY2(!message.contains('\n'), qPrintable(message));
         QVERIFY2(message.size() < 400, qPrintable(message));
         QCOMPARE(written, QStringList());
+    }
+
+    // Under every name the catalog lists as sound, each kind of sound opens,
+    // and under every name it lists as movies, a movie, whoever reads it:
+    // our own reader here, ffmpeg with the same demuxer lists above. Names
+    // also listed as pictures are read as pictures, and a Sound Designer II
+    // file has no header to tell it by.
+    void everyNameOfAKindOpensThatKind_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("content");
+        QFile bundled(QStringLiteral(VELMORA_SOURCE_DIR "/resources/conversions.json"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        const ConversionCatalog catalog = CatalogStore::decoded(bundled.readAll());
+        QVERIFY(!catalog.formats.isEmpty());
+        for (const SupportedFormat &format : catalog.formats) {
+            if (format.categories.contains("image") || format.ext == "sd2")
+                continue;
+            if (format.categories.contains("audio"))
+                for (const char *content : {"mp3", "flac", "wav"})
+                    QTest::newRow(qPrintable(content + QString(" named ") + format.ext)) << format.ext << content;
+            if (format.categories.contains("video"))
+                QTest::newRow(qPrintable("mp4 named " + format.ext)) << format.ext << "mp4";
+        }
+    }
+    void everyNameOfAKindOpensThatKind()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, content);
+        const QString input = m_root.filePath("named/" + content + "." + extension);
+        QDir().mkpath(QFileInfo(input).absolutePath());
+        QVERIFY(QFile::copy(recordingOf(content), input));
+        QString error;
+        const std::optional<double> seconds = MediaAccess::duration(input, &error);
+        QVERIFY2(seconds, qPrintable(error));
+        QVERIFY2(*seconds > 1.5 && *seconds < 2.5, qPrintable(QString::number(*seconds)));
     }
 };
 

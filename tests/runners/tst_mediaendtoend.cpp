@@ -4,13 +4,19 @@
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/engines/EngineRunners.h"
 #include "support/TestConversions.h"
+#include "support/TestFiles.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ConversionEngine;
 
@@ -134,6 +140,106 @@ private slots:
         }
         QCOMPARE(temporaryItems(folder), QStringList());
         QCOMPARE(fileDigest(source), before);
+    }
+
+    // Two hours of silence pack into about 1 MB of FLAC and decode to 1.27 GB
+    // of WAV, far past 512 times the file's size: the length the file declares
+    // makes the room, and the whole recording arrives.
+    void longNearSilentRecordingConvertsWhole()
+    {
+        const QString source = m_root.filePath("long-silence.flac");
+        make(source, {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "7200", "-c:a", "flac"});
+        QVERIFY2(QFileInfo(source).size() * 512 < 1270080000, qPrintable(QString::number(QFileInfo(source).size())));
+        const QString folder = m_root.filePath("long");
+        QDir().mkpath(folder);
+        QString output;
+        try {
+            output = convert(source, directConversion("flac", "wav", "audio"), folder, QSet<QString>{"ffmpeg"}, {},
+                             {}, {});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+        QCOMPARE(probe(output, "format=duration"), QString("7200.000000"));
+        // 7200 s of 44.1 kHz 16-bit stereo and the WAV header.
+        QVERIFY2(QFileInfo(output).size() > qint64(7200) * 44100 * 4,
+                 qPrintable(QString::number(QFileInfo(output).size())));
+        QVERIFY(QFile::remove(output));
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(temporaryItems(folder), QStringList());
+    }
+
+    // A name that is not valid UTF-8 reaches the conversion with replacement
+    // characters where its stray bytes were, and no engine can open it by
+    // that name: the file is refused before any step, saying which name to
+    // change, and nothing is written.
+    void undecodableNamesAreRefusedPlainly_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file") << QByteArray("plain") << QByteArray("bad\xff\xfe.wav")
+                              << QString("“bad\uFFFD\uFFFD.wav” was not converted: its name is not valid UTF-8 text. "
+                                         "Rename the file and try again.");
+        QTest::newRow("folder") << QByteArray("odd\xe9") << QByteArray("tone.wav")
+                                << QString("“tone.wav” was not converted: the name of its folder “odd\uFFFD” is not "
+                                           "valid UTF-8 text. Rename the folder and try again.");
+    }
+    void undecodableNamesAreRefusedPlainly()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        const QByteArray rawFolder = QFile::encodeName(m_root.filePath(QTest::currentDataTag())) + '/' + folder;
+        QVERIFY(QDir().mkpath(m_root.filePath(QTest::currentDataTag())));
+        QCOMPARE(::mkdir(rawFolder.constData(), 0700), 0);
+        const QByteArray rawFile = rawFolder + '/' + file;
+        // Names like these are beyond QDir's removal of the temporary folder.
+        const auto removeRaw = qScopeGuard([&] {
+            ::unlink(rawFile.constData());
+            ::rmdir(rawFolder.constData());
+        });
+        const QByteArray wav = readFile(m_wav);
+        const int fd = ::open(rawFile.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, wav.constData(), size_t(wav.size())), ssize_t(wav.size()));
+        ::close(fd);
+        // What a folder listing, a drop or the command line hands over.
+        const QString input = QFile::decodeName(rawFile);
+        const QString out = m_root.filePath(QString(QTest::currentDataTag()) + "-out");
+        QDir().mkpath(out);
+        try {
+            convert(input, directConversion("wav", "mp3", "audio"), out, QSet<QString>{"ffmpeg"}, {}, {}, {});
+            QFAIL("converted");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.message(), message);
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A source whose name takes nearly all of the 255 bytes a name may have
+    // converts: its result's name is shortened to fit, "-converted" and the
+    // extension kept.
+    void longNameConverts()
+    {
+        const QString stem = QString(250, 'x');
+        const QString folder = m_root.filePath("longname");
+        QDir().mkpath(folder);
+        const QString source = folder + "/" + stem + ".wav";
+        QVERIFY(QFile::copy(m_wav, source));
+        QString output;
+        try {
+            output = convert(source, directConversion("wav", "mp3", "audio"), std::nullopt, QSet<QString>{"ffmpeg"},
+                             {}, {}, {});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        } catch (const PlatformError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QCOMPARE(output, folder + "/" + QString(241, 'x') + "-converted.mp3");
+        QCOMPARE(probe(output, "stream=codec_name"), QString("mp3"));
+        QCOMPARE(temporaryItems(folder), (QStringList{QFileInfo(output).fileName(), stem + ".wav"}));
     }
 
     // A "video" that is really a playlist naming a network address does not

@@ -7,6 +7,7 @@
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/LibreOfficeQueue.h"
+#include "converters/engines/MediaOutputBound.h"
 #include "platform/media/DemuxerPolicy.h"
 #include "core/Errors.h"
 #include "support/ArchiveFixtures.h"
@@ -533,6 +534,54 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"start doc0.docx", "end doc0.docx", "start doc2.docx", "end doc2.docx", "start doc3.docx", "end doc3.docx"}));
+    }
+
+    // What ffmpeg may write: 512 times the input and at least 1 GiB; more
+    // when the file declares sound that decodes to more, yet never past the
+    // free space less 256 MB, and the failure names the limit that stopped it.
+    void mediaOutputBound_data()
+    {
+        QTest::addColumn<qint64>("inputBytes");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<qint64>("available"); // -1: unknown
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("says");
+
+        constexpr qint64 gib = qint64(1) << 30;
+        constexpr qint64 plenty = qint64(100) << 30;
+        // 7200 s, at least 48 kHz, 2 channels, 4 bytes a sample, twice.
+        constexpr qint64 twoHours = qint64(7200) * 48000 * 2 * 4 * 2;
+        QTest::newRow("no sound declared") << qint64(10240) << 0.0 << 0 << plenty << gib << "from a file of 10 KB";
+        QTest::newRow("large file") << (qint64(4) << 20) << 0.0 << 0 << plenty << 2 * gib << "from a file of 4096 KB";
+        QTest::newRow("length unknown") << qint64(10240) << qQNaN() << 2 << plenty << gib << "from a file of 10 KB";
+        QTest::newRow("one second") << qint64(10240) << 1.0 << 2 << plenty << gib << "from a file of 10 KB";
+        QTest::newRow("two hours") << qint64(1111995) << 7200.0 << 2 << plenty << twoHours
+                                   << "more than the 2:00:00 of sound the file declares";
+        QTest::newRow("two hours, free space unknown") << qint64(1111995) << 7200.0 << 2 << qint64(-1) << twoHours
+                                                       << "2:00:00";
+        QTest::newRow("two hours, 3 GiB free") << qint64(1111995) << 7200.0 << 2 << 3 * gib << 3 * gib - (256 << 20)
+                                               << "less than 256 MB free";
+        QTest::newRow("two hours, 512 MiB free") << qint64(1111995) << 7200.0 << 2 << gib / 2 << gib
+                                                 << "from a file of 1086 KB";
+    }
+    void mediaOutputBound()
+    {
+        QFETCH(qint64, inputBytes);
+        QFETCH(double, seconds);
+        QFETCH(int, channels);
+        QFETCH(qint64, available);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, says);
+
+        std::optional<MediaAccess::SoundExtent> sound;
+        if (channels > 0)
+            sound = MediaAccess::SoundExtent{seconds, 44100, channels};
+        const MediaOutputBound bound(inputBytes, sound,
+                                     available < 0 ? std::nullopt : std::optional<quint64>(quint64(available)));
+        QCOMPARE(bound.bytes(), bytes);
+        QVERIFY2(bound.stoppedText().contains(says), qPrintable(bound.stoppedText()));
+        QVERIFY(bound.stoppedText().contains(QString::number(bytes >> 20) + " MB"));
     }
 };
 

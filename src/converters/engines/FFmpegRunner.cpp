@@ -10,13 +10,12 @@
 #include "core/TemporaryItems.h"
 #include "core/ToolResultMapping.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/MediaOutputBound.h"
 #include "platform/media/DemuxerPolicy.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace ConversionEngine {
@@ -187,31 +186,13 @@ QStringList ffmpegOutputArguments(const QString &from, const QString &to)
     return videoArguments(to, h264List(), evenSizeFilter()) + videoTail();
 }
 
-namespace {
-
-// The most ffmpeg may write from one input: far more than any recording of
-// that size decodes to (a 6 kbit/s voice recording grows about 250 times as
-// WAV), and at least 1 GiB. A file that makes media out of next to nothing
-// stops there instead of filling the disk.
-qint64 outputBound(const QString &input)
-{
-    constexpr qint64 least = qint64(1) << 30;
-    constexpr qint64 ratio = 512;
-    const qint64 size = std::max<qint64>(QFileInfo(input).size(), 0);
-    if (size > std::numeric_limits<qint64>::max() / ratio)
-        return std::numeric_limits<qint64>::max();
-    return std::max(least, size * ratio);
-}
-
-} // namespace
-
 void runFFmpeg(const QString &from, const QString &to, const QString &input, const QString &output,
                const StepContext &context)
 {
-    const qint64 bound = outputBound(input);
+    const MediaOutputBound bound = MediaOutputBound::of(input, output);
     QStringList arguments = {"-hide_banner", "-nostdin", "-y", "-i", input};
     arguments += ffmpegOutputArguments(from, to);
-    arguments << "-fs" << QString::number(bound) << "-progress" << "pipe:1" << "-nostats" << output;
+    arguments << "-fs" << QString::number(bound.bytes()) << "-progress" << "pipe:1" << "-nostats" << output;
     const QString toolID = QStringLiteral("ffmpeg");
     context.logLine(toolID + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
@@ -263,15 +244,10 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
     }
 
     // ffmpeg ends a run at the bound with status 0: what it wrote is a part.
-    if (QFileInfo(output).size() >= bound) {
+    if (QFileInfo(output).size() >= bound.bytes()) {
         if (!outputExisted)
             QFile::remove(output);
-        throw ConversionFailure::commandFailed(
-            EngineTool::lookup(toolID).name,
-            QStringLiteral("the result grew past %1 MB from a file of %2 KB, more than such a file can hold, and "
-                           "was stopped.")
-                .arg(bound >> 20)
-                .arg((QFileInfo(input).size() + 1023) / 1024));
+        throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, bound.stoppedText());
     }
 
     // ffmpeg 5 finishes some runs that encoded nothing with status 0: the file

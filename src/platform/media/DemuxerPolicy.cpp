@@ -39,13 +39,22 @@ const QSet<QByteArray> &synthesisingDemuxers()
 // names: a sound may be stored in any of the sound containers and a movie in
 // any of the movie containers, so that a misnamed file (a WAV named .mp3, an
 // MP4 named .mkv) still opens, while text, pictures and raw samples are read
-// only under their own names. Nothing else is tried.
+// only under their own names. An extension the catalog lists as both sound
+// and movie (an .mp4 may hold a song alone) is read as either, and so is
+// .ogg, listed as sound but just as often a movie. Nothing else is tried.
 const QHash<QString, QByteArray> &familyByExtension()
 {
     static const QHash<QString, QByteArray> families = [] {
         const QByteArray isoMedia = "mov";  // "mov,mp4,m4a,3gp,3g2,mj2"
         const QByteArray sound = "mp3,aac,mov,aiff,au,caf,flac,matroska,ogg,epaf,rm,tta,wav,w64,asf,asf_o,wv,ac3,eac3";
         const QByteArray movie = "mov,matroska,ogg,rm,asf,asf_o,avi,flv,live_flv,dv,mpeg,mpegvideo,mpegts,mpegtsraw";
+        const QByteArray either = [&] {
+            QByteArrayList names = sound.split(',');
+            for (const QByteArray &name : movie.split(','))
+                if (!names.contains(name))
+                    names += name;
+            return names.join(',');
+        }();
         QHash<QString, QByteArray> table;
         const auto add = [&table](std::initializer_list<const char *> extensions, const QByteArray &demuxers) {
             for (const char *extension : extensions)
@@ -54,9 +63,10 @@ const QHash<QString, QByteArray> &familyByExtension()
         add({"mp3", "mp2", "mpga", "aac", "m4a", "m4b", "aif", "aiff", "aifc", "au", "snd", "caf", "flac", "mka",
              "oga", "opus", "spx", "paf", "ra", "tta", "wav", "wma", "wv", "ac3"},
             sound);
-        add({"m4v", "mp4", "mov", "qt", "3gp", "3g2", "f4v", "mkv", "webm", "ogg", "ogv", "rm", "rmvb", "wmv", "asf",
-             "avi", "flv", "dv", "mpeg", "mpg", "vob", "m2v", "ts", "mts", "m2ts"},
+        add({"qt", "3gp", "3g2", "f4v", "mkv", "webm", "ogv", "rmvb", "wmv", "asf", "avi", "flv", "dv", "mpeg", "mpg",
+             "vob", "m2v", "ts", "mts", "m2ts"},
             movie);
+        add({"m4v", "mp4", "mov", "rm", "ogg"}, either);
         // Still pictures and raw samples: any bytes would pass for them.
         add({"heic", "avif"}, isoMedia);
         add({"sd2"}, "s16be");

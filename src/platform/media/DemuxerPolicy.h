@@ -8,7 +8,8 @@
 // network on the file's say-so (playlists, concat lists, image sequences,
 // manifests, subtitle pairs, stream descriptions) or make media out of a
 // script, and the file protocol only. A file whose extension names a known
-// container is read only as that container's family.
+// container is read only as that container's family (sound, movie, or both
+// for a name used for either).
 // The in-process readers and the ffmpeg command line use the same lists, so
 // a playlist named like a video is refused instead of followed.
 namespace DemuxerPolicy {

@@ -108,6 +108,25 @@ std::optional<double> duration(const QString &path, QString *error)
     return double(input->duration) / AV_TIME_BASE;
 }
 
+std::optional<SoundExtent> soundExtent(const QString &path, QString *error)
+{
+    Input input = openInput(path, error);
+    if (!input)
+        return std::nullopt;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        fail(error, QStringLiteral("The file holds no audio."));
+        return std::nullopt;
+    }
+    const AVCodecParameters *sound = input->streams[index]->codecpar;
+    if (input->duration == AV_NOPTS_VALUE || input->duration <= 0 || sound->sample_rate <= 0
+        || sound->ch_layout.nb_channels <= 0) {
+        fail(error, QStringLiteral("The file does not declare the length of its sound."));
+        return std::nullopt;
+    }
+    return SoundExtent{double(input->duration) / AV_TIME_BASE, sound->sample_rate, sound->ch_layout.nb_channels};
+}
+
 
 bool transcodeAudio(const QString &inputPath, const QString &outputPath, const AudioEncoding &encoding,
                     QString *error)

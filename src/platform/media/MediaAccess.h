@@ -12,6 +12,18 @@ namespace MediaAccess {
 // `error` set) when the file cannot be opened as media.
 std::optional<double> duration(const QString &path, QString *error = nullptr);
 
+// The length and shape of a file's best audio stream, as its container
+// declares them: what its sound decodes to.
+struct SoundExtent {
+    double seconds = 0;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// The sound of `path`; nothing (and `error` set) when the file cannot be
+// opened as media, holds no audio or declares no duration, rate or channels.
+std::optional<SoundExtent> soundExtent(const QString &path, QString *error = nullptr);
+
 // The video frame shown at `seconds`, turned to its display orientation
 // (rotation metadata applied). A null image and `error` on failure.
 QImage stillFrame(const QString &path, double seconds, QString *error = nullptr);
