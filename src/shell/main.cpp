@@ -79,12 +79,13 @@ int main(int argc, char *argv[])
     Theme::apply(*application, appearance);
     QApplication::setWindowIcon(IconCache::applicationIcon());
 
-    // Ctrl+C and the end of the session quit in order, like the menu.
+    // Ctrl+C and the end of the session end the application in order, without
+    // the questions of the menu's quit.
     QuitOnSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitOnSignals::quitRequested, &*application, &QCoreApplication::quit);
 
     SingleInstance instance;
     VelmoraShell shell(request);
+    QObject::connect(&quitSignals, &QuitOnSignals::quitRequested, &shell, &VelmoraShell::terminate);
     if (!request.screenshotFolder && instance.listen())
         shell.acceptHandOvers(&instance);
     QObject::connect(&shell, &VelmoraShell::screenshotsFinished, &*application, &QCoreApplication::quit,
