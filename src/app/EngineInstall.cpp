@@ -378,6 +378,8 @@ void EngineInstall::pollTerminal(quint64 installID)
         return;
     }
     if (m_deadline.hasExpired()) {
+        // A window that opens even later installs nothing.
+        m_terminal->tracker().disarm();
         m_terminal.reset();
         m_launch = {};
         m_model.appendLog(QStringLiteral("Installer timed out after 45 minutes without completing."));
@@ -399,15 +401,18 @@ std::optional<QString> EngineInstall::terminalEndedUnstarted()
     // that ran the script and then closed is never taken for one that failed.
     const std::optional<int> code = m_launch.exitCode();
     const TerminalInstallTracker &tracker = m_terminal->tracker();
-    if (!code || QFile::exists(tracker.progressPath) || QFile::exists(tracker.donePath))
+    if (!code || QFile::exists(tracker.startPath) || QFile::exists(tracker.progressPath)
+        || QFile::exists(tracker.donePath))
         return std::nullopt;
     QString reason;
     if (*code == 0) {
         // A terminal that hands the window to a server ends at once with
-        // status 0; the script writes its progress file first thing, so one
-        // that has not appeared a while later never will.
-        if (!m_startGrace)
+        // status 0, and the server opens the window: on a busy machine or at
+        // its first start that can take a while.
+        if (!m_startGrace) {
             m_startGrace = QDeadlineTimer(m_model.m_deps.timing.installerStartGrace);
+            m_model.setInstallStatusMessage(QStringLiteral("Waiting for the terminal…"));
+        }
         if (!m_startGrace->hasExpired())
             return std::nullopt;
         reason = QStringLiteral("The terminal ") + m_launch.terminal
@@ -416,6 +421,10 @@ std::optional<QString> EngineInstall::terminalEndedUnstarted()
         reason = QStringLiteral("The terminal ") + m_launch.terminal + QStringLiteral(" ended with exit code ")
             + QString::number(*code) + QStringLiteral(" before the installer started");
     }
+    // Given up on: a window that opens later installs nothing and says so.
+    // The script may have started just now, and is then followed after all.
+    if (!tracker.disarm())
+        return std::nullopt;
     QFile output(tracker.terminalOutputPath);
     if (output.open(QIODevice::ReadOnly)) {
         const QStringList lines = TerminalInstallProgress::splitLines(QString::fromUtf8(output.read(64 * 1024)));

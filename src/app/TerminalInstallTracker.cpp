@@ -7,7 +7,9 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TerminalInstallTracker TerminalInstallTracker::inFolder(const QString &folder)
 {
@@ -22,6 +24,7 @@ TerminalInstallTracker TerminalInstallTracker::inFolder(const QString &folder)
     tracker.exitPath = dir.filePath(QStringLiteral("exit-code.txt"));
     tracker.pipePath = dir.filePath(QStringLiteral("install.pipe"));
     tracker.terminalOutputPath = dir.filePath(QStringLiteral("terminal.log"));
+    tracker.startPath = dir.filePath(QStringLiteral("started"));
     return tracker;
 }
 
@@ -48,4 +51,14 @@ TerminalInstallTracker TerminalInstallTracker::create(const QString &temporaryDi
                             code);
     }
     return inFolder(folder);
+}
+
+bool TerminalInstallTracker::disarm() const
+{
+    // Made exclusively, as the script makes it: exactly one side succeeds.
+    const int fd = ::open(QFile::encodeName(startPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno != EEXIST;
+    ::close(fd);
+    return true;
 }

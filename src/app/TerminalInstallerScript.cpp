@@ -38,6 +38,15 @@ QString TerminalInstallerScript::text(const TerminalInstallTracker &tracker) con
         QStringLiteral("CURRENT_STEP=0"),
         QStringLiteral("TEE_PID="),
         QString(),
+        // Velmora may have stopped waiting for this window; whichever side
+        // makes the start file first decides whether anything installs.
+        QStringLiteral("if ! (set -C; : > ") + shellQuoted(tracker.startPath) + QStringLiteral(") 2>/dev/null; then"),
+        QStringLiteral("    echo \"Velmora stopped waiting for this window, so nothing was installed.\""),
+        QStringLiteral("    echo \"Start the install again from Velmora.\""),
+        QStringLiteral("    printf \"Press Return to close this window. \""),
+        QStringLiteral("    read -r _ || true"),
+        QStringLiteral("    exit 1"),
+        QStringLiteral("fi"),
         QStringLiteral(": > \"$LOG_FILE\""),
         QStringLiteral("echo \"0/$TOTAL_STEPS\" > \"$PROGRESS_FILE\""),
         QString(),

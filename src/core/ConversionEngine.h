@@ -95,11 +95,13 @@ QString temporaryDirectoryURL();
 QString makeTemporaryDirectory();
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
-// Removes this user's "Velmora-" items in the temporary folder that nothing
-// has changed for a day, the private folders whose lock no running process
-// holds (see FolderLock), and the hidden outputs that runs which ended in the
-// middle of a conversion left beside their destination: what a run that
-// crashed left behind. The application calls it when it starts.
+// Removes this user's "Velmora-<UUID>" items (with any extension) in the
+// temporary folder that nothing has changed for a day, the private folders
+// whose lock no running process holds (see FolderLock), and the hidden
+// outputs that runs which ended in the middle of a conversion left beside
+// their destination: what a run that crashed left behind. Other names that
+// begin with "Velmora-" are not ours and stay. The application calls it
+// when it starts.
 void removeStaleTemporaryItems();
 // Copies `source` to `destination`, removing what is there first.
 void copyFile(const QString &source, const QString &destination);

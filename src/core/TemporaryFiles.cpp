@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -26,6 +27,16 @@ namespace {
 QString temporaryName()
 {
     return QStringLiteral("Velmora-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Whether `name` is one temporaryName() made, alone or with the extensions
+// put after it (".png", ".lock", ".iconset"). Anything else beginning with
+// "Velmora-" is the user's, or the installer's ("Velmora-Install-<UUID>").
+bool isTemporaryName(const QByteArray &name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^Velmora-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(?:\\.[A-Za-z0-9]+)*$"));
+    return name.startsWith("Velmora-") && pattern.match(QString::fromLatin1(name)).hasMatch();
 }
 
 bool itemExists(const QString &path)
@@ -137,9 +148,10 @@ void removeStaleTemporaryItems()
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         struct stat st;
-        // The installer's folders belong to a script that may still run in
-        // a terminal, and keep its log for the user: never ours to remove.
-        if (!name.startsWith("Velmora-") || name.startsWith("Velmora-Install-") || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+        // Only the names made here: a user's own "Velmora-Notes" is no
+        // leftover, nor are the installer's folders, which belong to a script
+        // that may still run in a terminal and keep its log for the user.
+        if (!isTemporaryName(name) || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
             || st.st_uid != user)
             continue;
         const QByteArray path = folder + '/' + name;

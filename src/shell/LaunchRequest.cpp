@@ -12,6 +12,23 @@ namespace {
 const QString screenshotFlag = QStringLiteral("--render-screenshots");
 const QString appearanceFlag = QStringLiteral("--appearance");
 
+// Qt's own options, read by QApplication itself: known here, never files.
+bool isToolkitOption(const QString &argument, bool *takesValue)
+{
+    static const QStringList withValue{
+        QStringLiteral("-platform"),       QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),         QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),   QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-display"),        QStringLiteral("-geometry"),           QStringLiteral("-session"),
+        QStringLiteral("-qmljsdebugger")};
+    static const QStringList alone{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                   QStringLiteral("-nograb"), QStringLiteral("-dograb"), QStringLiteral("-sync")};
+    // Qt takes each with one dash or two.
+    const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
+    *takesValue = withValue.contains(name);
+    return *takesValue || alone.contains(name);
+}
+
 // "scheme:" followed by "//": a URL rather than a path with a colon in it.
 bool looksLikeUrl(const QString &argument)
 {
@@ -21,6 +38,19 @@ bool looksLikeUrl(const QString &argument)
 }
 
 } // namespace
+
+QString LaunchRequest::usage(const QString &program)
+{
+    return QStringLiteral("Usage: %1 [OPTION]... [--] [FILE]...\n"
+                          "Convert files on this computer; the files given are added to the queue.\n"
+                          "\n"
+                          "  --render-screenshots FOLDER  render the window's screenshots into FOLDER and quit\n"
+                          "  --appearance light|dark      the appearance of the screenshots (dark by default)\n"
+                          "  -h, --help                   show this help and quit\n"
+                          "  -v, --version                show the version and quit\n"
+                          "  --                           every later argument is a file, even one starting with '-'\n")
+        .arg(program);
+}
 
 std::optional<QString> LaunchRequest::value(const QStringList &arguments, const QString &flag)
 {
@@ -55,8 +85,21 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
                 ++i;  // its value is no file
                 continue;
             }
-            if (argument.startsWith(u'-'))
+            if (argument.startsWith(u'-')) {
+                bool takesValue = false;
+                if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+                    if (request.mode == Mode::run)
+                        request.mode = Mode::help;
+                } else if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+                    if (request.mode == Mode::run)
+                        request.mode = Mode::version;
+                } else if (isToolkitOption(argument, &takesValue)) {
+                    i += takesValue ? 1 : 0;
+                } else if (!request.unknownOption) {
+                    request.unknownOption = argument;
+                }
                 continue;
+            }
             if (looksLikeUrl(argument) || argument.startsWith(QLatin1String("file:"))) {
                 named.push_back({i, true});
                 continue;

@@ -7,21 +7,31 @@
 #include <optional>
 
 // What the command line asks of this launch: files to queue (given by the
-// desktop's "Open With", a file manager or a terminal) and the screenshot
-// mode with its appearance.
+// desktop's "Open With", a file manager or a terminal), the screenshot
+// mode with its appearance, or only the usage or the version printed.
 struct LaunchRequest {
+    enum class Mode {
+        run,      // the window (or the screenshots)
+        help,     // "--help", "-h": the usage on standard output
+        version,  // "--version", "-v": the version on standard output
+    };
+    Mode mode = Mode::run;
+    // The first option this program does not know, as given ("--x"); the
+    // launch then ends with a line that names it, before any window.
+    std::optional<QString> unknownOption;
     // The folder after "--render-screenshots", when it has one.
     std::optional<QString> screenshotFolder;
     // "--appearance light" (only read together with a screenshot folder).
     bool lightAppearance = false;
     // File URLs, in the order given. Paths are made absolute against the
     // working directory; "file:" URLs are kept; URLs of any other scheme
-    // ("https://…") and unknown options are dropped. After "--" every
-    // argument is a path.
+    // ("https://…") are dropped. After "--" every argument is a path.
     QList<QUrl> files;
 
     // `arguments` starts with the program, as QCoreApplication::arguments().
     static LaunchRequest parse(const QStringList &arguments, const QString &workingDirectory);
+    // The text "--help" prints for the program called `program`.
+    static QString usage(const QString &program);
     // The argument after the first one equal to `flag`; none when the flag is
     // missing or last.
     static std::optional<QString> value(const QStringList &arguments, const QString &flag);

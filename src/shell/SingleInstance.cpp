@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,25 @@ bool peerIsThisUser(const QLocalSocket &socket)
     return credentials.uid == getuid();
 }
 
+// Whether `path` is a folder only this user can enter: made with mode 0700
+// when missing; one already there counts only when it is a folder of this
+// user (not a link to one), and its mode is then narrowed to 0700. A folder
+// that someone else made first is never used.
+bool makePrivateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int folder = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    struct stat status {};
+    const bool mine = ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid()
+        && ((status.st_mode & 077) == 0 || ::fchmod(folder, 0700) == 0);
+    ::close(folder);
+    return mine;
+}
+
 } // namespace
 
 QString SingleInstance::defaultServerName()
@@ -42,7 +65,18 @@ QString SingleInstance::defaultServerName()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
         return QDir(runtime).filePath(QStringLiteral("velmora.socket"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-%1.socket").arg(getuid()));
+    // Without a runtime folder: a folder of this user's own in the shared
+    // temporary folder, so no one else can put a socket where ours belongs;
+    // when another user holds that name, the user's cache folder.
+    const QString socketName = QStringLiteral("velmora.socket");
+    const QString temporary = QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-%1").arg(::getuid()));
+    if (makePrivateFolder(temporary))
+        return QDir(temporary).filePath(socketName);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(cache);
+    const QString own = QDir(cache).filePath(QStringLiteral("Velmora"));
+    makePrivateFolder(own);
+    return QDir(own).filePath(socketName);
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)

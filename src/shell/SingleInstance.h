@@ -15,8 +15,10 @@ class QLocalSocket;
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    // The socket of this user: velmora.socket in $XDG_RUNTIME_DIR, else a
-    // name with the user id in the temporary folder.
+    // The socket of this user: velmora.socket in $XDG_RUNTIME_DIR, else in
+    // a folder of this user's own (mode 0700, made here) named with the user
+    // id in the temporary folder, else in Velmora's folder of the user's
+    // cache.
     static QString defaultServerName();
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject *parent = nullptr);

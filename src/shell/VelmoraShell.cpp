@@ -92,6 +92,15 @@ void VelmoraShell::activate()
     m_window->activateWindow();
 }
 
+void VelmoraShell::terminate()
+{
+    m_terminating = true;
+    m_model->shutdown();
+    // exit() rather than quit(): quit() first closes the windows, which asks
+    // about a running install; exit() also ends a question's own loop.
+    QCoreApplication::exit(0);
+}
+
 void VelmoraShell::waitForFirstPicture()
 {
     m_firstScanWaits = true;
@@ -122,7 +131,8 @@ bool VelmoraShell::eventFilter(QObject *watched, QEvent *event)
     }
     // Closing the main window quits, whatever sheet or panel is open, unless
     // the user keeps it open for an install that would not survive the quit.
-    if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_model->mayQuit()) {
+    if (watched == m_window.get() && event->type() == QEvent::Close && event->isAccepted() && !m_terminating
+        && !m_model->mayQuit()) {
         event->ignore();
         return true;
     }

@@ -40,6 +40,11 @@ public:
     void show();
     // Brings the window to the front.
     void activate();
+    // A termination signal (the session ends, a kill): the application ends
+    // without asking, also with the quit question open. A run or background
+    // install stops as Stop stops it, every child process group ends, and
+    // every event loop returns 0.
+    void terminate();
 
 signals:
     // The screenshot mode has written its pictures (or found no window).
@@ -63,4 +68,5 @@ private:
     bool m_shown = false;
     bool m_firstScanWaits = false;
     bool m_painted = false;
+    bool m_terminating = false;
 };

@@ -1,7 +1,10 @@
 // Velmora's entry. A launch while Velmora already runs hands its files to the
 // running instance and ends; otherwise the application starts with its
 // window, or, with "--render-screenshots FOLDER", renders its screenshots
-// and quits. Without a display it says so in one line.
+// and quits. Without a display it says so in one line. "--help" and
+// "--version" print and end, an unknown option ends with a line naming it,
+// all before any window.
+#include "app/AppInfo.h"
 #include "shell/LaunchRequest.h"
 #include "shell/PlatformStartGuard.h"
 #include "shell/QuitOnSignals.h"
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -24,11 +28,31 @@ QStringList argumentList(int argc, char **argv)
     return arguments;
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const LaunchRequest request = LaunchRequest::parse(argumentList(argc, argv), QDir::currentPath());
+    if (request.unknownOption) {
+        print(stderr, QStringLiteral("velmora: unknown option '%1'\n"
+                                     "Try 'velmora --help' for more information.\n")
+                          .arg(*request.unknownOption));
+        return 2;
+    }
+    if (request.mode == LaunchRequest::Mode::help) {
+        print(stdout, LaunchRequest::usage(QStringLiteral("velmora")));
+        return 0;
+    }
+    if (request.mode == LaunchRequest::Mode::version) {
+        print(stdout, QStringLiteral("velmora %1\n").arg(AppInfo::version()));
+        return 0;
+    }
     // The screenshot mode runs on its own, beside any running instance.
     if (!request.screenshotFolder) {
         QCoreApplication probe(argc, argv);
@@ -55,12 +79,13 @@ int main(int argc, char *argv[])
     Theme::apply(*application, appearance);
     QApplication::setWindowIcon(IconCache::applicationIcon());
 
-    // Ctrl+C and the end of the session quit in order, like the menu.
+    // Ctrl+C and the end of the session end the application in order, without
+    // the questions of the menu's quit.
     QuitOnSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitOnSignals::quitRequested, &*application, &QCoreApplication::quit);
 
     SingleInstance instance;
     VelmoraShell shell(request);
+    QObject::connect(&quitSignals, &QuitOnSignals::quitRequested, &shell, &VelmoraShell::terminate);
     if (!request.screenshotFolder && instance.listen())
         shell.acceptHandOvers(&instance);
     QObject::connect(&shell, &VelmoraShell::screenshotsFinished, &*application, &QCoreApplication::quit,

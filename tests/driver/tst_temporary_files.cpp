@@ -107,8 +107,9 @@ private slots:
     }
 
     // What a crashed run left in the temporary folder goes at the next start:
-    // this user's "Velmora-" items that nothing has changed for a day. Fresh
-    // ones, those still being written into and everything else stay, and a
+    // this user's "Velmora-<UUID>" items that nothing has changed for a day.
+    // Fresh ones, those still being written into and everything else stay (a
+    // user's own "Velmora-Notes" folder with a free lock beside it too), and a
     // link is removed without touching what it points to.
     void staleItemsAreRemoved()
     {
@@ -122,18 +123,25 @@ private slots:
             const timespec times[2] = {when, when};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
         };
-        writeFile(temp + "/Velmora-OLD/page/001.png", "x");
-        age(temp + "/Velmora-OLD/page/001.png", 2);
-        age(temp + "/Velmora-OLD/page", 2);
-        age(temp + "/Velmora-OLD", 2);
-        writeFile(temp + "/Velmora-OLD.png", "x");
-        age(temp + "/Velmora-OLD.png", 3);
+        // The names a run makes there.
+        const auto ours = [] { return "Velmora-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+        const QString old = ours(), oldFile = ours() + ".png", link = ours() + ".png", busy = ours(),
+                      fresh = ours() + ".pdf", iconset = ours() + ".iconset";
+        writeFile(temp + "/" + old + "/page/001.png", "x");
+        age(temp + "/" + old + "/page/001.png", 2);
+        age(temp + "/" + old + "/page", 2);
+        age(temp + "/" + old, 2);
+        writeFile(temp + "/" + oldFile, "x");
+        age(temp + "/" + oldFile, 3);
+        writeFile(temp + "/" + iconset + "/icon_16x16.png", "x");
+        age(temp + "/" + iconset + "/icon_16x16.png", 2);
+        age(temp + "/" + iconset, 2);
         QCOMPARE(::symlink(QFile::encodeName(outside.filePath("target.txt")).constData(),
-                           QFile::encodeName(temp + "/Velmora-LINK.png").constData()), 0);
-        age(temp + "/Velmora-LINK.png", 2);
-        writeFile(temp + "/Velmora-BUSY/out.mp4", "still written");
-        age(temp + "/Velmora-BUSY", 2);
-        writeFile(temp + "/Velmora-NEW.pdf", "x");
+                           QFile::encodeName(temp + "/" + link).constData()), 0);
+        age(temp + "/" + link, 2);
+        writeFile(temp + "/" + busy + "/out.mp4", "still written");
+        age(temp + "/" + busy, 2);
+        writeFile(temp + "/" + fresh, "x");
         writeFile(temp + "/Other-OLD.txt", "x");
         age(temp + "/Other-OLD.txt", 5);
         // An installer's folder stays, however old: its script may still run.
@@ -141,13 +149,22 @@ private slots:
         writeFile(temp + "/" + installer + "/install.log", "x");
         age(temp + "/" + installer + "/install.log", 3);
         age(temp + "/" + installer, 3);
-        QStringList expected = {"Other-OLD.txt", "Velmora-BUSY", "Velmora-NEW.pdf", installer};
+        // The user's own items whose names merely begin like ours.
+        writeFile(temp + "/Velmora-Notes/todo.txt", "buy milk");
+        age(temp + "/Velmora-Notes/todo.txt", 3);
+        age(temp + "/Velmora-Notes", 3);
+        writeFile(temp + "/Velmora-Notes.lock", "");
+        writeFile(temp + "/Velmora-Drafts.txt", "x");
+        age(temp + "/Velmora-Drafts.txt", 3);
+        QStringList expected = {"Other-OLD.txt", busy, fresh, installer, "Velmora-Notes", "Velmora-Notes.lock",
+                                "Velmora-Drafts.txt"};
         if (::geteuid() == 0) {
             // Someone else's item, as only an administrator can make it here.
-            writeFile(temp + "/Velmora-THEIRS.png", "x");
-            QCOMPARE(::chown(QFile::encodeName(temp + "/Velmora-THEIRS.png").constData(), 65534, 65534), 0);
-            age(temp + "/Velmora-THEIRS.png", 4);
-            expected << "Velmora-THEIRS.png";
+            const QString theirs = ours() + ".png";
+            writeFile(temp + "/" + theirs, "x");
+            QCOMPARE(::chown(QFile::encodeName(temp + "/" + theirs).constData(), 65534, 65534), 0);
+            age(temp + "/" + theirs, 4);
+            expected << theirs;
         }
 
         ConversionEngine::removeStaleTemporaryItems();
@@ -156,6 +173,7 @@ private slots:
                      .join(", "),
                  expected.join(", "));
         QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("KEEP"));
+        QCOMPARE(readFile(temp + "/Velmora-Notes/todo.txt"), QByteArray("buy milk"));
     }
 
     // A step's private folder is marked in use for as long as its owner

@@ -57,6 +57,50 @@ private slots:
         QCOMPARE(paths, files);
     }
 
+    void modeAndUnknownOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("unknown");  // empty: none
+        QTest::addColumn<QStringList>("files");
+
+        using Mode = LaunchRequest::Mode;
+        QTest::newRow("files only") << QStringList{"a.png"} << int(Mode::run) << QString() << QStringList{"/w/a.png"};
+        QTest::newRow("--help") << QStringList{"a.png", "--help"} << int(Mode::help) << QString()
+                                << QStringList{"/w/a.png"};
+        QTest::newRow("-h") << QStringList{"-h"} << int(Mode::help) << QString() << QStringList{};
+        QTest::newRow("--version") << QStringList{"--version"} << int(Mode::version) << QString() << QStringList{};
+        QTest::newRow("first of help and version") << QStringList{"-v", "--help"} << int(Mode::version) << QString()
+                                                   << QStringList{};
+        QTest::newRow("the first unknown is named")
+            << QStringList{"--verbose", "a.png", "-x"} << int(Mode::run) << "--verbose" << QStringList{"/w/a.png"};
+        QTest::newRow("a lone dash is unknown") << QStringList{"-"} << int(Mode::run) << "-" << QStringList{};
+        QTest::newRow("a value is no option") << QStringList{"--render-screenshots", "-out", "--appearance", "-dark"}
+                                              << int(Mode::run) << QString() << QStringList{};
+        QTest::newRow("after -- nothing is an option")
+            << QStringList{"--", "--help", "-x.png"} << int(Mode::run) << QString()
+            << QStringList{"/w/--help", "/w/-x.png"};
+        QTest::newRow("the toolkit's options and values")
+            << QStringList{"-platform", "offscreen", "--style", "Fusion", "-reverse", "a.png"} << int(Mode::run)
+            << QString() << QStringList{"/w/a.png"};
+    }
+
+    void modeAndUnknownOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        QFETCH(QString, unknown);
+        QFETCH(QStringList, files);
+        arguments.prepend(QStringLiteral("velmora"));
+        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/w"));
+        QCOMPARE(int(request.mode), mode);
+        QCOMPARE(request.unknownOption.value_or(QString()), unknown);
+        QStringList paths;
+        for (const QUrl &url : request.files)
+            paths.append(url.toLocalFile());
+        QCOMPARE(paths, files);
+    }
+
     void screenshotOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");

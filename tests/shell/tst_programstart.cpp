@@ -1,6 +1,6 @@
 // The program without a display: one line that says so and how to render the
 // screenshots instead, one with the windowing system's reason, no page about platform plugins, no crash. With one,
-// termination signals end it in order.
+// termination signals end it in order. "--help", "--version" and unknown options answer without any window.
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +48,59 @@ private slots:
                                        + QStringLiteral(" --render-screenshots FOLDER")));
         QVERIFY2(lines.last().startsWith(QStringLiteral("velmora: ")), qPrintable(lines.last()));
         QVERIFY2(lines.last().contains(reason), qPrintable(lines.last()));
+    }
+
+    void optionsAnswerWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("output");  // lines standard output starts with or contains
+        QTest::addColumn<QStringList>("errors");  // the lines of standard error, exactly
+
+        const QStringList usage{QStringLiteral("Usage: velmora [OPTION]... [--] [FILE]..."),
+                                QStringLiteral("  --render-screenshots FOLDER"), QStringLiteral("  --appearance light|dark"),
+                                QStringLiteral("  -h, --help")};
+        const QString hint = QStringLiteral("Try 'velmora --help' for more information.");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << usage << QStringList{};
+        QTest::newRow("-h among files") << QStringList{QStringLiteral("a.mp4"), QStringLiteral("-h")} << 0 << usage
+                                        << QStringList{};
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QStringList{QStringLiteral("velmora ")} << QStringList{};
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("clip.mp4"), QStringLiteral("--x")} << 2 << QStringList{}
+            << QStringList{QStringLiteral("velmora: unknown option '--x'"), hint};
+        QTest::newRow("unknown before help")
+            << QStringList{QStringLiteral("-q"), QStringLiteral("--help")} << 2 << QStringList{}
+            << QStringList{QStringLiteral("velmora: unknown option '-q'"), hint};
+    }
+
+    void optionsAnswerWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, output);
+        QFETCH(QStringList, errors);
+        QTemporaryDir runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // No display: a window it tried to open would end it with code 1.
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess velmora;
+        velmora.setProcessEnvironment(environment);
+        velmora.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora"), arguments);
+        QVERIFY(velmora.waitForFinished(60000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        const QString printed = QString::fromLocal8Bit(velmora.readAllStandardOutput());
+        const QStringList errorLines = QString::fromLocal8Bit(velmora.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(errorLines, errors);
+        QCOMPARE(velmora.exitCode(), exitCode);
+        if (output.isEmpty())
+            QCOMPARE(printed, QString());
+        else
+            QVERIFY2(printed.startsWith(output.first()), qPrintable(printed));
+        for (const QString &line : output)
+            QVERIFY2(printed.contains(line), qPrintable(line));
     }
 
     void endsInOrderOnTerminationSignals_data()

@@ -2,7 +2,9 @@
 // local socket instead of opening a second window.
 #include "shell/SingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <atomic>
 #include <thread>
@@ -50,6 +53,70 @@ private slots:
     void defaultNameIsInTheUsersRuntimeFolder()
     {
         QCOMPARE(SingleInstance::defaultServerName(), m_runtime.filePath(QStringLiteral("velmora.socket")));
+    }
+
+    // Without a runtime folder the socket lies in a folder only this user can
+    // enter: one that someone else made first, or a link, is never used.
+    void withoutARuntimeFolderTheSocketIsInAFolderOfTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("before");  // what the temporary folder holds at the folder's name
+        QTest::addColumn<bool>("inTemporary");  // else in the user's cache
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("the user's own, left open") << QStringLiteral("open folder") << true;
+        QTest::newRow("another user's folder") << QStringLiteral("foreign folder") << false;
+        QTest::newRow("a link to a folder") << QStringLiteral("link") << false;
+        QTest::newRow("a file") << QStringLiteral("file") << false;
+    }
+
+    void withoutARuntimeFolderTheSocketIsInAFolderOfTheUsersOwn()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, inTemporary);
+        QTemporaryDir temporary;
+        QTemporaryDir cache;
+        QTemporaryDir elsewhere;
+        const QString named = temporary.filePath(QStringLiteral("velmora-%1").arg(::getuid()));
+        const QByteArray native = QFile::encodeName(named);
+        if (before == QLatin1String("open folder") || before == QLatin1String("foreign folder")) {
+            QCOMPARE(::mkdir(native.constData(), 0777), 0);
+            QCOMPARE(::chmod(native.constData(), 0777), 0);
+            if (before == QLatin1String("foreign folder") && ::chown(native.constData(), 65534, 65534) != 0)
+                QSKIP("making a folder of another user needs root");
+        } else if (before == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), named));
+        } else if (before == QLatin1String("file")) {
+            QFile file(named);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
+            cacheHome.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", cacheHome);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+        const QString name = SingleInstance::defaultServerName();
+        const QString folder = QFileInfo(name).path();
+        QCOMPARE(folder, inTemporary ? named : cache.filePath(QStringLiteral("Velmora")));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::getuid());
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+
+        // Two launches there find each other.
+        SingleInstance running(name);
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        QVERIFY(handOverFromAnotherThread(SingleInstance::defaultServerName(), {QUrl::fromLocalFile("/data/a.mp4")}));
+        QTRY_COMPARE(received.size(), 1);
     }
 
     void nothingRunsNothingIsHandedOver()

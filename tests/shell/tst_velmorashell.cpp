@@ -4,6 +4,7 @@
 // on the command line or by a later launch.
 #include "shell/EnginePromptSheet.h"
 #include "shell/FileOpenDelegate.h"
+#include "shell/QuitOnSignals.h"
 #include "shell/ScreenshotMode.h"
 #include "shell/SingleInstance.h"
 #include "shell/VelmoraShell.h"
@@ -24,6 +25,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -190,6 +195,78 @@ private slots:
         release->store(true);
         QVERIFY(finished.wait(60000));
         QCOMPARE(shell.model()->installSucceeded(), std::optional<bool>(true));
+    }
+
+    // A termination signal during a background install ends the application
+    // without asking, also while the quit question is open: the install's
+    // process stops, every event loop returns 0.
+    void terminationSignalEndsABackgroundInstall_data()
+    {
+        QTest::addColumn<bool>("questionOpen");
+        QTest::newRow("install running") << false;
+        QTest::newRow("quit question open") << true;
+    }
+
+    void terminationSignalEndsABackgroundInstall()
+    {
+        QFETCH(bool, questionOpen);
+        ModelFixture fixture(m_settingsFile);
+        AppSettingsStore(m_settingsFile).setWelcomeShown(true);
+        fixture.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"ffmpeg"});
+        QTemporaryDir folder;
+        const QString pidFile = folder.filePath(QStringLiteral("install.pid"));
+        ModelDependencies deps = fixture.dependencies();
+        // The install is a real process that would run for ten minutes.
+        const auto scripted = deps.runCommand;
+        const auto real = ModelDependencies::standard().runCommand;
+        const QString loginShell = deps.loginShell;
+        deps.runCommand = [=](const QString &executable, const QStringList &arguments, std::optional<double> timeout,
+                              ModelDependencies::LineCallback out, ModelDependencies::LineCallback err,
+                              std::stop_token stop) {
+            if (executable != loginShell || arguments.value(0) != QLatin1String("-lc"))
+                return scripted(executable, arguments, timeout, std::move(out), std::move(err), stop);
+            const QString script = QStringLiteral("echo $$ > '%1.new' && mv '%1.new' '%1' && exec sleep 600").arg(pidFile);
+            return real(executable, {QStringLiteral("-lc"), script}, timeout, std::move(out), std::move(err), stop);
+        };
+        // The quit question waits in a loop of its own for an answer, as a
+        // message box does.
+        deps.interaction.runAlert = [world = fixture.world.get()](const AlertRequest &alert) {
+            world->alerts.append(alert);
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            QEventLoop question;
+            question.exec();
+            return -1;
+        };
+
+        VelmoraShell shell(launch({}), deps);
+        QuitOnSignals quitSignals;
+        QVERIFY(quitSignals.isActive());
+        connect(&quitSignals, &QuitOnSignals::quitRequested, &shell, &VelmoraShell::terminate);
+        QSignalSpy scanned(shell.model(), &ConverterViewModel::engineScanFinished);
+        shell.show();
+        QVERIFY(scanned.wait(20000));
+        shell.model()->installEngines({*shell.model()->status(QStringLiteral("ffmpeg"))});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 30000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t install = pid_t(file.readAll().trimmed().toLongLong());
+        QVERIFY(install > 0);
+
+        // The application's own event loop, as main() runs it.
+        if (questionOpen)
+            QTimer::singleShot(0, shell.window(), [&shell] { shell.window()->close(); });
+        else
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        // Only a failure waits this long.
+        QTimer failure;
+        failure.setSingleShot(true);
+        connect(&failure, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        failure.start(120000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(fixture.world->alerts.size(), questionOpen ? 1 : 0);
+        // The install's process is gone, not left to finish on its own.
+        QCOMPARE(::kill(install, 0), -1);
+        QCOMPARE(errno, ESRCH);
     }
 
     void menusHoldEveryCommand()

@@ -245,6 +245,31 @@ int main(int argc, char **argv)
         sheet.refreshNow();
         QCoreApplication::processEvents();
         sheet.grab().save(QDir(folder).filePath(QStringLiteral("installing-unopened-%1.png").arg(look)));
+
+        // A terminal that has ended and whose window has not opened yet.
+        ModelFixture slow(settings.filePath(QStringLiteral("waiting.ini")));
+        slow.world->statuses = ModelFixture::withMissing(ModelFixture::readyStatuses(), {"soffice"});
+        slow.world->alertAnswer = 0;
+        ModelDependencies waitingDeps = slow.dependencies();
+        waitingDeps.launchTerminal = [](const QStringList &, const QString &) {
+            return TerminalLaunch{QStringLiteral("gnome-terminal"), {}, [] { return std::optional<int>(0); }};
+        };
+        ConverterViewModel waiting(std::move(waitingDeps));
+        QSignalSpy waitingScanned(&waiting, &ConverterViewModel::engineScanFinished);
+        if (!waiting.hasScannedEngines())
+            waitingScanned.wait(20000);
+        waiting.installEngines(waiting.actionableToolStatuses());
+        if (!QTest::qWaitFor(
+                [&waiting] { return waiting.installStatusMessage() == QStringLiteral("Waiting for the terminal…"); },
+                20000))
+            std::fprintf(stderr, "sheet-gallery: the install never waited for its terminal\n");
+        InstallingSheet waitingSheet(&waiting);
+        waitingSheet.show();
+        QCoreApplication::processEvents();
+        waitingSheet.refreshNow();
+        QCoreApplication::processEvents();
+        waitingSheet.grab().save(QDir(folder).filePath(QStringLiteral("installing-waiting-%1.png").arg(look)));
+        waiting.shutdown();
     }
     return 0;
 }

@@ -237,6 +237,39 @@ private slots:
         QVERIFY(field);
         const int needed = field->fontMetrics().horizontalAdvance(QStringLiteral("Search formats"));
         QVERIFY2(field->width() >= needed, qPrintable(QStringLiteral("%1 of %2").arg(field->width()).arg(needed)));
+        // The whole placeholder, not elided: the line edit draws it inside
+        // its text margins and two pixels on either side.
+        const QMargins margins = field->textMargins();
+        const int room = field->contentsRect().width() - margins.left() - margins.right() - 4;
+        QCOMPARE(field->fontMetrics().elidedText(field->placeholderText(), Qt::ElideRight, room),
+                 field->placeholderText());
+        QVERIFY(inSight(field) == field->rect());
+    }
+
+    // The sidebar's buttons at its foot are in sight as the window opens,
+    // without scrolling anything.
+    void sidebarFootInSight_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"engineSetupButton", "rescanEnginesButton", "coverageButton", "settingsButton",
+                                 "legalButton"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void sidebarFootInSight()
+    {
+        QFETCH(QString, name);
+        FilledWindow filled;
+        auto *sidebar = filled.window->findChild<QWidget *>(QStringLiteral("sidebar"));
+        QVERIFY(sidebar);
+        auto *button = sidebar->findChild<QAbstractButton *>(name);
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY2(inSight(button) == button->rect(),
+                 qPrintable(QStringLiteral("%1 in sight of %2 at %3")
+                                .arg(inSight(button).height())
+                                .arg(button->height())
+                                .arg(button->mapTo(filled.window.get(), QPoint()).y())));
     }
 
     // The sidebar's word-wrapped notes have the height their text needs and

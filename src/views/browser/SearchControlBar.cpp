@@ -8,6 +8,7 @@
 #include "views/kit/ThemedIcon.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,7 +80,9 @@ SearchControlBar::SearchControlBar(ConverterViewModel *model, QWidget *parent)
 
 // The picker keeps its width where the search box still has room for its
 // placeholder; in a narrow window (large text, a small screen) it gives up
-// room down to what its titles need, so the box is not left a sliver.
+// room down to what its titles need, so the box is not left a sliver. Where
+// even that leaves the box too short for its placeholder, the picker goes
+// below the box, across the bar's width.
 void SearchControlBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -87,10 +90,19 @@ void SearchControlBar::resizeEvent(QResizeEvent *event)
     // The line edit keeps a few pixels of its own around the text.
     const int boxNeeds = margins.left() + margins.right() + symbolSize + m_box->layout()->spacing()
                          + m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 8;
-    const int width = std::clamp(this->width() - barSpacing - boxNeeds, std::min(m_kind->fittingWidth(), pickerWidth),
-                                 pickerWidth);
-    if (width != m_kind->minimumWidth())
-        m_kind->setFixedWidth(width);
+    const int fitting = std::min(m_kind->fittingWidth(), pickerWidth);
+    const int beside = this->width() - barSpacing - boxNeeds;
+    const bool stacked = beside < fitting;
+    auto *layout = static_cast<QBoxLayout *>(this->layout());
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (layout->direction() != direction)
+        layout->setDirection(direction);
+    const int least = stacked ? fitting : std::clamp(beside, fitting, pickerWidth);
+    const int most = stacked ? QWIDGETSIZE_MAX : least;
+    if (m_kind->minimumWidth() != least || m_kind->maximumWidth() != most) {
+        m_kind->setMinimumWidth(least);
+        m_kind->setMaximumWidth(most);
+    }
 }
 
 void SearchControlBar::refresh()

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
     : QWidget(parent),
       m_model(model),
@@ -40,6 +42,7 @@ CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
     m_list->setSpacing(2);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short list scrolls by wheel and keys; a bar would squeeze its rows.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMouseTracking(true);
@@ -50,7 +53,7 @@ CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     m_list->setPalette(clear);
     fitListToRows();
-    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(m_list, &QListView::clicked, this, &CategorySidebar::categoryChosen);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -78,8 +81,10 @@ CategorySidebar::CategorySidebar(ConverterViewModel *model, QWidget *parent)
     layout->setSpacing(12);
     layout->addWidget(m_brand);
     layout->addWidget(m_readiness);
-    layout->addWidget(m_list);
-    layout->addStretch(1);
+    // The list takes the height its rows need first; what is left goes to
+    // the gap above the engines.
+    layout->addWidget(m_list, 1);
+    layout->addStretch(0);
     layout->addSpacing(0);
     layout->addWidget(m_engines);
     layout->addLayout(bottom);
@@ -95,13 +100,18 @@ void CategorySidebar::categoryChosen(const QModelIndex &index)
     m_model->setSelectedCategory(ConversionCategory(index.data(CategoryListModel::CategoryRole).toInt()));
 }
 
-// Every category shows without scrolling. QListView keeps its spacing on both
-// sides of each row; the row height follows the theme's fonts, which can
-// change after the sidebar is built.
+// Every category shows without scrolling where the sidebar has the height;
+// in a short window the list gives up rows (down to a few, then it scrolls)
+// before the engines and the buttons below it leave the window. QListView
+// keeps its spacing on both sides of each row; the row height follows the
+// theme's fonts, which can change after the sidebar is built.
 void CategorySidebar::fitListToRows()
 {
     const int spacing = m_list->spacing();
-    m_list->setFixedHeight(int(m_stats.size()) * (CategoryRowDelegate::rowHeight() + 2 * spacing) + 2 * spacing);
+    const int row = CategoryRowDelegate::rowHeight() + 2 * spacing;
+    const int rows = int(m_stats.size());
+    m_list->setMaximumHeight(rows * row + 2 * spacing);
+    m_list->setMinimumHeight(std::min(rows, shortestRows) * row + 2 * spacing);
 }
 
 void CategorySidebar::changeEvent(QEvent *event)

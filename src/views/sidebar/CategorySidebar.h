@@ -30,6 +30,8 @@ protected:
 private:
     void categoryChosen(const QModelIndex &index);
     void fitListToRows();
+    // The fewest category rows the list shows in a short window.
+    static constexpr int shortestRows = 3;
 
     ConverterViewModel *m_model;
     BrandHeader *m_brand;
