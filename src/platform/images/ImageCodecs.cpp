@@ -6,6 +6,7 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconContainer.h"
 #include "platform/images/IconPicture.h"
+#include "platform/images/JpegScans.h"
 #include "platform/images/PdfImageWriter.h"
 #include "platform/images/PdfRawReaders.h"
 #include "platform/images/PictureChecks.h"
@@ -141,6 +142,8 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         fail(error, QStringLiteral("The JPEG file is truncated."));
         return {};
     }
+    if (format == "jpeg" && !JpegScans::fileWithinLimit(path, error))
+        return {};
     const bool multi = all && (format == "ico" || format == "icns" || format == "tiff" || format == "tif");
     const int count = multi ? reader.imageCount() : 1;
     if (count <= 1) {
