@@ -274,7 +274,7 @@ QImage readLargestPage(QImageReader &reader, int manyPictures, QString *error)
     return {};
 }
 
-QList<QImage> read(const QString &path, bool all, QString *error)
+QList<QImage> read(const QString &path, bool all, QString *error, QString *note = nullptr)
 {
     Kind kind = Kind::Qt;
     QByteArray qtFormat;
@@ -285,7 +285,7 @@ QList<QImage> read(const QString &path, bool all, QString *error)
     case Kind::Qt:
         return readWithQt(path, qtFormat, all, error);
     case Kind::Pdf:
-        image = PdfRawReaders::readPdfFirstPage(path, maxPixels, error);
+        image = PdfRawReaders::readPdfFirstPage(path, maxPixels, error, note);
         break;
     case Kind::Psd:
         image = PsdReader::read(path, maxPixels, error);
@@ -442,14 +442,16 @@ QImage readImage(const QString &path, QString *error)
     return pictures.isEmpty() ? QImage() : pictures.first();
 }
 
-QImage readLargestImage(const QString &path, QString *error, int manyPictures)
+QImage readLargestImage(const QString &path, QString *error, int manyPictures, QString *note)
 {
     Kind kind = Kind::Qt;
     QByteArray qtFormat;
     if (!classify(path, &kind, error, &qtFormat))
         return {};
-    if (kind != Kind::Qt)
-        return readImage(path, error);
+    if (kind != Kind::Qt) {
+        const QList<QImage> pictures = read(path, false, error, note);
+        return pictures.isEmpty() ? QImage() : pictures.first();
+    }
     configureQtReaders();
     QImageReader reader(path, qtFormat);
     reader.setAutoDetectImageFormat(false);
