@@ -242,6 +242,28 @@ CommandResult withUserNames(CommandResult result, const std::function<QString(co
     return result;
 }
 
+std::optional<QString> damageWarning(const QString &toolID, const CommandResult &result)
+{
+    if (!isImageMagick(toolID))
+        return std::nullopt;
+    static const QRegularExpression damage(
+        QStringLiteral("premature end|corrupt|truncat|not enough image data|insufficient image data|unexpected end"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The file's name in quotes and the report's tag at the end of a line.
+    static const QRegularExpression tail(QStringLiteral(R"((?: `[^`]*')?(?: @ \w+/\S*)?$)"));
+    const QStringList lines = saidLines(withoutProgramNames(toolID, result));
+    const QList<bool> warnings = imageMagickWarnings(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!warnings[i])
+            continue;
+        QString text = withoutRaiser(lines[i]).toString();
+        text.remove(tail);
+        if (text.contains(damage))
+            return text.trimmed();
+    }
+    return std::nullopt;
+}
+
 QString missingToolHint()
 {
     return QStringLiteral("Install it from Engine Setup or set its path in Preferences.");

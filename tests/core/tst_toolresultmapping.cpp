@@ -124,6 +124,38 @@ private slots:
         }
     }
 
+    // What a successful ImageMagick run said of a damaged source, without
+    // the program's and the file's names; nothing of a harmless warning.
+    void damageWarnings_data()
+    {
+        QTest::addColumn<QString>("toolID");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning");
+        const QString im = "convert-im6.q16: ";
+        QTest::newRow("cut JPEG, echoed and reported")
+            << "magick"
+            << im + "Premature end of JPEG file `/home/me/cut.jpg' [JPEGWarningHandler]\n" + im
+                   + "Premature end of JPEG file `/home/me/cut.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
+            << "Premature end of JPEG file";
+        QTest::newRow("corrupt data, reported only")
+            << "magick"
+            << im + "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9 `a.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
+            << "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9";
+        QTest::newRow("a harmless warning")
+            << "magick" << im + "iCCP: known incorrect sRGB profile `a.png' [MagickPNGWarningHandler]" << "";
+        QTest::newRow("damage that was an error") << "magick" << im + "Not enough image data `a.png' [MagickPNGErrorHandler]"
+                                                  << "";
+        QTest::newRow("another tool") << "ffmpeg" << "Premature end of JPEG file" << "";
+    }
+    void damageWarnings()
+    {
+        QFETCH(QString, toolID);
+        QFETCH(QString, error);
+        QFETCH(QString, warning);
+        QCOMPARE(ToolResultMapping::damageWarning(toolID, CommandResult{0, QString(), error, false}).value_or(QString()),
+                 warning);
+    }
+
     // The private names in what an engine said are put back before its
     // detail is cut to size, and the line that names the cause stays.
     void namesBeforeTheCut_data()

@@ -359,6 +359,48 @@ private slots:
         }
     }
 
+    // A picture made from a source that looks damaged converts, and the log
+    // says the result may be incomplete, in the line the file's row shows;
+    // the whole photo converts without it.
+    void damagedSourcesSaySo_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("target");
+        for (const QString target : {"webp", "png"}) {
+            QTest::newRow(qPrintable("cut after its headers to " + target)) << true << target;
+            QTest::newRow(qPrintable("whole to " + target)) << false << target;
+        }
+    }
+    void damagedSourcesSaySo()
+    {
+        QFETCH(bool, cut);
+        QFETCH(QString, target);
+        const QByteArray jpeg = noisyJpeg();
+        // Its headers and a few hundred bytes of the picture's data.
+        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+        QVERIFY(scan > 0);
+        const QString folder = m_root.filePath(QStringLiteral("damaged ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir(folder).filePath("photo.jpg");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cut ? jpeg.left(scan + 300) : jpeg);
+        file.close();
+        QStringList log;
+        try {
+            convert(input, directConversion("jpg", target, "image"), std::nullopt, m_tools, {},
+                    [&log](const QString &line) { log.append(line); }, {});
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        const QStringList warnings = log.filter(QRegularExpression("^Warning: "));
+        if (cut)
+            QCOMPARE(warnings, QStringList{"Warning: The source looks damaged: the result may be incomplete "
+                                           "(Premature end of JPEG file)."});
+        else
+            QCOMPARE(warnings, QStringList());
+    }
+
     // Honest animated GIFs whose frames, laid out, take more than a
     // gigabyte: a screen recording and a large picture of a few frames.
     void largeAnimationsConvert_data()
