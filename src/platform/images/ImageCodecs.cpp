@@ -98,18 +98,6 @@ bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFor
     return true;
 }
 
-// A complete JPEG ends with the end-of-image marker (some writers append a
-// little data after it, so the tail is searched).
-bool hasJpegEnd(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 tail = std::min<qint64>(file.size(), 65536);
-    file.seek(file.size() - tail);
-    return file.read(tail).contains("\xFF\xD9");
-}
-
 // Reads the picture the reader stands at, after checking its declared size.
 QImage readCurrent(QImageReader &reader, QString *error)
 {
@@ -137,13 +125,20 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         return {};
     }
     const QByteArray format = reader.format();
-    if (format == "jpeg" && !hasJpegEnd(path)) {
-        // The JPEG decoder would fill a cut-off file with grey: refuse it.
-        fail(error, QStringLiteral("The JPEG file is truncated."));
-        return {};
+    if (format == "jpeg") {
+        // Its markers are walked first: a file of too many scans would cost
+        // minutes, and the decoder would fill a cut-off one with grey (an end
+        // marker inside it, as a thumbnail's, does not end the picture).
+        const JpegScans::Outline outline = JpegScans::outlineOfFile(path);
+        if (outline.scans > JpegScans::maxScans) {
+            fail(error, JpegScans::refusal());
+            return {};
+        }
+        if (!outline.complete) {
+            fail(error, QStringLiteral("The JPEG file is truncated."));
+            return {};
+        }
     }
-    if (format == "jpeg" && !JpegScans::fileWithinLimit(path, error))
-        return {};
     const bool multi = all && (format == "ico" || format == "icns" || format == "tiff" || format == "tif");
     const int count = multi ? reader.imageCount() : 1;
     if (count <= 1) {

@@ -14,52 +14,69 @@ bool isRestart(uchar marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 } // namespace
 
-int count(QByteArrayView bytes, int stopAfter)
+Outline outline(QByteArrayView bytes, int stopAfter)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype size = bytes.size();
+    Outline found;
     if (size < 2 || data[0] != 0xFF || data[1] != startOfImage)
-        return 0;
-    int scans = 0;
+        return found;
+    // The next marker from `at`: 0xFF followed by a byte other than a
+    // stuffed zero, a restart or another 0xFF; its position, or -1.
+    const auto nextMarker = [&](qsizetype at, bool inScan) -> qsizetype {
+        for (;;) {
+            const void *hit = at < size ? std::memchr(data + at, 0xFF, size_t(size - at)) : nullptr;
+            if (!hit)
+                return -1;
+            at = static_cast<const uchar *>(hit) - data;
+            if (at + 1 >= size)
+                return -1;
+            const uchar next = data[at + 1];
+            if (next == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (next == 0x00 || (inScan && isRestart(next))) {
+                at += 2;
+                continue;
+            }
+            return at;
+        }
+    };
     qsizetype at = 2;
-    while (at + 1 < size) {
-        if (data[at] != 0xFF)
-            return scans;
-        while (at + 1 < size && data[at + 1] == 0xFF) // fill bytes
-            ++at;
-        if (at + 1 >= size)
-            return scans;
+    while ((at = nextMarker(at, false)) >= 0) {
         const uchar marker = data[at + 1];
         at += 2;
-        if (marker == endOfImage)
-            return scans;
+        if (marker == endOfImage) {
+            found.complete = true;
+            return found;
+        }
         if (isRestart(marker) || marker == temporary || marker == startOfImage)
             continue;
         if (at + 2 > size)
-            return scans;
+            return found;
         at += (qsizetype(data[at]) << 8) | data[at + 1];
+        if (at > size)
+            return found;
         if (marker != startOfScan)
             continue;
-        if (++scans > stopAfter)
-            return scans;
-        // The entropy-coded data runs to the next marker other than a
-        // stuffed zero or a restart.
-        for (;;) {
-            const void *found = at < size ? std::memchr(data + at, 0xFF, size_t(size - at)) : nullptr;
-            if (!found)
-                return scans;
-            at = static_cast<const uchar *>(found) - data;
-            if (at + 1 >= size)
-                return scans;
-            const uchar next = data[at + 1];
-            if (next == 0x00 || isRestart(next) || next == 0xFF) {
-                at += next == 0xFF ? 1 : 2;
-                continue;
-            }
-            break;
-        }
+        if (++found.scans > stopAfter)
+            return found;
+        // The entropy-coded data runs to the next marker.
+        if ((at = nextMarker(at, true)) < 0)
+            return found;
     }
-    return scans;
+    return found;
+}
+
+QString refusal()
+{
+    return QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.").arg(maxScans);
+}
+
+int count(QByteArrayView bytes, int stopAfter)
+{
+    return outline(bytes, stopAfter).scans;
 }
 
 bool withinLimit(QByteArrayView bytes, QString *error)
@@ -67,20 +84,27 @@ bool withinLimit(QByteArrayView bytes, QString *error)
     if (count(bytes, maxScans) <= maxScans)
         return true;
     if (error)
-        *error = QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.")
-                     .arg(maxScans);
+        *error = refusal();
     return false;
+}
+
+Outline outlineOfFile(const QString &path, int stopAfter)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return {};
+    if (const uchar *mapped = file.map(0, file.size()))
+        return outline(QByteArrayView(mapped, file.size()), stopAfter);
+    return outline(file.readAll(), stopAfter);
 }
 
 bool fileWithinLimit(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    if (outlineOfFile(path, maxScans).scans <= maxScans)
         return true;
-    const uchar *mapped = file.map(0, file.size());
-    if (mapped)
-        return withinLimit(QByteArrayView(mapped, file.size()), error);
-    return withinLimit(file.readAll(), error);
+    if (error)
+        *error = refusal();
+    return false;
 }
 
 } // namespace JpegScans
