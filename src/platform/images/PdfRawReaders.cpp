@@ -31,7 +31,8 @@ QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error, Q
     const qint64 budget = std::min(maxPixels, pagePixelBudget);
     double scale = pdfDotsPerInch / 72.0;
     const double pixels = points.width() * points.height() * scale * scale;
-    if (pixels > double(budget)) {
+    const bool reduced = pixels > double(budget);
+    if (reduced) {
         scale *= std::sqrt(double(budget) / pixels);
         if (note)
             *note = QStringLiteral("The first page is %1 × %2 inches: it is drawn at %3 dots per inch instead of %4, "
@@ -42,7 +43,6 @@ QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error, Q
                         .arg(budget / 1'000'000);
     }
     // Rounded down when reduced, so that the picture stays within the budget.
-    const bool reduced = pixels > double(budget);
     const auto side = [&](double length) {
         return std::max(1, int(reduced ? std::floor(length * scale) : std::lround(length * scale)));
     };
