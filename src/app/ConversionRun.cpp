@@ -5,6 +5,7 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/MainThread.h"
+#include "core/ResultWarning.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -90,6 +91,7 @@ void ConversionRun::next()
 
 void ConversionRun::startJob(const Job &job)
 {
+    m_warning.clear();
     m_model.setState(QueueItemState::converting(), job.id);
     m_model.appendLog(QStringLiteral("[") + QString::number(m_index + 1) + QLatin1Char('/')
                       + QString::number(m_jobs.size()) + QStringLiteral("] ") + FileExtension::fileName(job.url));
@@ -108,8 +110,11 @@ void ConversionRun::startJob(const Job &job)
     const double denominator = m_denominator;
     LogCallback log = [guard, runID, index](const QString &line) {
         auto deliver = [guard, runID, index, line] {
-            if (guard && guard->m_run && guard->m_run->accepts(runID, index))
-                guard->appendLog(line);
+            if (!guard || !guard->m_run || !guard->m_run->accepts(runID, index))
+                return;
+            guard->appendLog(line);
+            if (const std::optional<QString> warning = ResultWarning::fromLogLine(line))
+                guard->m_run->m_warning = *warning;
         };
         if (MainThread::isMainThread())
             deliver();
@@ -162,7 +167,7 @@ void ConversionRun::jobFinished(qsizetype index, const Outcome &outcome)
     const Job &job = m_jobs[m_index];
     switch (outcome.kind) {
     case Outcome::Kind::done:
-        m_model.setState(QueueItemState::done(QUrl::fromLocalFile(outcome.text)), job.id);
+        m_model.setState(QueueItemState::done(QUrl::fromLocalFile(outcome.text), m_warning), job.id);
         ++m_converted;
         m_model.setOverallProgress(double(m_index + 1) / m_denominator);
         break;

@@ -58,6 +58,7 @@ private:
     const double m_denominator;
 
     qsizetype m_index = 0;
+    QString m_warning;  // what the current file's log warned of its result
     bool m_inDriver = false;
     bool m_finished = false;
     bool m_shutDown = false;

@@ -7,7 +7,10 @@ size_t qHash(const QueueItemState &state, size_t seed)
     QtPrivate::QHashCombine combine;
     seed = combine(seed, static_cast<int>(state.kind()));
     switch (state.kind()) {
-    case QueueItemState::Kind::done: seed = combine(seed, state.output()); break;
+    case QueueItemState::Kind::done:
+        seed = combine(seed, state.output());
+        seed = combine(seed, state.message());
+        break;
     case QueueItemState::Kind::failed:
     case QueueItemState::Kind::skipped: seed = combine(seed, state.message()); break;
     default: break;

@@ -11,8 +11,12 @@ public:
     QueueItemState() = default;
     static QueueItemState waiting() { return QueueItemState(Kind::waiting); }
     static QueueItemState converting() { return QueueItemState(Kind::converting); }
-    // Converted; `output` is the file written.
-    static QueueItemState done(const QUrl &output) { return QueueItemState(Kind::done, output); }
+    // Converted; `output` is the file written, `warning` what the row says
+    // of it when it may be incomplete (made from a damaged source).
+    static QueueItemState done(const QUrl &output, const QString &warning = {})
+    {
+        return QueueItemState(Kind::done, output, warning);
+    }
     // Tried and failed; the message is what the row shows.
     static QueueItemState failed(const QString &message) { return QueueItemState(Kind::failed, {}, message); }
     // Not tried (no conversion for the file); the message says why.
@@ -22,7 +26,8 @@ public:
     Kind kind() const { return m_kind; }
     // The output file of a `done` state; empty otherwise.
     const QUrl &output() const { return m_output; }
-    // The message of a `failed` or `skipped` state; empty otherwise.
+    // The message of a `failed` or `skipped` state, the warning of a `done`
+    // one; empty otherwise.
     const QString &message() const { return m_message; }
 
     bool operator==(const QueueItemState &) const = default;

@@ -108,7 +108,7 @@ void runNamedStep(const QString &from, const QString &to, const QString &input, 
     if (context.log)
         context.log = [log = context.log, names](const QString &line) { log(names.apply(line)); };
     const auto rename = [&names](const QString &text) { return names.apply(text); };
-    context.userNames = [names](const QString &text) { return names.apply(text); };
+    context.userNames = [names](const QString &text) { return names.forMessage(text); };
     try {
         runPlannedStep(from, to, input, output, context);
     } catch (const ConversionFailure &failure) {

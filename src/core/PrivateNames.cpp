@@ -94,3 +94,12 @@ QString PrivateNames::apply(const QString &text) const
     result += QStringView(mapped).mid(done);
     return result;
 }
+
+QString PrivateNames::forMessage(const QString &text) const
+{
+    QString mapped = apply(text);
+    for (const QString *path : {&m_input, &m_output, &m_stepInput})
+        if (path->contains(QLatin1Char('/')) && mapped.contains(*path))
+            mapped.replace(*path, fileName(*path));
+    return mapped;
+}

@@ -22,6 +22,11 @@ public:
     // `text` with every private name replaced by the user's name for it.
     QString apply(const QString &text) const;
 
+    // apply(), and the user's own files by their names alone rather than
+    // their whole paths: for a failure's text, which the row shows in a few
+    // lines.
+    QString forMessage(const QString &text) const;
+
     // The user's name for `path`: a file name, or for an intermediate file
     // what it was made from.
     QString nameOf(const QString &path) const;

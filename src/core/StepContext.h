@@ -19,8 +19,9 @@ struct StepContext {
     LogCallback log;               // raw callback, main thread only
     ProgressCallback progress;     // raw callback, main thread only
     std::stop_token stopToken;     // cancellation of the conversion
-    // The user's names in place of private ones in what an engine says, so
-    // that a failure's detail is cut to size after the names are put back.
+    // The user's names in place of private ones (and the user's files by
+    // their names alone) in what an engine says, so that a failure's detail
+    // is cut to size after the names are put back.
     std::function<QString(const QString &)> userNames;
 
     // Delivers one log line on the main thread and waits for it.

@@ -5,6 +5,7 @@
 #include "core/EngineMemoryBounds.h"
 #include "core/EngineTool.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <csignal>
@@ -44,25 +45,43 @@ QStringList saidLines(const CommandResult &result)
 
 // A line of the report ImageMagick gives when it ends, tagged with its
 // severity ("… @ error/coder.c/…"); the other lines are the exceptions it
-// echoed the moment they were raised, untagged (and an assertion that
-// aborted it before its report).
+// echoed the moment they were raised (and an assertion that aborted it
+// before its report).
 bool isReportLine(const QString &line)
 {
     return line.contains(QLatin1String(" @ error/")) || line.contains(QLatin1String(" @ warning/"))
         || line.contains(QLatin1String(" @ fatal/"));
 }
 
-// Where, in what ImageMagick said (non-empty lines, trimmed), the line that
-// names the cause of its failure is. The exceptions it echoed come in the
-// order they were raised, the report may replace one with what followed from
-// it: the cause is the first echoed exception that its report does not call a
-// warning, else the first error of its report. The lines after it follow
-// from it.
-qsizetype imageMagickCause(const QStringList &lines)
+// The function that raised an echoed exception, which the echo names at its
+// end ("… `a.png' [MagickPNGWarningHandler]").
+const QRegularExpression &raiserTag()
 {
-    // What the report calls warnings, as they were echoed: the text before
-    // the tag, also without the names the report puts first ("convert: …").
-    // One pass, as a file may raise thousands of warnings.
+    static const QRegularExpression tag(QStringLiteral(R"( \[([A-Za-z_][A-Za-z0-9_]*)\]$)"));
+    return tag;
+}
+
+// An echoed exception without the name of the function that raised it.
+QStringView withoutRaiser(const QString &line)
+{
+    const QRegularExpressionMatch match = raiserTag().match(line);
+    return match.hasMatch() ? QStringView(line).left(match.capturedStart(0)) : QStringView(line);
+}
+
+// Raised by a decoder's warning handler (libpng's, libjpeg's, libtiff's):
+// ImageMagick 6 as Debian builds it leaves such warnings out of its report.
+bool raisedAsWarning(const QString &line)
+{
+    const QRegularExpressionMatch match = raiserTag().match(line);
+    return match.hasMatch() && match.capturedView(1).contains(QLatin1String("Warning"));
+}
+
+// The echoed exceptions that are warnings: by the handler that raised them,
+// or because the report calls them so. What the report calls warnings is
+// matched on the text before the tag, also without the names the report
+// puts first ("convert: …"). One pass, as a file may raise thousands.
+QList<bool> imageMagickWarnings(const QStringList &lines)
+{
     QSet<QStringView> warned;
     for (const QString &line : lines) {
         const qsizetype tag = line.indexOf(QLatin1String(" @ warning/"));
@@ -74,8 +93,23 @@ qsizetype imageMagickCause(const QStringList &lines)
         for (int names = 0; at >= 0 && names < 3; ++names, at = head.indexOf(QLatin1String(": "), at + 2))
             warned.insert(head.mid(at + 2));
     }
+    QList<bool> warnings;
+    warnings.reserve(lines.size());
+    for (const QString &line : lines)
+        warnings.append(isReportLine(line) ? line.contains(QLatin1String(" @ warning/"))
+                                           : raisedAsWarning(line) || warned.contains(withoutRaiser(line)));
+    return warnings;
+}
+
+// Where, in what ImageMagick said (non-empty lines, trimmed), the line that
+// names the cause of its failure is. The exceptions it echoed come in the
+// order they were raised, the report may replace one with what followed from
+// it: the cause is the first echoed exception that is not a warning, else the
+// first error of its report. The lines after it follow from it.
+qsizetype imageMagickCause(const QStringList &lines, const QList<bool> &warnings)
+{
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (!isReportLine(lines[i]) && !warned.contains(QStringView(lines[i])))
+        if (!isReportLine(lines[i]) && !warnings[i])
             return i;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (lines[i].contains(QLatin1String(" @ error/")) || lines[i].contains(QLatin1String(" @ fatal/")))
@@ -83,20 +117,59 @@ qsizetype imageMagickCause(const QStringList &lines)
     return 0;
 }
 
+qsizetype imageMagickCause(const QStringList &lines)
+{
+    return imageMagickCause(lines, imageMagickWarnings(lines));
+}
+
+// The names a tool's own program puts before what it says ("convert-im6.q16: ",
+// "magick: ", "sips: "): the row already names the tool.
+QRegularExpression programName(const QString &toolID)
+{
+    if (toolID == QLatin1String("magick"))
+        return QRegularExpression(
+            QStringLiteral(R"(^(?:magick|convert|mogrify|identify)(?:-im[67])?(?:\.q(?:8|16|32)(?:hdri)?)?: )"));
+    if (toolID == QLatin1String("tar"))
+        return QRegularExpression(QStringLiteral(R"(^(?:bsd)?tar: )"));
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(toolID) + QStringLiteral(R"((?:\.bin)?: )"));
+}
+
+// What a failed run said, each line without its program's own name.
+CommandResult withoutProgramNames(const QString &toolID, CommandResult result)
+{
+    const QRegularExpression name = programName(toolID);
+    for (QString *said : {&result.error, &result.output}) {
+        QStringList lines = said->split(QLatin1Char('\n'));
+        for (QString &line : lines) {
+            const QRegularExpressionMatch match = name.match(line);
+            if (match.hasMatch())
+                line.remove(0, match.capturedEnd(0));
+        }
+        *said = lines.join(QLatin1Char('\n'));
+    }
+    return result;
+}
+
 // The cause line and up to five different lines of its kind (echoed or
-// reported) after it, at most 700 characters: lines after the cause go
-// first, then the end of the cause line itself.
+// reported) after it, warnings left out, at most 700 characters: lines after
+// the cause go first, then the end of the cause line itself. Echoed lines
+// lose the name of the function that raised them.
 QString imageMagickDetail(const CommandResult &result)
 {
     const QStringList lines = saidLines(result);
     if (lines.isEmpty())
         return CommandRunner::summarize(result, 6);
     constexpr qsizetype maximum = 700;
-    const qsizetype cause = imageMagickCause(lines);
+    const QList<bool> warnings = imageMagickWarnings(lines);
+    const qsizetype cause = imageMagickCause(lines, warnings);
     QStringList kept;
-    for (qsizetype i = cause; i < lines.size() && kept.size() < 6; ++i)
-        if (isReportLine(lines[i]) == isReportLine(lines[cause]) && !kept.contains(lines[i]))
-            kept.append(lines[i]);
+    for (qsizetype i = cause; i < lines.size() && kept.size() < 6; ++i) {
+        if (isReportLine(lines[i]) != isReportLine(lines[cause]) || (i != cause && warnings[i]))
+            continue;
+        const QString line = withoutRaiser(lines[i]).toString();
+        if (!kept.contains(line))
+            kept.append(line);
+    }
     QString joined = kept.join(QLatin1Char('\n'));
     while (kept.size() > 1 && joined.size() > maximum) {
         kept.removeLast();
@@ -156,7 +229,8 @@ void check(const QString &toolID, const CommandResult &result,
         throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
     if (ranOutOfMemory(toolID, result))
         throw ConversionFailure::outOfMemory(EngineTool::lookup(toolID).name);
-    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, describe(result));
+    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name,
+                                           describe(withoutProgramNames(toolID, result)));
 }
 
 CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames)
@@ -166,6 +240,28 @@ CommandResult withUserNames(CommandResult result, const std::function<QString(co
         result.output = userNames(result.output);
     }
     return result;
+}
+
+std::optional<QString> damageWarning(const QString &toolID, const CommandResult &result)
+{
+    if (!isImageMagick(toolID))
+        return std::nullopt;
+    static const QRegularExpression damage(
+        QStringLiteral("premature end|corrupt|truncat|not enough image data|insufficient image data|unexpected end"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The file's name in quotes and the report's tag at the end of a line.
+    static const QRegularExpression tail(QStringLiteral(R"((?: `[^`]*')?(?: @ \w+/\S*)?$)"));
+    const QStringList lines = saidLines(withoutProgramNames(toolID, result));
+    const QList<bool> warnings = imageMagickWarnings(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!warnings[i])
+            continue;
+        QString text = withoutRaiser(lines[i]).toString();
+        text.remove(tail);
+        if (text.contains(damage))
+            return text.trimmed();
+    }
+    return std::nullopt;
 }
 
 QString missingToolHint()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The failure mapping of a tool step, for steps that start their program
 // themselves: timed out, exit 0 (returns), missing library, out of memory,
@@ -24,6 +25,12 @@ void check(const QString &toolID, const CommandResult &result,
 // detail is cut to size after private names are replaced; a successful
 // run's result as it is.
 CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames);
+
+// What ImageMagick, in a run that succeeded, said of a source that looks
+// damaged ("Premature end of JPEG file", "Corrupt JPEG data: …"): the first
+// such warning without the program's or the file's name; nothing when it
+// said none, or for another tool.
+std::optional<QString> damageWarning(const QString &toolID, const CommandResult &result);
 
 // The hint of a tool that cannot be found.
 QString missingToolHint();

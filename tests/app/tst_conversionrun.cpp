@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "core/ConversionFailure.h"
 #include "core/MainThread.h"
+#include "core/ResultWarning.h"
 #include "support/TestFiles.h"
 
 #include <QDataStream>
@@ -27,7 +28,8 @@ ConversionCatalog fixtureCatalog()
 }
 
 // A convert that logs, reports half way, then waits until the test lets the
-// file go: "ok" succeeds, "fail" fails, and Stop cancels it.
+// file go: "ok" succeeds, "damaged" succeeds with a warning of a damaged
+// source, "fail" fails, and Stop cancels it.
 struct BlockingConvert {
     std::shared_ptr<Gate<QString>> gate = std::make_shared<Gate<QString>>();
     std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
@@ -49,6 +51,8 @@ struct BlockingConvert {
                 throw ConversionFailure::cancelled();
             if (verdict == "fail")
                 throw ConversionFailure::commandFailed("sips", "could not read " + name);
+            if (verdict == "damaged")
+                MainThread::runBlocking([&] { log(ResultWarning::logLine(ResultWarning::damagedSource("Corrupt data"))); });
             return request.input + ".png";
         };
     }
@@ -173,6 +177,11 @@ private slots:
         QTest::newRow("one file fails") << QStringList{"a.heic"} << QStringList{"fail"} << "1 failed"
                                         << "sips failed: could not read a.heic"
                                         << QStringList{"sips failed: could not read a.heic"} << QList<double>{1.0};
+        // The warning stays with its own file's row.
+        QTest::newRow("first of two from a damaged source")
+            << QStringList{"a.heic", "b.heic"} << QStringList{"damaged", "ok"} << "2 converted" << ""
+            << QStringList{"The source looks damaged: the result may be incomplete (Corrupt data).", ""}
+            << QList<double>{1.0};
         QTest::newRow("no conversion for one")
             << QStringList{"a.heic", "b.xyz"} << QStringList{"ok"} << "1 converted, 1 skipped" << ""
             << QStringList{"", "No conversion from XYZ to PNG"} << QList<double>{0.5};
@@ -206,6 +215,9 @@ private slots:
         for (qsizetype i = 0; i < names.size(); ++i)
             QCOMPARE(model->queue()[i].state.message(), messages[i]);
         QCOMPARE(model->overallProgress(), progress.first());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (verdicts.value(i) == "damaged")
+                QVERIFY(model->logLines().contains("Warning: " + messages[i]));
         if (names.size() == 3) {
             QCOMPARE(model->logLines(),
                      (QStringList{"[1/3] a.heic", "Route: HEIC \u2192 PNG", "[2/3] b.heic", "Route: HEIC \u2192 PNG",

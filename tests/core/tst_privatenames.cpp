@@ -52,6 +52,28 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(PrivateNames(input, output, staging).forStep(stepInput, stepOutput).apply(text), expected);
     }
+
+    // In a failure's text the user's own files go by their names alone; a
+    // file of the same name elsewhere keeps its path.
+    void forMessage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the input's whole path")
+            << "Premature end of JPEG file `" + input + "'" << "Premature end of JPEG file `photo [1].jpg'";
+        QTest::newRow("the output's whole path") << output + ": Permission denied"
+                                                 << "photo [1]-converted.png: Permission denied";
+        QTest::newRow("private names as apply() puts them")
+            << "no pixels defined in cache `" + staging + "'" << "no pixels defined in cache `photo [1]-converted.png'";
+        QTest::newRow("another folder's file") << "/elsewhere/photo [1].jpg is missing"
+                                               << "/elsewhere/photo [1].jpg is missing";
+    }
+    void forMessage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(PrivateNames(input, output, staging).forMessage(text), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrivateNames)

@@ -36,11 +36,11 @@ private slots:
             << "magick" << 1
             << "convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n"
                "convert-im6.q16: memory allocation failed `out.png' @ error/png.c/WriteOnePNGImage/9160."
-            << "ImageMagick failed: convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ "
-               "error/jpeg.c/JPEGErrorHandler/338.\nconvert-im6.q16: memory allocation failed `out.png' @ "
+            << "ImageMagick failed: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ "
+               "error/jpeg.c/JPEGErrorHandler/338.\nmemory allocation failed `out.png' @ "
                "error/png.c/WriteOnePNGImage/9160.";
         QTest::newRow("ordinary failure") << "magick" << 1 << "convert-im6.q16: improper image header `a.png'"
-                                          << "ImageMagick failed: convert-im6.q16: improper image header `a.png'";
+                                          << "ImageMagick failed: improper image header `a.png'";
         // Aborted on an assertion after a failed read, before its report: the
         // exceptions it echoed as they were raised say why.
         const QString im = "convert-im6.q16: ";
@@ -51,10 +51,10 @@ private slots:
             << "magick" << 128 + SIGABRT
             << im + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\n" + im + "memory allocation failed `out.webp'\n"
                    + assertion
-            << failed + im + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\n" + im
-                   + "memory allocation failed `out.webp'\n" + assertion;
+            << failed + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\nmemory allocation failed `out.webp'\n"
+                   + assertion.mid(im.size());
         QTest::newRow("magick aborted on an assertion alone") << "magick" << 128 + SIGABRT << assertion
-                                                              << failed + assertion;
+                                                              << failed + assertion.mid(im.size());
         // Its report replaces a refusal by what followed from it; the echo
         // keeps it.
         QTest::newRow("magick refused a picture too wide")
@@ -63,8 +63,8 @@ private slots:
                    + "no images defined `out.webp'\n" + im
                    + "memory allocation failed `wide.gif' @ error/gif.c/ReadGIFImage/1304.\n" + im
                    + "no images defined `out.webp' @ error/convert.c/ConvertImageCommand/3234."
-            << failed + im + "width or height exceeds limit `wide.gif'\n" + im + "memory allocation failed `wide.gif'\n"
-                   + im + "no images defined `out.webp'";
+            << failed + "width or height exceeds limit `wide.gif'\nmemory allocation failed `wide.gif'\n"
+                   "no images defined `out.webp'";
         // An echoed exception its report calls a warning did not stop it.
         QTest::newRow("magick echoed a warning before the error")
             << "magick" << 1
@@ -73,7 +73,7 @@ private slots:
                    + "Premature end of JPEG file `c.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n" + im
                    + "Bogus Huffman table definition `c.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n" + im
                    + "memory allocation failed `o.png' @ error/png.c/WriteOnePNGImage/9160."
-            << failed + im + "Bogus Huffman table definition `c.jpg'\n" + im + "memory allocation failed `o.png'";
+            << failed + "Bogus Huffman table definition `c.jpg'\nmemory allocation failed `o.png'";
         QTest::newRow("magick echoed its cache exhausted")
             << "magick" << 128 + SIGABRT << im + "cache resources exhausted `bomb.webp'\n" + assertion << magickMemory;
         // Its report starts with warnings: the first error is the cause, and
@@ -83,8 +83,32 @@ private slots:
             << "convert-im6.q16: iCCP: known incorrect sRGB profile `a.png' @ warning/png.c/MagickPNGWarningHandler/1671.\n"
                "convert-im6.q16: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
                "convert-im6.q16: no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229."
-            << "ImageMagick failed: convert-im6.q16: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
-               "convert-im6.q16: no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229.";
+            << "ImageMagick failed: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
+               "no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229.";
+        // Debian's ImageMagick 6 leaves its decoders' warnings out of its
+        // report: the handler that raised each echoed exception tells.
+        QTest::newRow("magick warnings known by their handler")
+            << "magick" << 1
+            << (im + "tEXt: CRC error `bad.png' [MagickPNGWarningHandler]\n").repeated(300) + im
+                   + "Not enough image data `bad.png' [MagickPNGErrorHandler]\n" + im
+                   + "tEXt: CRC error `bad.png' [MagickPNGWarningHandler]\n" + im
+                   + "no images defined `out.webp' [ConvertImageCommand]\n" + im
+                   + "no images defined `out.webp' @ error/convert.c/ConvertImageCommand/3234."
+            << failed + "Not enough image data `bad.png'\nno images defined `out.webp'";
+        QTest::newRow("magick error raised by a handler")
+            << "magick" << 1
+            << im + "Premature end of JPEG file `c.jpg' [JPEGWarningHandler]\n" + im
+                   + "Bogus Huffman table definition `c.jpg' [JPEGErrorHandler]\n" + im
+                   + "Bogus Huffman table definition `c.jpg' @ error/jpeg.c/JPEGErrorHandler/338."
+            << failed + "Bogus Huffman table definition `c.jpg'";
+        // The programs' own names before what they say are left out: the
+        // message names the tool already.
+        QTest::newRow("magick 7") << "magick" << 1 << "magick: improper image header `a.png'"
+                                  << "ImageMagick failed: improper image header `a.png'";
+        QTest::newRow("sips stand-in") << "sips" << 1 << "sips: a.heic: The file is empty."
+                                       << "sips failed: a.heic: The file is empty.";
+        QTest::newRow("bsdtar") << "tar" << 1 << "bsdtar: Error opening archive: Unrecognized archive format"
+                                << "tar failed: Error opening archive: Unrecognized archive format";
     }
     void failures()
     {
@@ -98,6 +122,38 @@ private slots:
         } catch (const ConversionFailure &failure) {
             QCOMPARE(failure.errorDescription(), message);
         }
+    }
+
+    // What a successful ImageMagick run said of a damaged source, without
+    // the program's and the file's names; nothing of a harmless warning.
+    void damageWarnings_data()
+    {
+        QTest::addColumn<QString>("toolID");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning");
+        const QString im = "convert-im6.q16: ";
+        QTest::newRow("cut JPEG, echoed and reported")
+            << "magick"
+            << im + "Premature end of JPEG file `/home/me/cut.jpg' [JPEGWarningHandler]\n" + im
+                   + "Premature end of JPEG file `/home/me/cut.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
+            << "Premature end of JPEG file";
+        QTest::newRow("corrupt data, reported only")
+            << "magick"
+            << im + "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9 `a.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
+            << "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9";
+        QTest::newRow("a harmless warning")
+            << "magick" << im + "iCCP: known incorrect sRGB profile `a.png' [MagickPNGWarningHandler]" << "";
+        QTest::newRow("damage that was an error") << "magick" << im + "Not enough image data `a.png' [MagickPNGErrorHandler]"
+                                                  << "";
+        QTest::newRow("another tool") << "ffmpeg" << "Premature end of JPEG file" << "";
+    }
+    void damageWarnings()
+    {
+        QFETCH(QString, toolID);
+        QFETCH(QString, error);
+        QFETCH(QString, warning);
+        QCOMPARE(ToolResultMapping::damageWarning(toolID, CommandResult{0, QString(), error, false}).value_or(QString()),
+                 warning);
     }
 
     // The private names in what an engine said are put back before its
@@ -141,7 +197,7 @@ private slots:
             QFAIL("no failure");
         } catch (const ConversionFailure &failure) {
             const QString message = failure.renamed(userNames).errorDescription();
-            QVERIFY2(message.startsWith("ImageMagick failed: convert-im6.q16: " + cause), qPrintable(message));
+            QVERIFY2(message.startsWith("ImageMagick failed: " + cause), qPrintable(message));
             QVERIFY2(!message.contains("Velmora-"), qPrintable(message));
             QVERIFY2(message.size() <= QString("ImageMagick failed: ").size() + 700, qPrintable(message));
         }

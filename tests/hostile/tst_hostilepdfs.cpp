@@ -11,6 +11,7 @@
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <stop_token>
+#include <sys/resource.h>
 
 using namespace ConversionEngine;
 
@@ -417,6 +419,61 @@ private slots:
         QVERIFY2(failure, "the PDF was converted");
         QCOMPARE(failure->errorDescription(), "unread.pdf could not be opened as a PDF: its structure could not be read.");
         QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    // A page drawn as a picture stays within the pixel budget: a 599-byte
+    // PDF of one page 200 × 200 inches is drawn at a lower resolution, the
+    // log says so, and the drawing takes well under a gigabyte. An ordinary
+    // page keeps its 150 dots per inch and the log says nothing.
+    void pagesDrawnWithinTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("mediaBox");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<bool>("reduced");
+        // Reduced pages may lose a pixel a side to rounding down.
+        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QSize(10000, 10000) << true;
+        QTest::newRow("A4") << QByteArray("0 0 595 842") << QSize(1240, 1754) << false;
+    }
+    void pagesDrawnWithinTheBudget()
+    {
+        QFETCH(QByteArray, mediaBox);
+        QFETCH(QSize, expected);
+        QFETCH(bool, reduced);
+        PdfFixture pdf;
+        const QByteArray drawing = "0 0 1 rg 0 0 72 72 re f";
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>");
+        pdf.add("<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
+        const QString path = m_root.filePath(QStringLiteral("page-%1.pdf").arg(QTest::currentDataTag()));
+        writeFile(path, pdf.withTable());
+        QStringList log;
+        QString output;
+        const auto failure = failureOf([&] {
+            output = convert(path, directConversion("pdf", "png", "image"), m_root.filePath("drawn"), QSet<QString>{"sips"},
+                             {}, [&log](const QString &line) { log.append(line); }, {});
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QSize size = QImageReader(output).size();
+        if (reduced) {
+            QVERIFY2(qint64(size.width()) * size.height() <= 100'000'000, qPrintable(QString::number(size.width())));
+            QVERIFY2(expected.width() - size.width() <= 1 && expected.height() - size.height() <= 1,
+                     qPrintable(QString::number(size.width())));
+        } else {
+            QCOMPARE(size, expected);
+        }
+        const QStringList notes = log.filter(QStringLiteral("megapixels"));
+        if (reduced) {
+            QCOMPARE(notes.size(), 1);
+            QVERIFY2(notes.first().contains(QStringLiteral("200 × 200 inches"))
+                         && notes.first().contains(QStringLiteral("within 100 megapixels")),
+                     qPrintable(notes.first()));
+        } else {
+            QCOMPARE(notes, QStringList());
+        }
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        QVERIFY2(qint64(usage.ru_maxrss) * 1024 < (qint64(1) << 30), qPrintable(QString::number(usage.ru_maxrss)));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -78,6 +79,29 @@ QList<QImage> picturesOf(const QString &output)
         pictures = ImageCodecs::readAllImages(output);
     }
     return pictures;
+}
+
+// A progressive JPEG of one colour, as encoders write one (about ten scans).
+QByteArray progressiveJpeg(const QColor &colour)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// The same picture with its last scan repeated `extra` times: a decoder
+// works through every one of them, each over the whole picture.
+QByteArray withRepeatedScans(const QByteArray &jpeg, int extra)
+{
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extra) + jpeg.mid(end);
 }
 
 int pixelsLike(const QList<QImage> &pictures, const QColor &colour)
@@ -298,6 +322,43 @@ private slots:
         QVERIFY2(pixelsLike(pictures, Qt::blue) > 64 * 32 / 2, "the drawing is gone");
     }
 
+    // A JPEG of more scans than any encoder writes is refused, naming the
+    // limit, on the picture routes, and left out of comics and documents.
+    void jpegOfManyScans_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QSet<QString>>("tools");
+        QTest::addColumn<bool>("refused");
+        const QSet<QString> sips{QStringLiteral("sips"), QStringLiteral("iconutil")};
+        QTest::newRow("jpg to png") << "jpg" << "png" << sips << true;
+        QTest::newRow("jpg to heic") << "jpg" << "heic" << sips << true;
+        QTest::newRow("jpg to icns") << "jpg" << "icns" << sips << true;
+        QTest::newRow("jpg to pdf") << "jpg" << "pdf" << sips << true;
+        QTest::newRow("jpg to tiff") << "jpg" << "tiff" << sips << true;
+        QTest::newRow("jpg in a comic") << "cbz" << "pdf" << QSet<QString>{"tar"} << false;
+        QTest::newRow("jpg in html") << "html" << "pdf" << QSet<QString>{} << false;
+    }
+    void jpegOfManyScans()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QSet<QString>, tools);
+        QFETCH(bool, refused);
+        const QString input = m_root.filePath(QStringLiteral("scans-%1-%2/source.%1").arg(from, to));
+        writeDocument(input, from, withRepeatedScans(progressiveJpeg(Qt::green), 1100), "image/jpeg");
+        QString output;
+        const auto failure = convert(input, from, to, tools, &output);
+        if (refused) {
+            QVERIFY2(failure, "converted");
+            const QString reason = failure->errorDescription();
+            QVERIFY2(reason.contains(QLatin1String("more than 1000 scans")), qPrintable(reason));
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        QCOMPARE(pixelsLike(picturesOf(output), Qt::green), 0);
+    }
+
     // Honest files: a JPEG named .png converts; a drawing declared as SVG
     // shows the picture it carries inside itself.
     void honestPicturesStillShow_data()
@@ -315,6 +376,10 @@ private slots:
         QTest::newRow("jpeg named png in rtfd to docx") << "rtfd" << "docx" << jpeg << QByteArray("image/png");
         QTest::newRow("jpeg claimed png in wordml to html") << "wordml" << "html" << jpeg << QByteArray("image/png");
         QTest::newRow("jpeg claimed png in webarchive to docx") << "webarchive" << "docx" << jpeg << QByteArray("image/png");
+        const QByteArray progressive = progressiveJpeg(Qt::blue);
+        for (const char *to : {"png", "heic", "pdf", "icns"})
+            QTest::addRow("progressive jpeg to %s", to) << "jpg" << QString(to) << progressive << QByteArray("image/jpeg");
+        QTest::newRow("progressive jpeg in html") << "html" << "pdf" << progressive << QByteArray("image/jpeg");
         QTest::newRow("svg with its picture in html") << "html" << "pdf" << svg << QByteArray("image/svg+xml");
         QTest::newRow("svg with its picture in webarchive") << "webarchive" << "pdf" << svg << QByteArray("image/svg+xml");
         // As drawing programs save it, with a document type.
@@ -341,7 +406,9 @@ private slots:
         const QString input = m_root.filePath(QStringLiteral("honest-%1/source.%2").arg(QTest::currentDataTag(), from));
         writeDocument(input, from, picture, type);
         QString output;
-        const auto failure = convert(input, from, to, {QStringLiteral("sips"), QStringLiteral("textutil")}, &output);
+        const auto failure = convert(input, from, to,
+                                     {QStringLiteral("sips"), QStringLiteral("textutil"), QStringLiteral("iconutil")},
+                                     &output);
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
         // Most of a 64-pixel square, drawn at least at its own size.
         QVERIFY2(pixelsLike(picturesOf(output), Qt::blue) > 64 * 64 / 2, qPrintable(output));

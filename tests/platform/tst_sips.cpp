@@ -312,6 +312,7 @@ void TestSips::failsCleanly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
     QByteArray jpeg;
     {
@@ -324,19 +325,48 @@ void TestSips::failsCleanly_data()
     QByteArray noise(4000, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919) % 251);
-    QTest::newRow("truncated jpeg") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "truncated";
-    QTest::newRow("corrupt png") << "noise.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + noise << "";
-    QTest::newRow("corrupt psd") << "bad.psd" << QByteArray("8BPS\0\x01", 6) + noise << "";
-    QTest::newRow("corrupt heic") << "bad.heic" << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + noise << "";
-    QTest::newRow("corrupt dng") << "bad.dng" << QByteArray("II*\0", 4) + noise << "";
-    QTest::newRow("empty") << "empty.png" << QByteArray() << "empty";
-    QTest::newRow("missing") << "" << QByteArray() << "";
+    // A photo holding a thumbnail (a JPEG of its own, end marker and all,
+    // in its EXIF block), cut in the middle of its own picture.
+    QByteArray thumbnail;
+    {
+        QBuffer buffer(&thumbnail);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(&buffer, "JPEG");
+    }
+    QByteArray photo;
+    {
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * x + y) % 256, (x ^ y) % 256));
+        image.save(&buffer, "JPEG", 90);
+    }
+    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\0\0", 16) + thumbnail;
+    const QByteArray withThumbnail = photo.left(2) + QByteArray("\xFF\xE1", 2) + char((exif.size() + 2) >> 8)
+                                   + char((exif.size() + 2) & 0xFF) + exif + photo.mid(2);
+    const QByteArray cutWithThumbnail = withThumbnail.left(withThumbnail.size() - photo.size() / 2);
+    QTest::newRow("truncated jpeg") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "png" << "truncated";
+    for (const char *format : {"png", "bmp", "pdf"})
+        QTest::addRow("truncated jpeg holding a thumbnail to %s", format)
+            << "thumbnail.jpg" << cutWithThumbnail << format << "truncated";
+    QTest::newRow("corrupt png") << "noise.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + noise << "png" << "";
+    QTest::newRow("corrupt psd") << "bad.psd" << QByteArray("8BPS\0\x01", 6) + noise << "png" << "";
+    QTest::newRow("corrupt heic") << "bad.heic" << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + noise
+                                  << "png" << "";
+    QTest::newRow("corrupt dng") << "bad.dng" << QByteArray("II*\0", 4) + noise << "png" << "";
+    QTest::newRow("empty") << "empty.png" << QByteArray() << "png" << "empty";
+    QTest::newRow("missing") << "" << QByteArray() << "png" << "";
 }
 
 void TestSips::failsCleanly()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(QString, format);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QString input = dir.filePath(name.isEmpty() ? "absent.png" : name);
@@ -345,7 +375,8 @@ void TestSips::failsCleanly()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    const ToolRun run = runProgram(helperTool("sips"), {"-s", "format", "png", input, "--out", dir.filePath("out.png")});
+    const ToolRun run =
+        runProgram(helperTool("sips"), {"-s", "format", format, input, "--out", dir.filePath("out." + format)});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("sips: "));

@@ -10,11 +10,13 @@
 #include "support/TestConversions.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 using namespace ConversionEngine;
 
@@ -65,6 +67,42 @@ QByteArray wideGif()
     gif += QByteArray::fromHex("2c00000000204e010000");
     gif += QByteArray::fromHex("0202440100") + char(0x3b);
     return gif;
+}
+
+// A PNG chunk: length, type, data and its CRC, spoilt when `badCrc`.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data, bool badCrc = false)
+{
+    QByteArray chunk;
+    QDataStream(&chunk, QIODevice::WriteOnly) << quint32(data.size());
+    chunk += type + data;
+    quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(chunk.constData() + 4), uInt(chunk.size() - 4)));
+    if (badCrc)
+        crc ^= 1;
+    QByteArray tail;
+    QDataStream(&tail, QIODevice::WriteOnly) << crc;
+    return chunk + tail;
+}
+
+// A 64 × 64 PNG with 300 text chunks of bad checksums (which its decoder
+// only warns about) and a third of its image data.
+QByteArray pngOfBadTextAndCutData()
+{
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly) << quint32(64) << quint32(64) << quint8(8) << quint8(2) << quint8(0)
+                                               << quint8(0) << quint8(0);
+    QByteArray rows;
+    for (int y = 0; y < 64; ++y) {
+        rows += char(0);
+        for (int x = 0; x < 64 * 3; ++x)
+            rows += char((x * 7 + y) % 256);
+    }
+    const QByteArray compressed = qCompress(rows).mid(4); // zlib's stream without Qt's length
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += pngChunk("IHDR", header);
+    for (int i = 0; i < 300; ++i)
+        png += pngChunk("tEXt", "key" + QByteArray(1, '\0') + QByteArray::number(i), true);
+    png += pngChunk("IDAT", compressed.left(compressed.size() / 3));
+    return png + pngChunk("IEND", {});
 }
 
 // A photo-like JPEG of some kilobytes.
@@ -275,19 +313,24 @@ private slots:
         QByteArray zeroed = jpeg;
         zeroed.replace(0, 200, QByteArray(200, '\0'));
         // The causes as ImageMagick words them, before the lines that follow
-        // from them; a plain name is given as the path it was given.
+        // from them and without its program's name; the user's file by its
+        // name, whatever path it was given as.
         for (const QString target : {"webp", "png"}) {
             QTest::newRow(qPrintable("cut JPEG to " + target))
                 << "cut.jpg" << jpeg.left(400) << target
-                << "(Premature end of JPEG file|Bogus Huffman table definition) `[^`']*/cut\\.jpg'";
+                << "(Premature end of JPEG file|Bogus Huffman table definition) `cut\\.jpg'";
             QTest::newRow(qPrintable("zeroed header to " + target))
-                << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 `[^`']*/zeroed\\.jpg'";
+                << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 `zeroed\\.jpg'";
+            // Its decoder's warnings (which Debian's build leaves out of its
+            // report) come before the error that stopped it.
+            QTest::newRow(qPrintable("PNG of bad text chunks and cut data to " + target))
+                << "chunks.png" << pngOfBadTextAndCutData() << target << "Not enough image data `chunks\\.png'";
             QTest::newRow(qPrintable("sound named .jpg to " + target))
                 << "sound [2].jpg" << squareToneWav(8000, 8000) << target
                 << "Not a JPEG file: starts with 0x52 0x49 `sound \\[2\\]\\.jpg'";
             // Refused by our width limit before a byte of it is decoded.
             QTest::newRow(qPrintable("too wide GIF to " + target))
-                << "wide.gif" << wideGif() << target << "width or height exceeds limit `[^`']*/wide\\.gif'";
+                << "wide.gif" << wideGif() << target << "width or height exceeds limit `wide\\.gif'";
         }
     }
     void unreadablePicturesSayWhy()
@@ -310,10 +353,52 @@ private slots:
         } catch (const ConversionFailure &failure) {
             const QString message = QString::fromUtf8(failure.what());
             QVERIFY2(failure.kind() == ConversionFailure::Case::commandFailed, failure.what());
-            QVERIFY2(message.contains(QRegularExpression("^ImageMagick failed: ([^ :]+: )?" + cause)),
+            QVERIFY2(message.contains(QRegularExpression("^ImageMagick failed: " + cause)),
                      failure.what());
             QVERIFY2(!message.contains("Velmora-") && !message.contains("source.jpg"), failure.what());
         }
+    }
+
+    // A picture made from a source that looks damaged converts, and the log
+    // says the result may be incomplete, in the line the file's row shows;
+    // the whole photo converts without it.
+    void damagedSourcesSaySo_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("target");
+        for (const QString target : {"webp", "png"}) {
+            QTest::newRow(qPrintable("cut after its headers to " + target)) << true << target;
+            QTest::newRow(qPrintable("whole to " + target)) << false << target;
+        }
+    }
+    void damagedSourcesSaySo()
+    {
+        QFETCH(bool, cut);
+        QFETCH(QString, target);
+        const QByteArray jpeg = noisyJpeg();
+        // Its headers and a few hundred bytes of the picture's data.
+        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+        QVERIFY(scan > 0);
+        const QString folder = m_root.filePath(QStringLiteral("damaged ") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = QDir(folder).filePath("photo.jpg");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cut ? jpeg.left(scan + 300) : jpeg);
+        file.close();
+        QStringList log;
+        try {
+            convert(input, directConversion("jpg", target, "image"), std::nullopt, m_tools, {},
+                    [&log](const QString &line) { log.append(line); }, {});
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        const QStringList warnings = log.filter(QRegularExpression("^Warning: "));
+        if (cut)
+            QCOMPARE(warnings, QStringList{"Warning: The source looks damaged: the result may be incomplete "
+                                           "(Premature end of JPEG file)."});
+        else
+            QCOMPARE(warnings, QStringList());
     }
 
     // Honest animated GIFs whose frames, laid out, take more than a

@@ -7,6 +7,7 @@
 #include "core/ConversionFailure.h"
 #include "core/EngineTool.h"
 #include "core/Errors.h"
+#include "core/ResultWarning.h"
 #include "core/catalog/ConversionCatalog.h"
 #include "support/TestFiles.h"
 
@@ -97,7 +98,8 @@ struct Gate {
 
 // The outcome of the stand-in converter by file name: "fail…" fails with a
 // message, "hold…" reports half way and waits for the gate (Stop cancels it),
-// anything else reports half way and succeeds next to the source.
+// "damaged…" succeeds with a warning that its source looks damaged, anything
+// else reports half way and succeeds next to the source.
 inline std::function<QString(const ConversionRequest &, LogCallback, ProgressCallback, std::stop_token)>
 fakeConvert(std::shared_ptr<Gate> gate)
 {
@@ -109,6 +111,8 @@ fakeConvert(std::shared_ptr<Gate> gate)
             throw ConversionFailure::commandFailed(QStringLiteral("ffmpeg"), QStringLiteral("Invalid data found"));
         if (input.baseName().startsWith(QStringLiteral("hold")) && !gate->wait(stop))
             throw ConversionFailure::cancelled();
+        if (input.baseName().startsWith(QStringLiteral("damaged")))
+            log(ResultWarning::logLine(ResultWarning::damagedSource(QStringLiteral("Premature end of JPEG file"))));
         return input.absolutePath() + QLatin1Char('/') + input.completeBaseName() + QStringLiteral("-converted.") +
                request.conversion.target;
     };

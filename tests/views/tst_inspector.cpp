@@ -144,6 +144,34 @@ private slots:
         QCOMPARE(harness.revealed->first().first().fileName(), QStringLiteral("a-converted.gif"));
     }
 
+    // A file converted from a source that looks damaged is done, and its
+    // row says in orange, where the output's name stands, that the result
+    // may be incomplete; the activity log says so too.
+    void damagedSourceRow()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        model.addFiles({harness.file(QStringLiteral("damaged.mp4")), harness.file(QStringLiteral("a.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        const QString warning =
+            QStringLiteral("The source looks damaged: the result may be incomplete (Premature end of JPEG file).");
+        QCOMPARE(stateOf(window, 0), QueueItemState::Kind::done);
+        QCOMPARE(subtitle(window, 0), warning);
+        QCOMPARE(Theme::Role(queueRows(window)->index(0, 0).data(QueueListModel::SubtitleColorRole).toInt()),
+                 Theme::Role::orange);
+        QCOMPARE(buttonOf(window, 0), QueueListModel::TrailingButton::reveal);
+        QCOMPARE(subtitle(window, 1), QStringLiteral("a-converted.gif"));
+        QVERIFY(model.logLines().contains(QStringLiteral("Warning: ") + warning));
+        QCOMPARE(labelText(window, QStringLiteral("resultMessage")), QStringLiteral("2 converted"));
+    }
+
     void escapeStopsARun()
     {
         Harness harness;

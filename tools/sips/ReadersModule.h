@@ -8,7 +8,7 @@
 // file: the libraries behind them would otherwise be bound at every start.
 // The module's one entry, velmoraSipsReaders(), returns this table.
 struct SipsReadersTable {
-    QImage (*readPdfFirstPage)(const QString &path, qint64 maxPixels, QString *error);
+    QImage (*readPdfFirstPage)(const QString &path, qint64 maxPixels, QString *error, QString *note);
     QImage (*readCameraRaw)(const QString &path, qint64 maxPixels, QString *error);
 };
 

@@ -60,10 +60,10 @@ QImage unavailable(QString *error)
 
 namespace PdfRawReaders {
 
-QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error)
+QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error, QString *note)
 {
     const SipsReadersTable *table = readers().table;
-    return table ? table->readPdfFirstPage(path, maxPixels, error) : unavailable(error);
+    return table ? table->readPdfFirstPage(path, maxPixels, error, note) : unavailable(error);
 }
 
 QImage readCameraRaw(const QString &path, qint64 maxPixels, QString *error)

@@ -3,7 +3,9 @@
 // FORMAT is one of avif bmp gif heic ico jpeg pdf png psd tga tiff; QUALITY is
 // low, normal, high, best or a percentage; -Z fits the longest side within
 // PIXELS. On failure one line goes to standard error, the exit status is 1 and
-// no output file is left behind.
+// no output file is left behind. A picture read otherwise than the file has it
+// (a huge PDF page drawn at a lower resolution) is said on standard error in a
+// line "sips: note: …".
 #include "platform/images/ImageCodecs.h"
 #include "platform/images/JpegTranscoder.h"
 
@@ -142,12 +144,15 @@ int main(int argc, char **argv)
     }
     // From a file of several pictures (icons) take the largest, the first
     // of equal ones.
-    QImage image = ImageCodecs::readLargestImage(input, &error);
+    QString note;
+    QImage image = ImageCodecs::readLargestImage(input, &error, 0, &note);
     if (image.isNull())
         return failWith(QStringLiteral("%1: %2").arg(input, error.isEmpty() ? QStringLiteral("no picture") : error));
     if (fit > 0 && (image.width() > fit || image.height() > fit))
         image = image.scaled(fit, fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!ImageCodecs::writeImage(image, output, format, quality, &error))
         return failWith(QStringLiteral("%1: %2").arg(output, error));
+    if (!note.isEmpty())
+        dprintf(reportDescriptor(), "sips: note: %s\n", note.toLocal8Bit().constData());
     return 0;
 }

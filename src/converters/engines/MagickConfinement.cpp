@@ -54,7 +54,7 @@ QStringList MagickConfinement::limitArguments()
 
 QStringList MagickConfinement::echoArguments()
 {
-    return {"-debug", "Exception", "-log", "%c: %e"};
+    return {"-debug", "Exception", "-log", "%c: %e [%f]"};
 }
 
 QList<QPair<QString, QString>> MagickConfinement::variables() const

@@ -26,7 +26,9 @@ public:
     // "-limit" options to put before the input.
     static QStringList limitArguments();
     // Options that have ImageMagick print each exception the moment it is
-    // raised, one line each as its report words it but without the severity:
+    // raised, one line each as its report words it but without the severity,
+    // followed by the function that raised it in brackets (its decoders'
+    // warning handlers tell warnings from errors where the report does not):
     // after a failed read it may abort on an assertion before that report.
     static QStringList echoArguments();
     // The variables that point ImageMagick at the policy and the cache folder.

@@ -8,6 +8,8 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/FormatSets.h"
+#include "core/ResultWarning.h"
+#include "core/ToolResultMapping.h"
 
 namespace ConversionEngine {
 
@@ -93,10 +95,15 @@ void runConfinedMagick(const QString &sourceExtension, const QString &source, co
                        const StepContext &context, std::optional<double> timeout, const QString &logLine)
 {
     const MagickConfinement confinement(sourceExtension);
-    runTool(QStringLiteral("magick"),
-            MagickConfinement::limitArguments() + MagickConfinement::echoArguments() + arguments, context, timeout,
-            {}, {}, logLine, confinement.variables(),
-            MagickWorkload::bound(MagickWorkload::pixels(source, sourceExtension)));
+    const CommandResult result =
+        runTool(QStringLiteral("magick"),
+                MagickConfinement::limitArguments() + MagickConfinement::echoArguments() + arguments, context, timeout,
+                {}, {}, logLine, confinement.variables(),
+                MagickWorkload::bound(MagickWorkload::pixels(source, sourceExtension)));
+    // It finishes a picture whose data ends early in grey: the result is
+    // kept, and the log and the file's row say what it was made from.
+    if (const std::optional<QString> damage = ToolResultMapping::damageWarning(QStringLiteral("magick"), result))
+        context.logLine(ResultWarning::logLine(ResultWarning::damagedSource(*damage)));
 }
 
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context)

@@ -14,11 +14,27 @@
 
 namespace StandInRunner {
 
+namespace {
+
+// What a stand-in says of a picture it read otherwise than the file has it
+// (lines "sips: note: …" on standard error of a successful run) goes to the log.
+void logNotes(const QString &toolID, const CommandResult &result, const StepContext &context)
+{
+    const QString prefix = toolID + QStringLiteral(": note: ");
+    for (const QStringView line : QStringView(result.error).split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            context.logLine(QStringLiteral("Note: ") + line.mid(prefix.size()).trimmed().toString());
+}
+
+} // namespace
+
 void run(const QString &toolID, const QString &input, Source source, const QString &output,
          const Arguments &arguments, const StepContext &context, std::optional<QString> logLine)
 {
     if (!EngineSandbox::isAvailable()) {
-        ConversionEngine::runTool(toolID, arguments(output), context, std::nullopt, {}, {}, std::move(logLine));
+        logNotes(toolID,
+                 ConversionEngine::runTool(toolID, arguments(output), context, std::nullopt, {}, {}, std::move(logLine)),
+                 context);
         return;
     }
 
@@ -54,6 +70,7 @@ void run(const QString &toolID, const QString &input, Source source, const QStri
         CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, context.stopToken,
                            command.environment, EngineMemoryBounds::optionsFor(toolID));
     ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
+    logNotes(toolID, result, context);
     if (QFileInfo::exists(produced))
         ConversionEngine::replaceItem(output, produced);
 }

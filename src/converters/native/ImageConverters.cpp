@@ -13,6 +13,7 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconPicture.h"
 #include "platform/images/ImageCodecs.h"
+#include "platform/images/JpegScans.h"
 #include "platform/media/MediaAccess.h"
 
 #include <QDir>
@@ -53,6 +54,10 @@ QString sizeText(const QImage &image)
 
 QImage readSource(const QString &source, const QString &input)
 {
+    QString refusal;
+    if (!JpegScans::fileWithinLimit(source, &refusal))
+        throw ConversionFailure::commandFailed(QStringLiteral("ImageIO"), fileName(input)
+                                                   + QStringLiteral(" could not be read as an image: ") + refusal);
     const std::optional<QImage> image = loadImage(source);
     if (!image)
         throw ConversionFailure::commandFailed(QStringLiteral("ImageIO"),

@@ -1,6 +1,7 @@
 #include "converters/native/PictureFiles.h"
 
 #include "platform/images/ImageCodecs.h"
+#include "platform/images/JpegScans.h"
 
 #include <QImageReader>
 
@@ -18,6 +19,9 @@ std::optional<QImage> readFirst(const QString &path)
 
 bool isPlainJpeg(const QString &path)
 {
+    // A file of too many scans goes the general way, which refuses it.
+    if (!JpegScans::fileWithinLimit(path, nullptr))
+        return false;
     QImageReader reader(path, "jpeg");
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead() || reader.transformation() != QImageIOHandler::TransformationNone)

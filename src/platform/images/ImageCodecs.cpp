@@ -6,6 +6,7 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconContainer.h"
 #include "platform/images/IconPicture.h"
+#include "platform/images/JpegScans.h"
 #include "platform/images/PdfImageWriter.h"
 #include "platform/images/PdfRawReaders.h"
 #include "platform/images/PictureChecks.h"
@@ -97,18 +98,6 @@ bool classify(const QString &path, Kind *kind, QString *error, QByteArray *qtFor
     return true;
 }
 
-// A complete JPEG ends with the end-of-image marker (some writers append a
-// little data after it, so the tail is searched).
-bool hasJpegEnd(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 tail = std::min<qint64>(file.size(), 65536);
-    file.seek(file.size() - tail);
-    return file.read(tail).contains("\xFF\xD9");
-}
-
 // Reads the picture the reader stands at, after checking its declared size.
 QImage readCurrent(QImageReader &reader, QString *error)
 {
@@ -136,10 +125,19 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         return {};
     }
     const QByteArray format = reader.format();
-    if (format == "jpeg" && !hasJpegEnd(path)) {
-        // The JPEG decoder would fill a cut-off file with grey: refuse it.
-        fail(error, QStringLiteral("The JPEG file is truncated."));
-        return {};
+    if (format == "jpeg") {
+        // Its markers are walked first: a file of too many scans would cost
+        // minutes, and the decoder would fill a cut-off one with grey (an end
+        // marker inside it, as a thumbnail's, does not end the picture).
+        const JpegScans::Outline outline = JpegScans::outlineOfFile(path);
+        if (outline.scans > JpegScans::maxScans) {
+            fail(error, JpegScans::refusal());
+            return {};
+        }
+        if (!outline.complete) {
+            fail(error, QStringLiteral("The JPEG file is truncated."));
+            return {};
+        }
     }
     const bool multi = all && (format == "ico" || format == "icns" || format == "tiff" || format == "tif");
     const int count = multi ? reader.imageCount() : 1;
@@ -271,7 +269,7 @@ QImage readLargestPage(QImageReader &reader, int manyPictures, QString *error)
     return {};
 }
 
-QList<QImage> read(const QString &path, bool all, QString *error)
+QList<QImage> read(const QString &path, bool all, QString *error, QString *note = nullptr)
 {
     Kind kind = Kind::Qt;
     QByteArray qtFormat;
@@ -282,7 +280,7 @@ QList<QImage> read(const QString &path, bool all, QString *error)
     case Kind::Qt:
         return readWithQt(path, qtFormat, all, error);
     case Kind::Pdf:
-        image = PdfRawReaders::readPdfFirstPage(path, maxPixels, error);
+        image = PdfRawReaders::readPdfFirstPage(path, maxPixels, error, note);
         break;
     case Kind::Psd:
         image = PsdReader::read(path, maxPixels, error);
@@ -439,14 +437,16 @@ QImage readImage(const QString &path, QString *error)
     return pictures.isEmpty() ? QImage() : pictures.first();
 }
 
-QImage readLargestImage(const QString &path, QString *error, int manyPictures)
+QImage readLargestImage(const QString &path, QString *error, int manyPictures, QString *note)
 {
     Kind kind = Kind::Qt;
     QByteArray qtFormat;
     if (!classify(path, &kind, error, &qtFormat))
         return {};
-    if (kind != Kind::Qt)
-        return readImage(path, error);
+    if (kind != Kind::Qt) {
+        const QList<QImage> pictures = read(path, false, error, note);
+        return pictures.isEmpty() ? QImage() : pictures.first();
+    }
     configureQtReaders();
     QImageReader reader(path, qtFormat);
     reader.setAutoDetectImageFormat(false);

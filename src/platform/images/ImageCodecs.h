@@ -23,8 +23,10 @@ QImage readImage(const QString &path, QString *error = nullptr);
 // declared sizes are read first and only the chosen one is decoded; when it
 // does not decode, the next in order. With `manyPictures` above zero, a file
 // of more pictures than that (an animation, a run of pages) stands for its
-// first picture that decodes instead.
-QImage readLargestImage(const QString &path, QString *error = nullptr, int manyPictures = 0);
+// first picture that decodes instead. `note`, when given, gets a line about
+// how the picture was read when it is not as the file has it (a PDF page
+// drawn at a lower resolution to stay within the pixel budget).
+QImage readLargestImage(const QString &path, QString *error = nullptr, int manyPictures = 0, QString *note = nullptr);
 
 // Every picture of a multi-picture file (ico, icns, tiff pages), in file
 // order; one element for other files. A picture that does not decode is a

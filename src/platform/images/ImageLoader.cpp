@@ -1,5 +1,6 @@
 #include "ImageLoader.h"
 
+#include "platform/images/JpegScans.h"
 #include "platform/images/RasterFormats.h"
 #include "platform/images/SvgConfinement.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 QImage decode(QByteArray bytes, const QByteArray &format)
 {
+    if (format == "jpeg" && !JpegScans::withinLimit(bytes, nullptr))
+        return {};
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);

@@ -1,5 +1,6 @@
 #include "platform/images/JpegScanlineReader.h"
 
+#include "platform/images/JpegScans.h"
 #include "platform/images/PictureChecks.h"
 
 #include <csetjmp>
@@ -117,6 +118,8 @@ bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *er
     const uchar *bytes = size > 0 ? m_file.map(0, size) : nullptr;
     if (!bytes)
         return failWith(error, QStringLiteral("The file is empty or cannot be read."));
+    if (!JpegScans::withinLimit(QByteArrayView(bytes, size), error))
+        return false;
 
     State *s = d.get();
     s->info.err = jpeg_std_error(&s->errors);

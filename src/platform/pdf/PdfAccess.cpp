@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 
@@ -119,14 +118,21 @@ QImage PdfAccess::render(int index, QSize size) const
 {
     if (!m_document || index < 0 || index >= m_pageCount || size.isEmpty())
         return {};
-    const QImage page = m_document->render(index, size);
+    QImage page = m_document->render(index, size);
     if (page.isNull())
         return {};
-    // Pages are transparent where nothing is drawn: flatten onto white.
-    QImage opaque(page.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, page);
-    painter.end();
-    return opaque;
+    // Pages are transparent where nothing is drawn: flattened onto white in
+    // place (premultiplied colour plus the white that shows through), so
+    // that a large page is never held twice.
+    page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int white = 255 - qAlpha(pixel);
+            line[x] = qRgb(qRed(pixel) + white, qGreen(pixel) + white, qBlue(pixel) + white);
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+    return page;
 }

@@ -111,6 +111,9 @@ QueueListModel::Subtitle QueueListModel::subtitle(const QueueItem &item, const C
     }
     case QueueItemState::Kind::converting: return {QStringLiteral("Converting…"), Theme::Role::secondaryText};
     case QueueItemState::Kind::done:
+        // A result that may be incomplete says why instead of its name.
+        if (!item.state.message().isEmpty())
+            return {item.state.message(), Theme::Role::orange};
         return {QFileInfo(item.state.output().path()).fileName(), Theme::Role::secondaryText};
     case QueueItemState::Kind::failed:
     case QueueItemState::Kind::skipped: return {item.state.message(), Theme::Role::secondaryText};

@@ -38,7 +38,8 @@ int textRight(const QRect &row, bool button)
 bool wraps(const QModelIndex &index)
 {
     const auto state = QueueItemState::Kind(index.data(QueueListModel::StateRole).toInt());
-    return state == QueueItemState::Kind::failed || state == QueueItemState::Kind::skipped;
+    return state == QueueItemState::Kind::failed || state == QueueItemState::Kind::skipped
+        || (state == QueueItemState::Kind::done && !index.data(QueueListModel::MessageRole).toString().isEmpty());
 }
 
 int subtitleLineCount(const QModelIndex &index, int textWidth)

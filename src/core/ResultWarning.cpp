@@ -1,0 +1,28 @@
+#include "core/ResultWarning.h"
+
+namespace ResultWarning {
+
+namespace {
+
+QLatin1String prefix() { return QLatin1String("Warning: "); }
+
+} // namespace
+
+QString damagedSource(const QString &detail)
+{
+    return QStringLiteral("The source looks damaged: the result may be incomplete (") + detail + QStringLiteral(").");
+}
+
+QString logLine(const QString &warning)
+{
+    return prefix() + warning;
+}
+
+std::optional<QString> fromLogLine(const QString &line)
+{
+    if (!line.startsWith(prefix()) || line.size() == prefix().size())
+        return std::nullopt;
+    return line.mid(prefix().size());
+}
+
+} // namespace ResultWarning

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A result that was made but may not be what the user expects: made from a
+// source that looks damaged. The step finishes and says so in one line of
+// the log, which the run also shows on the file's row.
+namespace ResultWarning {
+
+// "The source looks damaged: the result may be incomplete (DETAIL)." DETAIL:
+// what the engine or decoder said of it.
+QString damagedSource(const QString &detail);
+
+// The log line that carries `warning`.
+QString logLine(const QString &warning);
+
+// The warning a log line carries, if it is such a line.
+std::optional<QString> fromLogLine(const QString &line);
+
+} // namespace ResultWarning

@@ -1,0 +1,110 @@
+#include "platform/images/JpegScans.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace JpegScans {
+
+namespace {
+
+constexpr uchar startOfImage = 0xD8, endOfImage = 0xD9, startOfScan = 0xDA, temporary = 0x01;
+
+bool isRestart(uchar marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+} // namespace
+
+Outline outline(QByteArrayView bytes, int stopAfter)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    Outline found;
+    if (size < 2 || data[0] != 0xFF || data[1] != startOfImage)
+        return found;
+    // The next marker from `at`: 0xFF followed by a byte other than a
+    // stuffed zero, a restart or another 0xFF; its position, or -1.
+    const auto nextMarker = [&](qsizetype at, bool inScan) -> qsizetype {
+        for (;;) {
+            const void *hit = at < size ? std::memchr(data + at, 0xFF, size_t(size - at)) : nullptr;
+            if (!hit)
+                return -1;
+            at = static_cast<const uchar *>(hit) - data;
+            if (at + 1 >= size)
+                return -1;
+            const uchar next = data[at + 1];
+            if (next == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (next == 0x00 || (inScan && isRestart(next))) {
+                at += 2;
+                continue;
+            }
+            return at;
+        }
+    };
+    qsizetype at = 2;
+    while ((at = nextMarker(at, false)) >= 0) {
+        const uchar marker = data[at + 1];
+        at += 2;
+        if (marker == endOfImage) {
+            found.complete = true;
+            return found;
+        }
+        if (isRestart(marker) || marker == temporary || marker == startOfImage)
+            continue;
+        if (at + 2 > size)
+            return found;
+        at += (qsizetype(data[at]) << 8) | data[at + 1];
+        if (at > size)
+            return found;
+        if (marker != startOfScan)
+            continue;
+        if (++found.scans > stopAfter)
+            return found;
+        // The entropy-coded data runs to the next marker.
+        if ((at = nextMarker(at, true)) < 0)
+            return found;
+    }
+    return found;
+}
+
+QString refusal()
+{
+    return QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.").arg(maxScans);
+}
+
+int count(QByteArrayView bytes, int stopAfter)
+{
+    return outline(bytes, stopAfter).scans;
+}
+
+bool withinLimit(QByteArrayView bytes, QString *error)
+{
+    if (count(bytes, maxScans) <= maxScans)
+        return true;
+    if (error)
+        *error = refusal();
+    return false;
+}
+
+Outline outlineOfFile(const QString &path, int stopAfter)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return {};
+    if (const uchar *mapped = file.map(0, file.size()))
+        return outline(QByteArrayView(mapped, file.size()), stopAfter);
+    return outline(file.readAll(), stopAfter);
+}
+
+bool fileWithinLimit(const QString &path, QString *error)
+{
+    if (outlineOfFile(path, maxScans).scans <= maxScans)
+        return true;
+    if (error)
+        *error = refusal();
+    return false;
+}
+
+} // namespace JpegScans
