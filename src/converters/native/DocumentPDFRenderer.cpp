@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/OutputFiles.h"
 #include "platform/documents/DocumentReaders.h"
+#include "platform/documents/TableNesting.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QUrl>
 #include <QTextDocument>
 
@@ -77,12 +79,13 @@ bool servesImage(const QVariant &resource)
 // Pictures that the document itself cannot serve get a blank stand-in. Without
 // one, Qt's image handler would load the name as a file on its own, whatever
 // folder it is in.
-void sealImages(QTextDocument &document)
+void sealImages(QTextDocument &document, const std::function<void()> &checkStop)
 {
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
     QSet<QString> seen;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        checkStop();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
@@ -146,6 +149,23 @@ void cutLongParagraphs(QTextDocument &document, const std::function<void()> &che
     cursor.endEditBlock();
 }
 
+// Lays the document out a stretch at a time, with `checkStop` called between
+// stretches. Asking for the document's size or page count first would lay it
+// all out in one call that nothing can stop; asking where each paragraph of
+// the body lies makes Qt's layout go on only as far as that paragraph (a
+// table of the body is one stretch).
+void layOut(QTextDocument &document, const std::function<void()> &checkStop)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        checkStop();
+        layout->blockBoundingRect(block);
+    }
+}
+
 // Draws the laid-out document page by page, as QTextDocument::print does,
 // with `checkStop` called before each page.
 void printPages(QTextDocument &document, QPdfWriter &writer, const std::function<void()> &checkStop)
@@ -193,7 +213,7 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
     return document;
 }
 
-void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken)
+int render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken)
 {
     auto checkStop = [&] {
         if (stopToken.stop_requested())
@@ -203,7 +223,9 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    sealImages(*document);
+    const int flattenedTables = TableNesting::flatten(*document);
+    checkStop();
+    sealImages(*document, checkStop);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;
@@ -226,6 +248,7 @@ void render(const QString &input, const QString &format, const QString &output, 
         keepShapedGlyphs(*document);
         const QSizeF body(writer.width(), writer.height());
         document->setPageSize(body);
+        layOut(*document, checkStop);
 
         // Content wider than the text (a wide picture or table) is scaled
         // down so that the whole width fits on the page.
@@ -233,6 +256,7 @@ void render(const QString &input, const QString &format, const QString &output, 
         if (contentWidth > body.width() + 0.5) {
             const double scale = body.width() / contentWidth;
             document->setPageSize(QSizeF(contentWidth, body.height() / scale));
+            layOut(*document, checkStop);
         }
         checkStop();
         printPages(*document, writer, checkStop);
@@ -243,6 +267,7 @@ void render(const QString &input, const QString &format, const QString &output, 
     QFileInfo result(output);
     if (!result.exists() || result.size() == 0)
         throw ConversionFailure::renderFailed(QStringLiteral("the print system did not produce a PDF"));
+    return flattenedTables;
 }
 
 } // namespace DocumentPDFRenderer

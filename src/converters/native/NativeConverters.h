@@ -43,6 +43,8 @@ namespace DocumentPDFRenderer {
 // PlatformError with the reader's message.
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
-// checked after reading, after layout and between pages.
-void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {});
+// checked after reading, between stretches of the layout and between pages.
+// Returns how many tables, nested too deep to lay out as tables, were laid
+// out as plain paragraphs instead.
+int render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {});
 } // namespace DocumentPDFRenderer
