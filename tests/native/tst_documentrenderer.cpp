@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "documents/DocumentPackages.h"
 #include "platform/documents/TableNesting.h"
+#include "support/BackgroundWorker.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -19,14 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-
-#include <pthread.h>
-#include <time.h>
 
 using namespace NativeFixtures;
 
@@ -36,65 +31,6 @@ namespace {
 // layout still running then is taken for one that never ends. (A failed
 // wait goes on for twice as long to report, within Qt Test's own limit.)
 constexpr int hangBound = 90000;
-
-// Work on a thread of its own: how it ended, and how much processor time it
-// has had. A test that gives up waiting leaves the thread behind instead of
-// hanging on it, so the work must hold no reference to the test's locals.
-class Worker
-{
-public:
-    enum Outcome { running, succeeded, cancelled, failed };
-
-    explicit Worker(std::function<void()> work)
-        : m_state(std::make_shared<State>())
-        , m_thread([state = m_state, work = std::move(work)] {
-            Outcome outcome = failed;
-            try {
-                work();
-                outcome = succeeded;
-            } catch (const CancellationError &) {
-                outcome = cancelled;
-            } catch (const std::exception &error) {
-                const std::lock_guard<std::mutex> lock(state->mutex);
-                state->error = QString::fromUtf8(error.what());
-            }
-            state->outcome = outcome;
-        })
-    {
-    }
-    ~Worker()
-    {
-        if (m_state->outcome != running)
-            m_thread.join();
-        else
-            m_thread.detach();
-    }
-
-    Outcome outcome() const { return m_state->outcome; }
-    QString error() const
-    {
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        return m_state->error;
-    }
-    // Processor time the thread has used, in seconds.
-    double processorSeconds()
-    {
-        clockid_t clock;
-        timespec spent{};
-        if (pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 || clock_gettime(clock, &spent) != 0)
-            return 0;
-        return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
-    }
-
-private:
-    struct State {
-        std::atomic<Outcome> outcome{running};
-        mutable std::mutex mutex;
-        QString error;
-    };
-    std::shared_ptr<State> m_state;
-    std::thread m_thread;
-};
 
 // Tables nested `depth` deep, each in the only cell of the one around it;
 // every cell starts with its level's word ("level1" the outermost) and the
@@ -448,10 +384,10 @@ private slots:
         writeFile(input, documentWith(format, nestedTables(format, depth)));
         const QString pdf = input + QStringLiteral(".pdf");
         auto flattened = std::make_shared<std::atomic<int>>(-1);
-        Worker worker([=] { *flattened = DocumentPDFRenderer::render(input, format, pdf); });
-        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != Worker::running, hangBound);
+        BackgroundWorker worker([=] { *flattened = DocumentPDFRenderer::render(input, format, pdf); });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
         QCOMPARE(worker.error(), QString());
-        QCOMPARE(worker.outcome(), Worker::succeeded);
+        QCOMPARE(worker.outcome(), BackgroundWorker::succeeded);
         QCOMPARE(*flattened > 0, depth > TableNesting::layoutLimit);
 
         QStringList expected{QStringLiteral("Before")};
@@ -516,16 +452,16 @@ private slots:
         std::stop_source stop;
         StepContext context;
         context.stopToken = stop.get_token();
-        Worker worker([=] { ConversionEngine::runPlannedStep(format, QStringLiteral("pdf"), input, output, context); });
-        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != Worker::running || worker.processorSeconds() > 3, hangBound);
+        BackgroundWorker worker([=] { ConversionEngine::runPlannedStep(format, QStringLiteral("pdf"), input, output, context); });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running || worker.processorSeconds() > 3, hangBound);
         stop.request_stop();
-        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != Worker::running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
         QCOMPARE(worker.error(), QString());
-        if (worker.outcome() == Worker::succeeded && mayFinishFirst) {
+        if (worker.outcome() == BackgroundWorker::succeeded && mayFinishFirst) {
             QVERIFY(pdfText(output).contains(QStringLiteral("level8")));
             return;
         }
-        QCOMPARE(worker.outcome(), Worker::cancelled);
+        QCOMPARE(worker.outcome(), BackgroundWorker::cancelled);
         QVERIFY(!QFileInfo::exists(output));
     }
 
