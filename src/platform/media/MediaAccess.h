@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 // Audio and video through the FFmpeg libraries: duration, still frames and
 // the transcoding behind the afconvert and avconvert tools.
@@ -13,8 +14,9 @@ namespace MediaAccess {
 std::optional<double> duration(const QString &path, QString *error = nullptr);
 
 // The video frame shown at `seconds`, turned to its display orientation
-// (rotation metadata applied). A null image and `error` on failure.
-QImage stillFrame(const QString &path, double seconds, QString *error = nullptr);
+// (rotation metadata applied). A null image and `error` on failure; a null
+// image alone once `stopToken` fires (it is asked before each packet read).
+QImage stillFrame(const QString &path, double seconds, QString *error = nullptr, std::stop_token stopToken = {});
 
 // The encoding of an audio output file.
 struct AudioEncoding {
