@@ -20,9 +20,9 @@ public:
     static constexpr int layoutLimit = 8;
     // The layout work one table of the body may take: its paragraphs'
     // lengths, each with a little for the paragraph itself, doubled once for
-    // every table around them. About a second's layout on a desktop machine,
-    // as much as a plain table holding a megabyte of text.
-    static constexpr qint64 layoutBudget = qint64(2) << 20;
+    // every table around them. A second or two of layout on a desktop
+    // machine, as much as a plain table holding two megabytes of text.
+    static constexpr qint64 layoutBudget = qint64(4) << 20;
 
     // Replaces the tables nested deeper than `limit` by their paragraphs and,
     // in a table of the body whose work would still pass `budget`, the tables
