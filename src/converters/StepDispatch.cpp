@@ -6,7 +6,6 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/TemporaryItems.h"
-#include "platform/documents/TableNesting.h"
 #include "platform/pdf/PdfPageTree.h"
 
 #include <QDir>
@@ -97,10 +96,8 @@ void performStep(const StepRunner &runner, const QString &from, const QString &t
         // Qt's text layout does not need the main thread: the renderer runs on
         // the conversion's thread so the window stays responsive.
         context.logLine(QStringLiteral("Laying out ") + fileName(input) + QStringLiteral(" as PDF"));
-        if (DocumentPDFRenderer::render(input, from, output, context.stopToken) > 0)
-            context.logLine(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were "
-                                           "laid out as plain paragraphs")
-                                .arg(TableNesting::layoutLimit));
+        DocumentPDFRenderer::render(input, from, output, context.stopToken,
+                                    [&context](const QString &line) { context.logLine(line); });
         return;
     case Kind::emlToHTML: convertEMLToHTML(input, output, context); return;
     case Kind::emlToText: convertEMLToText(input, output, context); return;

@@ -365,7 +365,8 @@ private slots:
     // Tables nested a few levels keep every table, each inside the one
     // around it. A nest thirty deep, which Qt's layout would never finish,
     // is laid out as tables down to the nesting limit and as plain
-    // paragraphs of the deepest cell below it, every word kept in order.
+    // paragraphs of the deepest cell below it, every word kept in order, and
+    // the log says so.
     void nestedTablesKeepTheirText_data()
     {
         QTest::addColumn<QString>("format");
@@ -383,12 +384,17 @@ private slots:
         const QString input = path(QStringLiteral("nest-%1.%2").arg(depth).arg(format));
         writeFile(input, documentWith(format, nestedTables(format, depth)));
         const QString pdf = input + QStringLiteral(".pdf");
-        auto flattened = std::make_shared<std::atomic<int>>(-1);
-        BackgroundWorker worker([=] { *flattened = DocumentPDFRenderer::render(input, format, pdf); });
+        // Written by the worker only, read once it has ended.
+        auto log = std::make_shared<QStringList>();
+        BackgroundWorker worker([=] {
+            DocumentPDFRenderer::render(input, format, pdf, {}, [log](const QString &line) { log->append(line); });
+        });
         QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
         QCOMPARE(worker.error(), QString());
         QCOMPARE(worker.outcome(), BackgroundWorker::succeeded);
-        QCOMPARE(*flattened > 0, depth > TableNesting::layoutLimit);
+        const QStringList expectedLog{QStringLiteral("Tables nested more than 8 deep (fewer where they hold much text) "
+                                                     "were laid out as plain paragraphs")};
+        QCOMPARE(*log, depth > TableNesting::layoutLimit ? expectedLog : QStringList());
 
         QStringList expected{QStringLiteral("Before")};
         for (int level = 1; level <= depth; ++level)

@@ -213,7 +213,8 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
     return document;
 }
 
-int render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken)
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken,
+            const LogCallback &log)
 {
     auto checkStop = [&] {
         if (stopToken.stop_requested())
@@ -223,7 +224,10 @@ int render(const QString &input, const QString &format, const QString &output, s
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    const int flattenedTables = TableNesting::flatten(*document);
+    if (TableNesting::flatten(*document) > 0 && log)
+        log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
+                           "plain paragraphs")
+                .arg(TableNesting::layoutLimit));
     checkStop();
     sealImages(*document, checkStop);
 
@@ -267,7 +271,6 @@ int render(const QString &input, const QString &format, const QString &output, s
     QFileInfo result(output);
     if (!result.exists() || result.size() == 0)
         throw ConversionFailure::renderFailed(QStringLiteral("the print system did not produce a PDF"));
-    return flattenedTables;
 }
 
 } // namespace DocumentPDFRenderer

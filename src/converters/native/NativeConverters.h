@@ -44,7 +44,8 @@ namespace DocumentPDFRenderer {
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
 // checked after reading, between stretches of the layout and between pages.
-// Returns how many tables, nested too deep to lay out as tables, were laid
-// out as plain paragraphs instead.
-int render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {});
+// Tables nested too deep to lay out as tables are laid out as plain
+// paragraphs, and `log` gets a line saying so.
+void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {},
+            const LogCallback &log = {});
 } // namespace DocumentPDFRenderer
