@@ -1,4 +1,6 @@
-// A 100-page docx laid out as PDF: the in-process renderer against LibreOffice.
+// A 100-page docx laid out as PDF: the in-process renderer against LibreOffice;
+// and HTML tables nested one in another, by depth, with a paragraph of text in
+// the innermost cell.
 #include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
@@ -86,10 +88,29 @@ void BM_sofficeDocxToPDF(benchmark::State &state)
     state.counters["pages"] = pageCount(outDir + QStringLiteral("/long.pdf"));
 }
 
+// Tables nested `depth` deep laid out as PDF. Up to the nesting limit each
+// level doubles the time; past it, the deeper tables are paragraphs.
+void BM_renderNestedTables(benchmark::State &state)
+{
+    const int depth = int(state.range(0));
+    QByteArray html = QByteArray("lorem ipsum dolor sit amet ").repeated(40);
+    for (int level = depth; level >= 1; --level)
+        html = "<table border=\"1\"><tr><td>level " + QByteArray::number(level) + html + "</td></tr></table>";
+    const QString input = benchFolder().filePath(QStringLiteral("nested-%1.html").arg(depth));
+    QFile f(input);
+    f.open(QIODevice::WriteOnly);
+    f.write("<html><body>" + html + "</body></html>");
+    f.close();
+    const QString out = benchFolder().filePath(QStringLiteral("nested-%1.pdf").arg(depth));
+    for (auto _ : state)
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), out);
+}
+
 } // namespace
 
 BENCHMARK(BM_renderDocxToPDF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_renderNestedTables)->Unit(benchmark::kMillisecond)->DenseRange(2, 10, 2)->Arg(20)->Arg(40);
 BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

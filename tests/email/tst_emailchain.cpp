@@ -6,6 +6,7 @@
 #include "core/ConversionFailure.h"
 
 #include "core/Errors.h"
+#include "support/BackgroundWorker.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -92,6 +93,45 @@ private slots:
         worker.join();
         QCOMPARE(outcome.load(), int(cancelled));
         QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A small message whose HTML nests tables thirty deep, as some mail
+    // layouts do: Qt's layout alone would never finish it. It becomes a PDF
+    // with every level's word in order, and the log says that the deepest
+    // tables were laid out as plain paragraphs.
+    void deeplyNestedTablesBecomeAPdf()
+    {
+        QTemporaryDir dir;
+        QByteArray html = "<p>innermost</p>";
+        for (int level = 30; level >= 1; --level)
+            html = "<table><tr><td>level" + QByteArray::number(level) + html + "</td></tr></table>";
+        const QString input = writeFile(dir, QStringLiteral("nested.eml"),
+                                        "From: a@example.com\r\nSubject: Nested\r\n"
+                                        "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" + html
+                                            + "</body></html>\r\n");
+        const QString output = dir.filePath(QStringLiteral("nested.pdf"));
+        auto log = std::make_shared<QStringList>();
+        StepContext context;
+        context.log = [log](const QString &line) { log->append(line); };
+        BackgroundWorker worker([=] {
+            ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), input, output, context);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 90000);
+        QCOMPARE(worker.error(), QString());
+        QCOMPARE(worker.outcome(), BackgroundWorker::succeeded);
+        const QStringList words = pdfText(output).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QStringList levels;
+        for (const QString &word : words)
+            if (word.startsWith(QLatin1String("level")) || word == QLatin1String("innermost"))
+                levels.append(word);
+        QStringList expected;
+        for (int level = 1; level <= 30; ++level)
+            expected.append(QStringLiteral("level%1").arg(level));
+        expected.append(QStringLiteral("innermost"));
+        QCOMPARE(levels, expected);
+        QVERIFY2(log->contains(QStringLiteral("Tables nested more than 8 deep (fewer where they hold much text) were "
+                                              "laid out as plain paragraphs")),
+                 qPrintable(log->join(QLatin1Char('\n'))));
     }
 
     // A 30 MB Subject: the page shows its first 64 KiB and an ellipsis, and

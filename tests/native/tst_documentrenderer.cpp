@@ -1,9 +1,15 @@
 // Documents laid out as PDF: paper by locale, margins, text round trip,
-// offline resources, and layout away from the main thread.
+// offline resources, layout away from the main thread, nested tables and
+// Stop during a long layout.
 #include "NativeFixtures.h"
 
+#include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
+#include "documents/DocumentPackages.h"
+#include "platform/documents/TableNesting.h"
+#include "support/BackgroundWorker.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -14,11 +20,62 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <thread>
 
 using namespace NativeFixtures;
 
 namespace {
+
+// Long enough for any layout here on a machine busy with other work; a
+// layout still running then is taken for one that never ends. (A failed
+// wait goes on for twice as long to report, within Qt Test's own limit.)
+constexpr int hangBound = 90000;
+
+// Tables nested `depth` deep, each in the only cell of the one around it;
+// every cell starts with its level's word ("level1" the outermost) and the
+// innermost holds `inner` as well.
+QByteArray nestedTables(const QString &format, int depth, const QByteArray &inner = {})
+{
+    QByteArray nest = inner;
+    for (int level = depth; level >= 1; --level) {
+        const QByteArray word = "level" + QByteArray::number(level);
+        if (format == QStringLiteral("html"))
+            nest = "<table border=\"1\"><tr><td><p>" + word + "</p>" + nest + "</td></tr></table>";
+        else if (format == QStringLiteral("odt"))
+            nest = "<table:table><table:table-column/><table:table-row><table:table-cell><text:p>" + word + "</text:p>"
+                   + nest + "</table:table-cell></table:table-row></table:table>";
+        else
+            nest = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>" + word
+                   + "</w:t></w:r></w:p>" + nest + "<w:p/></w:tc></w:tr></w:tbl>";
+    }
+    return nest;
+}
+
+// A document of `format` whose body is `body`, written in that format's markup.
+QByteArray documentWith(const QString &format, const QByteArray &body)
+{
+    if (format == QStringLiteral("html"))
+        return "<html><body><p>Before</p>" + body + "<p>After</p></body></html>";
+    if (format == QStringLiteral("odt"))
+        return DocumentPackages::odt("<text:p>Before</text:p>" + body + "<text:p>After</text:p>");
+    const QByteArray around = "<w:p><w:r><w:t>%1</w:t></w:r></w:p>";
+    const QByteArray words = QByteArray(around).replace("%1", "Before") + body + QByteArray(around).replace("%1", "After");
+    return format == QStringLiteral("docx") ? DocumentPackages::docx(words) : DocumentPackages::wordml(words);
+}
+
+// Where each word of `pdf` starts across the page, in reading order.
+QList<QPair<QString, double>> wordLefts(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).output);
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QList<QPair<QString, double>> words;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        words.append({match.captured(2), match.captured(1).toDouble()});
+    }
+    return words;
+}
 
 QString pdfText(const QString &pdf)
 {
@@ -303,6 +360,115 @@ private slots:
         const QImage page = renderedPage(pdf, 100);
         QVERIFY(!expected.isNull());
         QVERIFY(page == expected);
+    }
+
+    // Tables nested a few levels keep every table, each inside the one
+    // around it. A nest thirty deep, which Qt's layout would never finish,
+    // is laid out as tables down to the nesting limit and as plain
+    // paragraphs of the deepest cell below it, every word kept in order, and
+    // the log says so.
+    void nestedTablesKeepTheirText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("depth");
+        for (const char *format : {"html", "docx", "odt", "wordml"}) {
+            QTest::addRow("%s, 3 deep", format) << QString::fromLatin1(format) << 3;
+            QTest::addRow("%s, 30 deep", format) << QString::fromLatin1(format) << 30;
+        }
+    }
+
+    void nestedTablesKeepTheirText()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, depth);
+        const QString input = path(QStringLiteral("nest-%1.%2").arg(depth).arg(format));
+        writeFile(input, documentWith(format, nestedTables(format, depth)));
+        const QString pdf = input + QStringLiteral(".pdf");
+        // Written by the worker only, read once it has ended.
+        auto log = std::make_shared<QStringList>();
+        BackgroundWorker worker([=] {
+            DocumentPDFRenderer::render(input, format, pdf, {}, [log](const QString &line) { log->append(line); });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
+        QCOMPARE(worker.error(), QString());
+        QCOMPARE(worker.outcome(), BackgroundWorker::succeeded);
+        const QStringList expectedLog{QStringLiteral("Tables nested more than 8 deep (fewer where they hold much text) "
+                                                     "were laid out as plain paragraphs")};
+        QCOMPARE(*log, depth > TableNesting::layoutLimit ? expectedLog : QStringList());
+
+        QStringList expected{QStringLiteral("Before")};
+        for (int level = 1; level <= depth; ++level)
+            expected.append(QStringLiteral("level%1").arg(level));
+        expected.append(QStringLiteral("After"));
+        const QList<QPair<QString, double>> words = wordLefts(pdf);
+        QStringList found;
+        QHash<QString, double> left;
+        for (const auto &[text, x] : words) {
+            // A cell narrower than its word wraps it ("level" above "3").
+            if (!found.isEmpty() && found.last() == QStringLiteral("level")) {
+                found.last() += text;
+                left.insert(found.last(), left.take(QStringLiteral("level")));
+                continue;
+            }
+            found.append(text);
+            left.insert(text, x);
+        }
+        QVERIFY2(found == expected, qPrintable(found.join(QLatin1Char(' '))));
+        const int tables = std::min(depth, TableNesting::layoutLimit);
+        for (int level = 2; level <= tables; ++level)
+            QVERIFY2(left[QStringLiteral("level%1").arg(level)] > left[QStringLiteral("level%1").arg(level - 1)] + 1,
+                     qPrintable(QStringLiteral("level %1 is not inside level %2").arg(level).arg(level - 1)));
+        const double deepestCell = left[QStringLiteral("level%1").arg(tables)];
+        for (int level = tables + 1; level <= depth; ++level)
+            QCOMPARE(qRound(left[QStringLiteral("level%1").arg(level)]), qRound(deepestCell));
+    }
+
+    // Stop asked for while a long layout runs ends the conversion as
+    // cancelled, with no PDF left, on the routes that end in our own layout:
+    // the layout asks the stop question between the tables of the body, and
+    // keeps each of those, which Qt lays out in one call, short. Stop is
+    // asked once the worker has had seconds of processor time, long past
+    // reading; a conversion that has finished by then must have its PDF.
+    void stopEndsALongLayout_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("mayFinishFirst");
+        const QByteArray nest = nestedTables(QStringLiteral("html"), TableNesting::layoutLimit,
+                                             QByteArray("lorem ipsum dolor sit amet ").repeated(200));
+        QTest::newRow("html, tables side by side") << QStringLiteral("html") << nest.repeated(100) << false;
+        QTest::newRow("eml, tables side by side") << QStringLiteral("eml") << nest.repeated(100) << false;
+        const QByteArray rows = "<tr><td>" + nest + "</td></tr>";
+        QTest::newRow("html, tables in one table")
+            << QStringLiteral("html") << "<table border=\"1\">" + rows.repeated(100) + "</table>" << true;
+    }
+
+    void stopEndsALongLayout()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, mayFinishFirst);
+        const QString input = path(QStringLiteral("long-layout.") + format);
+        if (format == QStringLiteral("eml"))
+            writeFile(input, "From: a@example.com\r\nSubject: Tables\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                             "<html><body>" + body + "</body></html>\r\n");
+        else
+            writeFile(input, "<html><body>" + body + "</body></html>");
+        const QString output = path(QStringLiteral("long-layout-%1.pdf").arg(QTest::currentDataTag()));
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        BackgroundWorker worker([=] { ConversionEngine::runPlannedStep(format, QStringLiteral("pdf"), input, output, context); });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running || worker.processorSeconds() > 3, hangBound);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
+        QCOMPARE(worker.error(), QString());
+        if (worker.outcome() == BackgroundWorker::succeeded && mayFinishFirst) {
+            QVERIFY(pdfText(output).contains(QStringLiteral("level8")));
+            return;
+        }
+        QCOMPARE(worker.outcome(), BackgroundWorker::cancelled);
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     void unreadableDocumentLeavesTheOutputAlone()

@@ -2,6 +2,7 @@
 #include "NativeFixtures.h"
 
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
 #include "platform/images/IcoWriter.h"
 #include "platform/images/ImageCodecs.h"
@@ -383,6 +384,30 @@ private slots:
         QCOMPARE(recorder->lines, QStringList{QStringLiteral("AVFoundation: frame from ") + QFileInfo(movie).fileName()});
         const QImage frame = ImageCodecs::readImage(still);
         QCOMPARE(frame.size(), QSize(240, 320));
+    }
+
+    // Stop asked for as the grab begins ends it as cancelled, with no picture
+    // written: reading the video asks the stop question.
+    void stopEndsAVideoFrameGrab()
+    {
+        const QString movie = path(QStringLiteral("stopped.mp4"));
+        QCOMPARE(run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=10:duration=3"),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                      movie})
+                     .exitCode,
+                 0);
+        const QString still = path(QStringLiteral("stopped.png"));
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        context.log = [&stop](const QString &line) {
+            if (line.startsWith(QLatin1String("AVFoundation: frame from")))
+                stop.request_stop();
+        };
+        QVERIFY_THROWS_EXCEPTION(CancellationError, ConversionEngine::grabVideoFrame(movie, still, QStringLiteral("png"), context));
+        QVERIFY(!QFileInfo::exists(still));
     }
 };
 

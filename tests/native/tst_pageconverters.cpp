@@ -2,6 +2,7 @@
 #include "NativeFixtures.h"
 
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
 #include "platform/images/ImageCodecs.h"
 
@@ -100,6 +101,31 @@ private slots:
         QFile result(pdf);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QVERIFY(result.readAll().contains(firstJpeg));
+    }
+
+    // Stop asked for once the pages are being written ends the conversion as
+    // cancelled, before the next page, with no PDF left.
+    void stopEndsAComicBetweenPages()
+    {
+        const QString folder = path(QStringLiteral("stopped"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(page(i).save(folder + QStringLiteral("/p%1.png").arg(i)));
+        const QString cbz = path(QStringLiteral("stopped.cbz"));
+        QCOMPARE(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), cbz, QStringLiteral(".")}, folder).exitCode, 0);
+        const QString pdf = path(QStringLiteral("stopped.pdf"));
+        std::stop_source stop;
+        auto recorder = std::make_shared<Recorder>();
+        StepContext context = toolContext(recorder);
+        context.stopToken = stop.get_token();
+        context.log = [&stop](const QString &line) {
+            if (line.startsWith(QLatin1String("PDFKit writing")))
+                stop.request_stop();
+        };
+        QVERIFY_THROWS_EXCEPTION(CancellationError, ConversionEngine::convertComicToPDF(cbz, pdf, QStringLiteral("tar"), context));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("stopped.pdf*")}, QDir::Files),
+                 QStringList());
     }
 
     void comicWithoutPages_data()

@@ -1,6 +1,7 @@
 #include "converters/native/ComicPdf.h"
 
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/native/ImagePdfWriter.h"
 #include "core/OutputFiles.h"
 #include "converters/native/PictureFiles.h"
@@ -31,15 +32,18 @@ bool addPage(ImagePdfWriter &writer, const QString &path)
 
 } // namespace
 
-int write(const QStringList &pictures, const QString &output)
+int write(const QStringList &pictures, const QString &output, std::stop_token stopToken)
 {
     // The pages stream into a temporary file beside the output, which
     // replaces the output once every page is in.
     ImagePdfWriter writer(output);
     if (!writer.open())
         throw writeFailure();
-    for (const QString &picture : pictures)
+    for (const QString &picture : pictures) {
+        if (stopToken.stop_requested())
+            throw CancellationError();
         addPage(writer, picture);
+    }
     if (writer.pageCount() == 0)
         return 0;
     OutputFiles::removeExisting(output);

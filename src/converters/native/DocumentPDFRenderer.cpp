@@ -6,6 +6,7 @@
 #include "core/OutputFiles.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/LeftOutPictures.h"
+#include "platform/documents/TableNesting.h"
 #include "platform/images/ImageLoader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,6 +22,7 @@
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QUrl>
 #include <QTextDocument>
 
@@ -90,12 +92,13 @@ QString leftOutLine(const QString &name)
 // Pictures that the document itself cannot serve get a blank stand-in and a
 // line in the log. Without one, Qt's image handler would load the name as a
 // file on its own, whatever folder it is in.
-void sealImages(QTextDocument &document, const LogCallback &log)
+void sealImages(QTextDocument &document, const LogCallback &log, const std::function<void()> &checkStop)
 {
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
     QSet<QString> seen;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        checkStop();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
@@ -162,6 +165,23 @@ void cutLongParagraphs(QTextDocument &document, const std::function<void()> &che
     cursor.endEditBlock();
 }
 
+// Lays the document out a stretch at a time, with `checkStop` called between
+// stretches. Asking for the document's size or page count first would lay it
+// all out in one call that nothing can stop; asking where each paragraph of
+// the body lies makes Qt's layout go on only as far as that paragraph (a
+// table of the body is one stretch).
+void layOut(QTextDocument &document, const std::function<void()> &checkStop)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        checkStop();
+        layout->blockBoundingRect(block);
+    }
+}
+
 // Draws the laid-out document page by page, as QTextDocument::print does,
 // with `checkStop` called before each page.
 void printPages(QTextDocument &document, QPdfWriter &writer, const std::function<void()> &checkStop)
@@ -224,7 +244,12 @@ void render(const QString &input, const QString &format, const QString &output, 
         for (const QString &name : LeftOutPictures::of(*document))
             log(leftOutLine(name));
     }
-    sealImages(*document, log);
+    if (TableNesting::flatten(*document) > 0 && log)
+        log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
+                           "plain paragraphs")
+                .arg(TableNesting::layoutLimit));
+    checkStop();
+    sealImages(*document, log, checkStop);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;
@@ -247,6 +272,7 @@ void render(const QString &input, const QString &format, const QString &output, 
         keepShapedGlyphs(*document);
         const QSizeF body(writer.width(), writer.height());
         document->setPageSize(body);
+        layOut(*document, checkStop);
 
         // Content wider than the text (a wide picture or table) is scaled
         // down so that the whole width fits on the page.
@@ -254,6 +280,7 @@ void render(const QString &input, const QString &format, const QString &output, 
         if (contentWidth > body.width() + 0.5) {
             const double scale = body.width() / contentWidth;
             document->setPageSize(QSizeF(contentWidth, body.height() / scale));
+            layOut(*document, checkStop);
         }
         checkStop();
         printPages(*document, writer, checkStop);

@@ -144,9 +144,11 @@ void grabVideoFrame(const QString &input, const QString &output, const QString &
     if (!duration)
         throw PlatformError(error);
     const double seconds = std::isfinite(*duration) ? std::min(2.0, *duration * 0.1) : 0.0;
-    const QImage frame = MediaAccess::stillFrame(input, seconds, &error);
-    if (frame.isNull())
+    const QImage frame = MediaAccess::stillFrame(input, seconds, &error, context.stopToken);
+    if (frame.isNull()) {
+        context.checkCancellation();
         throw PlatformError(error);
+    }
     writeImage(frame, output, target, 0.9);
 }
 

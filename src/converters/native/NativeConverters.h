@@ -43,8 +43,10 @@ namespace DocumentPDFRenderer {
 // PlatformError with the reader's message.
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
-// checked after reading, after layout and between pages. Each picture that
-// cannot be read and is left out gives `log` one line.
+// checked after reading, between stretches of the layout and between pages.
+// Tables nested too deep to lay out as tables are laid out as plain
+// paragraphs, and `log` gets a line saying so; so does each picture that
+// cannot be read and is left out.
 void render(const QString &input, const QString &format, const QString &output, std::stop_token stopToken = {},
             const LogCallback &log = {});
 } // namespace DocumentPDFRenderer

@@ -38,7 +38,7 @@ void convertComicToPDF(const QString &input, const QString &output, const QStrin
         throw ConversionFailure::noComicPages(input);
     context.logLine(QStringLiteral("PDFKit writing ") + plural(pages.size(), QStringLiteral("page")));
 
-    if (ComicPdf::write(pages, output) == 0)
+    if (ComicPdf::write(pages, output, context.stopToken) == 0)
         throw ConversionFailure::noComicPages(input);
 }
 

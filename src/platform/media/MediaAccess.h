@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 // Audio and video through the FFmpeg libraries: duration, still frames and
 // the transcoding behind the afconvert and avconvert tools.
@@ -25,8 +26,9 @@ struct SoundExtent {
 std::optional<SoundExtent> soundExtent(const QString &path, QString *error = nullptr);
 
 // The video frame shown at `seconds`, turned to its display orientation
-// (rotation metadata applied). A null image and `error` on failure.
-QImage stillFrame(const QString &path, double seconds, QString *error = nullptr);
+// (rotation metadata applied). A null image and `error` on failure; a null
+// image alone once `stopToken` fires (it is asked before each packet read).
+QImage stillFrame(const QString &path, double seconds, QString *error = nullptr, std::stop_token stopToken = {});
 
 // The encoding of an audio output file.
 struct AudioEncoding {

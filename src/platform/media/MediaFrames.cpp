@@ -36,7 +36,7 @@ QImage toImage(const AVFrame *frame)
 
 } // namespace
 
-QImage stillFrame(const QString &path, double seconds, QString *error)
+QImage stillFrame(const QString &path, double seconds, QString *error, std::stop_token stopToken)
 {
     Input input = openInput(path, error);
     if (!input)
@@ -62,6 +62,10 @@ QImage stillFrame(const QString &path, double seconds, QString *error)
     Frame chosen, last; // the frame shown at the target, the latest one before it
     bool draining = false;
     while (!chosen) {
+        // A stream whose frames never reach the time (a picture at the
+        // start of an hour of sound) is read to its end.
+        if (stopToken.stop_requested())
+            return {};
         if (!draining) {
             if (av_read_frame(input.get(), packet.get()) < 0) {
                 draining = true;

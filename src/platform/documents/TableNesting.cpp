@@ -1,0 +1,158 @@
+#include "TableNesting.h"
+
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// What laying a paragraph out costs besides its characters.
+constexpr qint64 paragraphWork = 64;
+
+struct Frame {
+    QTextFrame *frame;
+    int depth;  // the tables around the frame's own paragraphs, itself included
+    int body;   // the table of the body it is in, by reading order; -1 outside tables
+};
+
+// Visits every frame of `document` depth first in reading order, with a
+// stack of its own: nesting is bounded by the readers, not by what the call
+// stack holds. `visit` returns whether to go into the frame.
+template<typename Visit>
+void walk(QTextDocument &document, Visit visit)
+{
+    std::vector<Frame> pending{{document.rootFrame(), 0, -1}};
+    int bodyTables = 0;
+    while (!pending.empty()) {
+        Frame current = pending.back();
+        pending.pop_back();
+        if (current.depth == 1 && current.body == -1)
+            current.body = bodyTables++;
+        if (!visit(current))
+            continue;
+        const QList<QTextFrame *> children = current.frame->childFrames();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            const bool table = qobject_cast<QTextTable *>(*it) != nullptr;
+            pending.push_back({*it, current.depth + (table ? 1 : 0), current.body});
+        }
+    }
+}
+
+// The deepest level each table of the body keeps as tables: `limit`, or
+// fewer where the work of its paragraphs, doubled for each table around
+// them, would pass `budget`.
+std::vector<int> keptLevels(QTextDocument &document, int limit, qint64 budget)
+{
+    // Per table of the body, the work of its paragraphs by depth (1 to limit;
+    // deeper ones count as at the deepest level kept).
+    std::vector<std::vector<qint64>> work;
+    walk(document, [&](const Frame &frame) {
+        if (frame.body < 0)
+            return true;
+        if (size_t(frame.body) >= work.size())
+            work.resize(size_t(frame.body) + 1, std::vector<qint64>(size_t(limit) + 1, 0));
+        qint64 &sum = work[size_t(frame.body)][size_t(std::min(frame.depth, limit))];
+        for (auto it = frame.frame->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (block.isValid())
+                sum += block.length() + paragraphWork;
+        }
+        return true;
+    });
+    std::vector<int> kept(work.size(), limit);
+    for (size_t table = 0; table < work.size(); ++table) {
+        for (int level = limit; level >= 1; --level) {
+            qint64 total = 0;
+            for (int depth = 1; depth <= limit; ++depth)
+                total += work[table][size_t(depth)] << std::min(depth, level);
+            kept[table] = level;
+            if (total <= budget)
+                break;
+        }
+    }
+    return kept;
+}
+
+struct Run {
+    QString text;
+    QTextCharFormat format;
+};
+
+struct Paragraph {
+    QTextBlockFormat format;
+    QTextCharFormat charFormat;
+    QList<Run> runs;
+};
+
+// Puts the paragraphs of `table` and of every table inside it in its place.
+void flattenTable(QTextDocument &document, QTextTable *table)
+{
+    const int start = table->firstPosition() - 1;  // the table's own opening mark
+    const int end = table->lastPosition() + 1;     // and its closing one
+    QList<Paragraph> paragraphs;
+    for (QTextBlock block = document.findBlock(table->firstPosition()); block.isValid() && block.position() < end;
+         block = block.next()) {
+        if (block.length() <= 1)
+            continue;  // an empty cell
+        QTextBlockFormat format = block.blockFormat();
+        // List membership stays with the list's own paragraphs.
+        format.clearProperty(QTextFormat::ObjectIndex);
+        Paragraph paragraph{format, block.charFormat(), {}};
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            paragraph.runs.append({it.fragment().text(), it.fragment().charFormat()});
+        paragraphs.append(paragraph);
+    }
+    const QTextBlock after = document.findBlock(end + 1);
+    const QTextBlockFormat afterFormat = after.blockFormat();
+    const QTextCharFormat afterCharFormat = after.charFormat();
+
+    // Removing every row removes the table; the paragraphs around it join.
+    table->removeRows(0, table->rows());
+    QTextCursor cursor(&document);
+    cursor.setPosition(start);
+    cursor.beginEditBlock();
+    if (!cursor.atBlockStart())
+        cursor.insertBlock(afterFormat, afterCharFormat);
+    for (const Paragraph &paragraph : paragraphs) {
+        cursor.setBlockFormat(paragraph.format);
+        cursor.setBlockCharFormat(paragraph.charFormat);
+        for (const Run &run : paragraph.runs) {
+            if (run.format.isImageFormat()) {
+                for (qsizetype i = 0; i < run.text.size(); ++i)
+                    cursor.insertImage(run.format.toImageFormat());
+            } else {
+                cursor.insertText(run.text, run.format);
+            }
+        }
+        cursor.insertBlock(afterFormat, afterCharFormat);
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget)
+{
+    const std::vector<int> kept = keptLevels(document, limit, budget);
+    // The outermost tables beyond their table of the body's level, in reading order.
+    QList<QTextTable *> beyond;
+    walk(document, [&](const Frame &frame) {
+        if (frame.body < 0 || frame.depth <= kept[size_t(frame.body)])
+            return true;
+        auto *table = qobject_cast<QTextTable *>(frame.frame);
+        if (!table)
+            return true;
+        beyond.append(table);
+        return false;
+    });
+    // From the document's end backwards, so that earlier positions hold.
+    for (auto it = beyond.crbegin(); it != beyond.crend(); ++it)
+        flattenTable(document, *it);
+    return int(beyond.size());
+}

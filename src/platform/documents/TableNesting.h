@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QTextDocument;
+
+// Tables inside table cells, kept within what Qt's layout lays out in good
+// time. Qt lays every cell of a table out twice over to find its columns'
+// widths, so a cell's text costs twice as much with each table around it:
+// a few levels take milliseconds, twenty take seconds, thirty never finish,
+// and a table of the body is laid out in one call that cannot be stopped.
+// Tables beyond the bounds give up their grid: their cells' paragraphs take
+// the table's place in reading order, so the text stays and only the
+// innermost boxes are lost.
+class TableNesting
+{
+public:
+    // How many tables deep a document is laid out as tables; a table of the
+    // body is one deep. Real documents, e-mail layouts included, stay within it.
+    static constexpr int layoutLimit = 8;
+    // The layout work one table of the body may take: its paragraphs'
+    // lengths, each with a little for the paragraph itself, doubled once for
+    // every table around them. A second or two of layout on a desktop
+    // machine, as much as a plain table holding two megabytes of text.
+    static constexpr qint64 layoutBudget = qint64(4) << 20;
+
+    // Replaces the tables nested deeper than `limit` by their paragraphs and,
+    // in a table of the body whose work would still pass `budget`, the tables
+    // of its deepest levels until it does not (a table of the body itself
+    // always stays). Returns how many tables were replaced so.
+    static int flatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget);
+};
