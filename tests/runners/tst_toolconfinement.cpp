@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/CommandRunner.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
 
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -275,6 +277,25 @@ private slots:
         const QString flac = QDir(m_documents).filePath(QStringLiteral("tone.flac"));
         runFFmpeg("wav", "flac", wav, flac, recordingContext(recorder, {{QStringLiteral("ffmpeg"), ffmpeg}}));
         QVERIFY(readFile(flac).startsWith("fLaC"));
+    }
+
+    // An encoder in the sandbox finds the machine's processors and spreads
+    // its work over them, as it does outside.
+    void encoderUsesEveryProcessor()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one processor: nothing to spread over");
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QVERIFY(!ffmpeg.isEmpty());
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("encoder-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        const EngineSandbox::Command command = sandbox.command(
+            ffmpeg, {"-hide_banner", "-nostdin", "-f", "lavfi", "-i", "testsrc=size=128x128:duration=0.2", "-c:v",
+                     "libx265", "-f", "null", "-"});
+        const CommandResult result =
+            CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
     }
 
     // The real stand-ins convert honest files in the sandbox, an HTML page

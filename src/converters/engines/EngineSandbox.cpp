@@ -32,14 +32,25 @@ const QStringList &systemFolders()
     return folders;
 }
 
-// What of /etc the engines need: the loader, fonts, alternatives, time zone,
-// paper size and LibreOffice's own settings. Accounts and the rest stay out.
+// What of /etc the engines need: the loader's cache, fonts, alternatives,
+// time zone, paper size and LibreOffice's own settings. Accounts and the rest
+// stay out, and so does what only ldconfig reads: every entry is one more
+// mount for each start.
 const QStringList &systemSettings()
 {
-    static const QStringList entries = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/fonts",
-                                        "/etc/alternatives", "/etc/localtime", "/etc/papersize", "/etc/libreoffice",
-                                        "/etc/mime.types", "/etc/locale.alias", "/var/cache/fontconfig"};
+    static const QStringList entries = {"/etc/ld.so.cache", "/etc/fonts",      "/etc/alternatives",
+                                        "/etc/localtime",   "/etc/papersize",  "/etc/libreoffice",
+                                        "/etc/mime.types",  "/etc/locale.alias", "/var/cache/fontconfig"};
     return entries;
+}
+
+// Where the engines count the processors and their nodes (glibc, libnuma and
+// with it the thread pools of x265 and ffmpeg): without it an encoder runs a
+// single thread. It holds the machine's topology, none of the user's data.
+const QString &processorTopology()
+{
+    static const QString folder = QStringLiteral("/sys/devices/system");
+    return folder;
 }
 
 const QStringList &homebrewPrefixes()
@@ -83,6 +94,7 @@ QStringList baseArguments()
     }
     for (const QString &entry : systemSettings())
         arguments << "--ro-bind-try" << entry << entry;
+    arguments << "--ro-bind-try" << processorTopology() << processorTopology();
     arguments << "--proc" << "/proc" << "--dev" << "/dev" << "--tmpfs" << "/tmp";
     // No network and a process namespace of its own, whose /proc shows the
     // sandbox's processes only, never Velmora's; the engine dies with the
