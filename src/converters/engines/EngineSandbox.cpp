@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -76,10 +77,43 @@ bool isCrowded(const QString &folder)
     return isBelow(home, folder) || folder == QFileInfo(QDir::tempPath()).canonicalFilePath();
 }
 
-bool isScript(const QString &path)
+// The first bytes of a script, enough for its shebang and the programs a
+// wrapper names; empty when `path` is no script.
+QByteArray scriptText(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+    if (!file.open(QIODevice::ReadOnly) || file.peek(2) != "#!")
+        return {};
+    return file.read(64 * 1024);
+}
+
+// The programs a wrapper script runs, as far as its text tells: the
+// interpreter of its shebang, and every executable file it names by an
+// absolute path or beside itself ("$(dirname "$0")/real", "${0%/*}/real").
+// Files it names that are not programs (notes, settings) are not among them.
+QStringList programsOfScript(const QString &script, const QByteArray &text)
+{
+    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
+    static const QRegularExpression absolute(QStringLiteral("(?:^|[\\s\"'=:(`])(/[^\\s\"'`;|&<>()$]+)"),
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression beside(
+        QStringLiteral("(?:\\$\\(dirname\\s+\"?\\$0\"?\\)|\\$\\{0%/\\*\\})\"?/([^\\s\"'`;|&<>()$/]+)"));
+    const QString content = QString::fromUtf8(text);
+    QStringList candidates;
+    if (const QRegularExpressionMatch match = shebang.match(content); match.hasMatch())
+        candidates << match.captured(1);
+    for (auto it = absolute.globalMatch(content); it.hasNext();)
+        candidates << it.next().captured(1);
+    const QDir folder = QFileInfo(script).absoluteDir();
+    for (auto it = beside.globalMatch(content); it.hasNext();)
+        candidates << folder.filePath(it.next().captured(1));
+    QStringList programs;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable() && !programs.contains(info.absoluteFilePath()))
+            programs << info.absoluteFilePath();
+    }
+    return programs;
 }
 
 QStringList baseArguments()
@@ -199,25 +233,28 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 
 QStringList EngineSandbox::programArguments(const QString &executable)
 {
+    QStringList shown;
+    return programArguments(executable, shown);
+}
+
+QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown)
+{
     // An engine from Homebrew needs its whole prefix, read-only. One the user
     // chose elsewhere brings only itself, read-only, and what its path names
-    // if that is a link; a wrapper script also sees its own folder, read-only,
-    // unless that folder is or holds the home folder, or is the temporary one.
+    // if that is a link. A wrapper script brings what it runs (its
+    // interpreter, the programs it names), never the other files of its
+    // folder; what it runs from the system's folders is there anyway.
     QStringList arguments;
     const QString program = QFileInfo(executable).canonicalFilePath();
-    if (program.isEmpty())
+    if (program.isEmpty() || shown.contains(program))
         return arguments;
+    shown << program;
     for (const QString &folder : systemFolders())
         if (isBelow(program, folder))
             return arguments;
     for (const QString &prefix : homebrewPrefixes())
         if (isBelow(program, prefix))
             return arguments << "--ro-bind" << prefix << prefix;
-    if (isScript(program)) {
-        const QString folder = QFileInfo(program).absolutePath();
-        if (!isCrowded(folder))
-            arguments << "--ro-bind" << folder << folder;
-    }
     arguments << "--ro-bind" << program << program;
     const QString seen = QFileInfo(executable).absoluteFilePath();
     bool shownBySystem = false;
@@ -225,6 +262,10 @@ QStringList EngineSandbox::programArguments(const QString &executable)
         shownBySystem = shownBySystem || isBelow(seen, folder);
     if (seen != program && !shownBySystem)
         arguments << "--ro-bind" << program << seen;
+    // A wrapper that runs a wrapper: a few levels are plenty.
+    if (const QByteArray text = scriptText(program); !text.isEmpty() && shown.size() < 8)
+        for (const QString &runs : programsOfScript(seen, text))
+            arguments << programArguments(runs, shown);
     return arguments;
 }
 

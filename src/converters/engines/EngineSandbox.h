@@ -60,6 +60,9 @@ public:
 
 private:
     static QStringList programArguments(const QString &executable);
+    // `shown` collects the programs already bound, so that scripts naming
+    // each other end.
+    static QStringList programArguments(const QString &executable, QStringList &shown);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 
