@@ -137,15 +137,6 @@ QStringList baseArguments()
     return arguments;
 }
 
-std::optional<QString> bubblewrap()
-{
-    try {
-        return CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFolder))
@@ -155,19 +146,39 @@ EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFo
 
 bool EngineSandbox::isAvailable()
 {
-    static const bool available = [] {
-        const std::optional<QString> program = bubblewrap();
-        if (!program)
-            return false;
-        try {
-            const CommandResult result = CommandRunner::run(
-                *program, baseArguments() << "--" << CommandRunner::resolveExecutable(QStringLiteral("true")), 30.0);
-            return result.exitCode == 0 && !result.timedOut;
-        } catch (...) {
-            return false;
-        }
-    }();
-    return available;
+    return !problem().has_value();
+}
+
+const std::optional<QString> &EngineSandbox::problem()
+{
+    static const std::optional<QString> answer = probe();
+    return answer;
+}
+
+std::optional<QString> EngineSandbox::probe(const QString &program)
+{
+    QString executable;
+    try {
+        executable = CommandRunner::resolveExecutable(program);
+    } catch (...) {
+        return QStringLiteral("bubblewrap (bwrap) is not installed");
+    }
+    try {
+        const CommandResult result = CommandRunner::run(
+            executable, baseArguments() << "--" << CommandRunner::resolveExecutable(QStringLiteral("true")), 30.0);
+        if (result.timedOut)
+            return QStringLiteral("bubblewrap did not start within 30 seconds");
+        if (result.exitCode == 0)
+            return std::nullopt;
+        // bubblewrap says why in one line ("bwrap: setting up uid map:
+        // Permission denied" where user namespaces are not allowed).
+        QString why = CommandRunner::summarize(result, 1).trimmed();
+        if (why.startsWith(QLatin1String("bwrap: ")))
+            why = why.mid(7);
+        return QStringLiteral("bubblewrap cannot start here: ") + why;
+    } catch (const std::exception &error) {
+        return QStringLiteral("bubblewrap cannot start here: ") + QString::fromUtf8(error.what());
+    }
 }
 
 QString EngineSandbox::temporaryFolder() const
@@ -296,7 +307,8 @@ ChildEnvironment EngineSandbox::environment() const
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
-    if (const std::optional<QString> program = bubblewrap(); program && isAvailable())
-        return {*program, sandboxArguments(executable) << "--" << executable << arguments, environment()};
+    if (isAvailable())
+        return {CommandRunner::resolveExecutable(QStringLiteral("bwrap")), sandboxArguments(executable) << "--" << executable
+                << arguments, environment()};
     return {executable, arguments, environment()};
 }
