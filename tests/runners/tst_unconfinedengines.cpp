@@ -8,6 +8,7 @@
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/EngineSandbox.h"
 #include "core/ConversionFailure.h"
+#include "core/process/BubblewrapCheck.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
 
@@ -119,7 +120,7 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(QString, reason);
-        QCOMPARE(EngineSandbox::probe(m_root.filePath(program)), std::optional<QString>(reason));
+        QCOMPARE(BubblewrapCheck::problem(m_root.filePath(program)), std::optional<QString>(reason));
         QVERIFY(!EngineSandbox::isAvailable());
         QCOMPARE(EngineSandbox::problem(),
                  std::optional<QString>("bubblewrap cannot start here: setting up uid map: Permission denied"));

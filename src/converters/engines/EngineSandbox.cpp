@@ -1,5 +1,6 @@
 #include "converters/engines/EngineSandbox.h"
 
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 
 #include <QDir>
@@ -151,34 +152,8 @@ bool EngineSandbox::isAvailable()
 
 const std::optional<QString> &EngineSandbox::problem()
 {
-    static const std::optional<QString> answer = probe();
+    static const std::optional<QString> answer = BubblewrapCheck::problem();
     return answer;
-}
-
-std::optional<QString> EngineSandbox::probe(const QString &program)
-{
-    QString executable;
-    try {
-        executable = CommandRunner::resolveExecutable(program);
-    } catch (...) {
-        return QStringLiteral("bubblewrap (bwrap) is not installed");
-    }
-    try {
-        const CommandResult result = CommandRunner::run(
-            executable, baseArguments() << "--" << CommandRunner::resolveExecutable(QStringLiteral("true")), 30.0);
-        if (result.timedOut)
-            return QStringLiteral("bubblewrap did not start within 30 seconds");
-        if (result.exitCode == 0)
-            return std::nullopt;
-        // bubblewrap says why in one line ("bwrap: setting up uid map:
-        // Permission denied" where user namespaces are not allowed).
-        QString why = CommandRunner::summarize(result, 1).trimmed();
-        if (why.startsWith(QLatin1String("bwrap: ")))
-            why = why.mid(7);
-        return QStringLiteral("bubblewrap cannot start here: ") + why;
-    } catch (const std::exception &error) {
-        return QStringLiteral("bubblewrap cannot start here: ") + QString::fromUtf8(error.what());
-    }
 }
 
 QString EngineSandbox::temporaryFolder() const

@@ -40,11 +40,9 @@ public:
     static bool isAvailable();
     // Why bubblewrap makes no sandbox on this machine ("bubblewrap is not
     // installed", "bubblewrap cannot start here: …"), or nothing when it
-    // makes them. Tried once: the answer every engine run acts on.
+    // makes them (see BubblewrapCheck). Tried once: the answer every engine
+    // run acts on.
     static const std::optional<QString> &problem();
-    // The same question put now to the bubblewrap at `program` (a name along
-    // the search path, or a path): it is run once with a trivial command.
-    static std::optional<QString> probe(const QString &program = QStringLiteral("bwrap"));
 
     // Makes the folder of the document at `path` readable. A document that
     // lies directly in the root, the home or the temporary folder brings only
