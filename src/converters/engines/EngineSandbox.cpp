@@ -36,13 +36,14 @@ const QStringList &systemFolders()
 
 // What of /etc the engines need: the loader's cache, fonts, alternatives,
 // time zone, paper size and LibreOffice's own settings. Accounts and the rest
-// stay out, and so does what only ldconfig reads: every entry is one more
-// mount for each start.
+// stay out, and so does what only ldconfig reads or what names locales by
+// alias (engines get a full locale name): every entry is one more mount for
+// each start.
 const QStringList &systemSettings()
 {
     static const QStringList entries = {"/etc/ld.so.cache", "/etc/fonts",      "/etc/alternatives",
                                         "/etc/localtime",   "/etc/papersize",  "/etc/libreoffice",
-                                        "/etc/mime.types",  "/etc/locale.alias", "/var/cache/fontconfig"};
+                                        "/etc/mime.types",  "/var/cache/fontconfig"};
     return entries;
 }
 
@@ -130,7 +131,14 @@ QStringList baseArguments()
     for (const QString &entry : systemSettings())
         arguments << "--ro-bind-try" << entry << entry;
     arguments << "--ro-bind-try" << processorTopology() << processorTopology();
-    arguments << "--proc" << "/proc" << "--dev" << "/dev" << "--tmpfs" << "/tmp";
+    // The devices engines open, each one mount; bubblewrap's own --dev adds
+    // a terminal, a pseudo-terminal file system and more for every start.
+    arguments << "--proc" << "/proc" << "--tmpfs" << "/dev";
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"})
+        arguments << "--dev-bind" << device << device;
+    arguments << "--symlink" << "/proc/self/fd" << "/dev/fd" << "--symlink" << "/proc/self/fd/0" << "/dev/stdin"
+              << "--symlink" << "/proc/self/fd/1" << "/dev/stdout" << "--symlink" << "/proc/self/fd/2" << "/dev/stderr"
+              << "--dir" << "/dev/shm" << "--tmpfs" << "/tmp";
     // No network and a process namespace of its own, whose /proc shows the
     // sandbox's processes only, never Velmora's; the engine dies with the
     // runner that started it.
