@@ -290,8 +290,9 @@ ChildEnvironment EngineSandbox::environment() const
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
-    if (isAvailable())
-        return {CommandRunner::resolveExecutable(QStringLiteral("bwrap")), sandboxArguments(executable) << "--" << executable
-                << arguments, environment()};
+    if (isAvailable()) {
+        const QString bubblewrap = CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
+        return {bubblewrap, sandboxArguments(executable) << "--" << executable << arguments, environment()};
+    }
     return {executable, arguments, environment()};
 }
