@@ -233,6 +233,18 @@ void ConverterViewModel::setHomebrewPath(const std::optional<QString> &path)
     assign(m_homebrewPath, path, &ConverterViewModel::homebrewPathChanged);
 }
 
+void ConverterViewModel::setSandboxProblem(const std::optional<QString> &problem)
+{
+    assign(m_sandboxProblem, problem, &ConverterViewModel::sandboxProblemChanged);
+}
+
+std::optional<QString> ConverterViewModel::confinementNotice() const
+{
+    if (!m_sandboxProblem)
+        return std::nullopt;
+    return QStringLiteral("Conversions run without confinement: ") + *m_sandboxProblem;
+}
+
 void ConverterViewModel::setInstallStatusMessage(const std::optional<QString> &message)
 {
     assign(m_installStatusMessage, message, &ConverterViewModel::installStatusMessageChanged);
@@ -305,15 +317,19 @@ void ConverterViewModel::refreshTools(std::function<void()> done)
     m_scan->start(std::move(done));
 }
 
-void ConverterViewModel::applyScanResult(const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew)
+void ConverterViewModel::applyScanResult(const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew,
+                                         const std::optional<QString> &sandboxProblem)
 {
     setToolStatuses(statuses);
     setHomebrewPath(homebrew);
+    setSandboxProblem(sandboxProblem);
     setIsScanningEngines(false);
     m_deps.settingsStore.setLastToolStatuses(statuses, m_settings.enginePathOverrides);
     for (const ToolStatus &status : m_toolStatuses)
         if (status.resolvedPath && status.problem)
             appendLog(status.tool.name + QStringLiteral(" is installed but does not start: ") + *status.problem);
+    if (const std::optional<QString> notice = confinementNotice())
+        appendLog(*notice);
 
     if (m_hasScannedEngines)
         return;

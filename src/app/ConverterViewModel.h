@@ -67,6 +67,7 @@ class ConverterViewModel final : public QObject {
     Q_PROPERTY(bool isInstallingEngines READ isInstallingEngines NOTIFY isInstallingEnginesChanged)
     Q_PROPERTY(QSet<QString> installingToolIDs READ installingToolIDs NOTIFY installingToolIDsChanged)
     Q_PROPERTY(std::optional<QString> homebrewPath READ homebrewPath NOTIFY homebrewPathChanged)
+    Q_PROPERTY(std::optional<QString> sandboxProblem READ sandboxProblem NOTIFY sandboxProblemChanged)
     Q_PROPERTY(std::optional<QString> installStatusMessage READ installStatusMessage NOTIFY installStatusMessageChanged)
     Q_PROPERTY(std::optional<QString> installDetailMessage READ installDetailMessage NOTIFY installDetailMessageChanged)
     Q_PROPERTY(int installProgressCompleted READ installProgressCompleted NOTIFY installProgressCompletedChanged)
@@ -128,6 +129,12 @@ public:
     bool isInstallingEngines() const { return m_isInstallingEngines; }
     const QSet<QString> &installingToolIDs() const { return m_installingToolIDs; }
     const std::optional<QString> &homebrewPath() const { return m_homebrewPath; }
+    // Why engines run without their sandbox on this machine, as the last
+    // scan found; none when they run confined.
+    const std::optional<QString> &sandboxProblem() const { return m_sandboxProblem; }
+    // The line that says so in the engines' panel, Engine Setup and the
+    // activity log; none when engines run confined.
+    std::optional<QString> confinementNotice() const;
     const std::optional<QString> &installStatusMessage() const { return m_installStatusMessage; }
     const std::optional<QString> &installDetailMessage() const { return m_installDetailMessage; }
     int installProgressCompleted() const { return m_installProgressCompleted; }
@@ -254,6 +261,7 @@ signals:
     void isInstallingEnginesChanged();
     void installingToolIDsChanged();
     void homebrewPathChanged();
+    void sandboxProblemChanged();
     void installStatusMessageChanged();
     void installDetailMessageChanged();
     void installProgressCompletedChanged();
@@ -294,6 +302,7 @@ private:
     void setIsInstallingEngines(bool installing);
     void setInstallingToolIDs(const QSet<QString> &ids);
     void setHomebrewPath(const std::optional<QString> &path);
+    void setSandboxProblem(const std::optional<QString> &problem);
     void setInstallStatusMessage(const std::optional<QString> &message);
     void setInstallDetailMessage(const std::optional<QString> &message);
     void setInstallProgressCompleted(int completed);
@@ -322,7 +331,8 @@ private:
     void copyCommands(const QStringList &commands);
     void appendInstallLine(const QString &line);
     void finishInstallProgress(bool success, const QString &message);
-    void applyScanResult(const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew);
+    void applyScanResult(const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew,
+                         const std::optional<QString> &sandboxProblem);
 
     Dependencies m_deps;
     bool m_shutDown = false;
@@ -350,6 +360,7 @@ private:
     bool m_isInstallingEngines = false;
     QSet<QString> m_installingToolIDs;
     std::optional<QString> m_homebrewPath;
+    std::optional<QString> m_sandboxProblem;
     std::optional<QString> m_installStatusMessage;
     std::optional<QString> m_installDetailMessage;
     int m_installProgressCompleted = 0;

@@ -15,6 +15,7 @@ struct ScanResults {
     std::mutex lock;
     QList<ToolStatus> statuses;
     std::optional<QString> homebrew;
+    std::optional<QString> sandboxProblem;
     std::atomic<int> remaining{2};
 };
 
@@ -55,26 +56,36 @@ void EngineScan::start(std::function<void()> done)
                 return;
             QList<ToolStatus> statuses;
             std::optional<QString> homebrew;
+            std::optional<QString> sandboxProblem;
             {
                 std::lock_guard lock(results->lock);
                 statuses = results->statuses;
                 homebrew = results->homebrew;
+                sandboxProblem = results->sandboxProblem;
             }
-            guard->m_scan->finished(generation, statuses, homebrew);
+            guard->m_scan->finished(generation, statuses, homebrew, sandboxProblem);
         });
     };
 
-    m_pool.start([check = m_model.m_deps.checkTools, overrides = m_model.settings().enginePathOverrides, token,
-                  results, finishHalf] {
+    // The tools' half also asks whether the engines get their sandbox.
+    m_pool.start([check = m_model.m_deps.checkTools, checkSandbox = m_model.m_deps.checkSandbox,
+                  overrides = m_model.settings().enginePathOverrides, token, results, finishHalf] {
         QList<ToolStatus> statuses;
         try {
             if (check)
                 statuses = check(overrides, token);
         } catch (...) {
         }
+        std::optional<QString> sandboxProblem;
+        try {
+            if (checkSandbox)
+                sandboxProblem = checkSandbox();
+        } catch (...) {
+        }
         {
             std::lock_guard lock(results->lock);
             results->statuses = std::move(statuses);
+            results->sandboxProblem = std::move(sandboxProblem);
         }
         finishHalf();
     });
@@ -94,13 +105,13 @@ void EngineScan::start(std::function<void()> done)
 }
 
 void EngineScan::finished(quint64 generation, const QList<ToolStatus> &statuses,
-                          const std::optional<QString> &homebrew)
+                          const std::optional<QString> &homebrew, const std::optional<QString> &sandboxProblem)
 {
     // An older scan that ends after a newer one started brings old news; the
     // callers waiting on it are served by the newest scan.
     if (generation != m_generation)
         return;
-    m_model.applyScanResult(statuses, homebrew);
+    m_model.applyScanResult(statuses, homebrew, sandboxProblem);
     const QList<std::function<void()>> waiting = std::exchange(m_waiting, {});
     emit m_model.engineScanFinished();
     for (const auto &done : waiting)

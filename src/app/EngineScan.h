@@ -26,7 +26,8 @@ public:
     void shutdown();
 
 private:
-    void finished(quint64 generation, const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew);
+    void finished(quint64 generation, const QList<ToolStatus> &statuses, const std::optional<QString> &homebrew,
+                  const std::optional<QString> &sandboxProblem);
 
     ConverterViewModel &m_model;
     quint64 m_generation = 0;

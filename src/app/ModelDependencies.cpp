@@ -7,6 +7,7 @@
 #include "core/ConversionEngine.h"
 #include "core/catalog/CatalogStore.h"
 #include "core/catalog/LegalNoticeStore.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ ModelDependencies ModelDependencies::standard()
         return ConversionEngine::checkTools(toolPaths, stopToken);
     };
     deps.locateTools = [](const ToolPaths &toolPaths) { return ConversionEngine::locateTools(toolPaths); };
+    deps.checkSandbox = [] { return BubblewrapCheck::problem(); };
     deps.detectPackageManager = [locator = HomebrewLocator(deps.loginShell, deps.runCommand,
                                                            deps.timing.homebrewLookupTimeout)](std::stop_token stop) {
         return locator.locate(stop);

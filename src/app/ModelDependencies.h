@@ -35,6 +35,9 @@ struct ModelDependencies {
     // Where each tool lies, from file checks alone: what a first launch shows
     // until its first scan ends. Called on the main thread.
     std::function<QList<ToolStatus>(const ToolPaths &)> locateTools;
+    // Why engines would run without their sandbox, or none when bubblewrap
+    // makes one (see BubblewrapCheck); called off the main thread.
+    std::function<std::optional<QString>()> checkSandbox;
     // The Homebrew executable, or none (see HomebrewLocator).
     std::function<std::optional<QString>(std::stop_token)> detectPackageManager;
     // Pure; called on the main thread, and once for the whole catalog on a

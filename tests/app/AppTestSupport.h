@@ -97,6 +97,8 @@ inline ModelDependencies testDependencies(const QString &folder, FakeDesktop &de
     deps.checkTools = [](const ToolPaths &, std::stop_token) { return toolStatuses(); };
     // A first launch shows nothing located until its first scan.
     deps.locateTools = {};
+    // Engines run confined unless a test says otherwise.
+    deps.checkSandbox = [] { return std::optional<QString>(); };
     deps.detectPackageManager = [](std::stop_token) { return std::optional<QString>(QStringLiteral("/usr/local/bin/brew")); };
     deps.temporaryDirectory = folder;
     deps.hasMailHandler = [] { return false; };

@@ -193,6 +193,40 @@ private slots:
         QCOMPARE(model.logLines(), expected + expected);
     }
 
+    // A scan that finds engines would run without their sandbox says so in
+    // the model and the activity log, at every scan, until one finds them
+    // confined again.
+    void unconfinedEnginesAreShownAndLogged()
+    {
+        QTemporaryDir dir;
+        FakeDesktop desktop;
+        ModelDependencies deps = dependencies(dir.path(), desktop);
+        auto problem = std::make_shared<std::optional<QString>>(
+            QStringLiteral("bubblewrap cannot start here: setting up uid map: Permission denied"));
+        deps.checkSandbox = [problem] { return *problem; };
+        ConverterViewModel model(deps);
+        QVERIFY(waitForFirstScan(model));
+        const QString notice =
+            QStringLiteral("Conversions run without confinement: bubblewrap cannot start here: setting up uid map: "
+                           "Permission denied");
+        QCOMPARE(model.sandboxProblem(), *problem);
+        QCOMPARE(model.confinementNotice(), std::optional<QString>(notice));
+        QCOMPARE(model.logLines(), QStringList{notice});
+
+        bool done = false;
+        model.refreshTools([&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(model.logLines(), (QStringList{notice, notice}));
+
+        problem->reset();
+        done = false;
+        model.refreshTools([&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(model.sandboxProblem(), std::nullopt);
+        QCOMPARE(model.confinementNotice(), std::nullopt);
+        QCOMPARE(model.logLines(), (QStringList{notice, notice}));
+    }
+
     void readinessFollowsEachNewStatusList()
     {
         QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/CommandRunner.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
 
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -253,6 +255,56 @@ private slots:
         QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("written"))));
     }
 
+    // A wrapper script in ~/bin shows its engine itself and what it runs (a
+    // program it names, one beside it, its interpreter), never the other
+    // files of its folder or of the folder of what it runs.
+    void wrapperShowsWhatItRunsOnly_data()
+    {
+        QTest::addColumn<QString>("shebang");   // the wrapper's interpreter, from the root
+        QTest::addColumn<QString>("target");    // what it runs, relative to the home folder
+        QTest::addColumn<QString>("exec");      // how it names that, "%1" the target's path
+        QTest::newRow("program named by its path") << "/bin/sh" << "apps/real-pandoc" << "exec '%1' \"$@\"";
+        QTest::newRow("program beside it") << "/bin/sh" << "bin/real-pandoc" << "exec \"$(dirname \"$0\")/real-pandoc\" \"$@\"";
+        QTest::newRow("program beside it, short form") << "/bin/sh" << "bin/real-pandoc" << "exec \"${0%/*}/real-pandoc\" \"$@\"";
+        QTest::newRow("interpreter of its own") << "home/tools/sh" << "apps/real-pandoc" << "exec '%1' \"$@\"";
+    }
+    void wrapperShowsWhatItRunsOnly()
+    {
+        QFETCH(QString, shebang);
+        QFETCH(QString, target);
+        QFETCH(QString, exec);
+        const QDir home(m_home);
+        const QString notes = home.filePath(QStringLiteral("bin/notes.txt"));
+        const QString appNotes = home.filePath(QStringLiteral("apps/notes.txt"));
+        writeFile(notes, secretText);
+        writeFile(appNotes, secretText);
+        const QString interpreter = shebang.startsWith(QLatin1String("home/")) ? m_root.filePath(shebang) : shebang;
+        if (interpreter != shebang) {
+            QDir().mkpath(QFileInfo(interpreter).absolutePath());
+            QFile::remove(interpreter);
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sh"), interpreter));
+        }
+        const QString real = home.filePath(target);
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        writeProbe(real, {notes, appNotes}, {});
+        const QString wrapper = home.filePath(QStringLiteral("bin/pandoc"));
+        writeFile(wrapper, QStringLiteral("#!%1\nif cat '%2' >/dev/null 2>&1; then echo 'read notes.txt' >&2; exit 3; fi\n%3\n")
+                               .arg(interpreter, notes, exec.arg(real))
+                               .toUtf8());
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("wrapped.md"));
+        writeFile(input, "# wrapped\n");
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, QDir(m_documents).filePath(QStringLiteral("wrapped.html")),
+                      recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QFile::remove(real);
+        QFile::remove(input);
+    }
+
     // A wrapper in a folder of the home folder that starts the real pandoc,
     // and a copy of ffmpeg there, still convert.
     void enginesInHomeStillConvert()
@@ -275,6 +327,25 @@ private slots:
         const QString flac = QDir(m_documents).filePath(QStringLiteral("tone.flac"));
         runFFmpeg("wav", "flac", wav, flac, recordingContext(recorder, {{QStringLiteral("ffmpeg"), ffmpeg}}));
         QVERIFY(readFile(flac).startsWith("fLaC"));
+    }
+
+    // An encoder in the sandbox finds the machine's processors and spreads
+    // its work over them, as it does outside.
+    void encoderUsesEveryProcessor()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one processor: nothing to spread over");
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QVERIFY(!ffmpeg.isEmpty());
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("encoder-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        const EngineSandbox::Command command = sandbox.command(
+            ffmpeg, {"-hide_banner", "-nostdin", "-f", "lavfi", "-i", "testsrc=size=128x128:duration=0.2", "-c:v",
+                     "libx265", "-f", "null", "-"});
+        const CommandResult result =
+            CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
     }
 
     // The real stand-ins convert honest files in the sandbox, an HTML page

@@ -23,6 +23,7 @@ public:
         QMutex lock;
         QList<ToolStatus> statuses;           // what checkTools reports
         std::optional<QString> homebrew;      // what the Homebrew lookup finds
+        std::optional<QString> sandboxProblem; // why engines would run unconfined
         QString clipboard;
         QList<QUrl> openedUrls;
         QList<AlertRequest> alerts;
@@ -80,6 +81,10 @@ public:
             return w->statuses;
         };
         deps.locateTools = {}; // nothing is located before the first scan
+        deps.checkSandbox = [w] {
+            QMutexLocker lock(&w->lock);
+            return w->sandboxProblem;
+        };
         deps.detectPackageManager = [w](std::stop_token) {
             QMutexLocker lock(&w->lock);
             return w->homebrew;

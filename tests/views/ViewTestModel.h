@@ -122,6 +122,8 @@ fakeConvert(std::shared_ptr<Gate> gate)
 struct Harness {
     QTemporaryDir folder;
     std::shared_ptr<QList<ToolStatus>> scanResult = std::make_shared<QList<ToolStatus>>(statuses());
+    // Why engines would run unconfined, as the next scan finds it.
+    std::shared_ptr<std::optional<QString>> sandboxProblem = std::make_shared<std::optional<QString>>();
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<QList<QList<QUrl>>> revealed = std::make_shared<QList<QList<QUrl>>>();
     std::shared_ptr<QList<QUrl>> nextPanel = std::make_shared<QList<QUrl>>();
@@ -134,6 +136,7 @@ struct Harness {
         auto result = scanResult;
         deps.checkTools = [result](const ToolPaths &, std::stop_token) { return *result; };
         deps.locateTools = {}; // nothing is located before the first scan
+        deps.checkSandbox = [problem = sandboxProblem] { return *problem; };
         deps.detectPackageManager = [](std::stop_token) { return std::optional<QString>(); };
         deps.convert = fakeConvert(gate);
         deps.loadCatalog = [catalog] { return catalog; };

@@ -129,6 +129,28 @@ private slots:
         QVERIFY(sheet.findChild<QWidget *>(QStringLiteral("builtInCell-sips")));
     }
 
+    // Engines that would run without their sandbox are a condition the
+    // sheet shows, with the reason; confined, nothing is said.
+    void showsWhetherEnginesRunConfined_data()
+    {
+        QTest::addColumn<QString>("problem"); // empty: confined
+        QTest::newRow("confined") << QString();
+        QTest::newRow("bubblewrap missing") << "bubblewrap (bwrap) is not installed";
+    }
+    void showsWhetherEnginesRunConfined()
+    {
+        QFETCH(QString, problem);
+        ModelFixture fixture(settingsFile());
+        if (!problem.isEmpty())
+            fixture.world->sandboxProblem = problem;
+        auto model = fixture.scannedModel();
+        EngineSetupSheet sheet(model.get());
+        QCOMPARE(shows(&sheet, "confinementNotice"), !problem.isEmpty());
+        if (!problem.isEmpty())
+            QCOMPARE(sheet.findChild<QLabel *>(QStringLiteral("confinementNotice"))->text(),
+                     QStringLiteral("Conversions run without confinement: ") + problem);
+    }
+
     void brokenEngineSaysWhyAndWhere()
     {
         ModelFixture fixture(settingsFile());

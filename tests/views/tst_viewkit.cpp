@@ -258,6 +258,27 @@ private slots:
         QCOMPARE(int(status->color), role);
     }
 
+    // The engines' panel shows when engines would run without their sandbox,
+    // and why; it says nothing once a scan finds them confined.
+    void enginePanelShowsUnconfinedEngines()
+    {
+        ViewTest::Harness harness;
+        *harness.sandboxProblem = QStringLiteral("bubblewrap (bwrap) is not installed");
+        ConverterViewModel &model = harness.start();
+        SidebarEnginePanel panel(&model);
+        panel.resize(260, 200);
+        panel.refresh();
+        auto *notice = panel.findChild<QLabel *>(QStringLiteral("confinementNotice"));
+        QVERIFY(notice && !notice->isHidden());
+        QCOMPARE(notice->text(), QStringLiteral("Conversions run without confinement: bubblewrap (bwrap) is not installed"));
+
+        harness.sandboxProblem->reset();
+        const QList<ToolStatus> same = *harness.scanResult;
+        harness.rescan(same);
+        panel.refresh();
+        QVERIFY(notice->isHidden());
+    }
+
     // With files and folders allowed, Add takes the selected folder as it is
     // (the model expands it), together with the selected file.
     void openPanelTakesFilesAndFolders()

@@ -1,11 +1,13 @@
 #include "converters/engines/EngineSandbox.h"
 
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "platform/common/WideFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -33,14 +35,26 @@ const QStringList &systemFolders()
     return folders;
 }
 
-// What of /etc the engines need: the loader, fonts, alternatives, time zone,
-// paper size and LibreOffice's own settings. Accounts and the rest stay out.
+// What of /etc the engines need: the loader's cache, fonts, alternatives,
+// time zone, paper size and LibreOffice's own settings. Accounts and the rest
+// stay out, and so does what only ldconfig reads or what names locales by
+// alias (engines get a full locale name): every entry is one more mount for
+// each start.
 const QStringList &systemSettings()
 {
-    static const QStringList entries = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/fonts",
-                                        "/etc/alternatives", "/etc/localtime", "/etc/papersize", "/etc/libreoffice",
-                                        "/etc/mime.types", "/etc/locale.alias", "/var/cache/fontconfig"};
+    static const QStringList entries = {"/etc/ld.so.cache", "/etc/fonts",      "/etc/alternatives",
+                                        "/etc/localtime",   "/etc/papersize",  "/etc/libreoffice",
+                                        "/etc/mime.types",  "/var/cache/fontconfig"};
     return entries;
+}
+
+// Where the engines count the processors and their nodes (glibc, libnuma and
+// with it the thread pools of x265 and ffmpeg): without it an encoder runs a
+// single thread. It holds the machine's topology, none of the user's data.
+const QString &processorTopology()
+{
+    static const QString folder = QStringLiteral("/sys/devices/system");
+    return folder;
 }
 
 const QStringList &homebrewPrefixes()
@@ -61,10 +75,43 @@ bool isCrowded(const QString &folder)
     return WideFolders::isTooWide(folder);
 }
 
-bool isScript(const QString &path)
+// The first bytes of a script, enough for its shebang and the programs a
+// wrapper names; empty when `path` is no script.
+QByteArray scriptText(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+    if (!file.open(QIODevice::ReadOnly) || file.peek(2) != "#!")
+        return {};
+    return file.read(64 * 1024);
+}
+
+// The programs a wrapper script runs, as far as its text tells: the
+// interpreter of its shebang, and every executable file it names by an
+// absolute path or beside itself ("$(dirname "$0")/real", "${0%/*}/real").
+// Files it names that are not programs (notes, settings) are not among them.
+QStringList programsOfScript(const QString &script, const QByteArray &text)
+{
+    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
+    static const QRegularExpression absolute(QStringLiteral("(?:^|[\\s\"'=:(`])(/[^\\s\"'`;|&<>()$]+)"),
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression beside(
+        QStringLiteral("(?:\\$\\(dirname\\s+\"?\\$0\"?\\)|\\$\\{0%/\\*\\})\"?/([^\\s\"'`;|&<>()$/]+)"));
+    const QString content = QString::fromUtf8(text);
+    QStringList candidates;
+    if (const QRegularExpressionMatch match = shebang.match(content); match.hasMatch())
+        candidates << match.captured(1);
+    for (auto it = absolute.globalMatch(content); it.hasNext();)
+        candidates << it.next().captured(1);
+    const QDir folder = QFileInfo(script).absoluteDir();
+    for (auto it = beside.globalMatch(content); it.hasNext();)
+        candidates << folder.filePath(it.next().captured(1));
+    QStringList programs;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable() && !programs.contains(info.absoluteFilePath()))
+            programs << info.absoluteFilePath();
+    }
+    return programs;
 }
 
 QStringList baseArguments()
@@ -79,21 +126,20 @@ QStringList baseArguments()
     }
     for (const QString &entry : systemSettings())
         arguments << "--ro-bind-try" << entry << entry;
-    arguments << "--proc" << "/proc" << "--dev" << "/dev" << "--tmpfs" << "/tmp";
+    arguments << "--ro-bind-try" << processorTopology() << processorTopology();
+    // The devices engines open, each one mount; bubblewrap's own --dev adds
+    // a terminal, a pseudo-terminal file system and more for every start.
+    arguments << "--proc" << "/proc" << "--tmpfs" << "/dev";
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"})
+        arguments << "--dev-bind" << device << device;
+    arguments << "--symlink" << "/proc/self/fd" << "/dev/fd" << "--symlink" << "/proc/self/fd/0" << "/dev/stdin"
+              << "--symlink" << "/proc/self/fd/1" << "/dev/stdout" << "--symlink" << "/proc/self/fd/2" << "/dev/stderr"
+              << "--dir" << "/dev/shm" << "--tmpfs" << "/tmp";
     // No network and a process namespace of its own, whose /proc shows the
     // sandbox's processes only, never Velmora's; the engine dies with the
     // runner that started it.
     arguments << "--unshare-all" << "--unshare-pid" << "--die-with-parent";
     return arguments;
-}
-
-std::optional<QString> bubblewrap()
-{
-    try {
-        return CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -105,19 +151,13 @@ EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFo
 
 bool EngineSandbox::isAvailable()
 {
-    static const bool available = [] {
-        const std::optional<QString> program = bubblewrap();
-        if (!program)
-            return false;
-        try {
-            const CommandResult result = CommandRunner::run(
-                *program, baseArguments() << "--" << CommandRunner::resolveExecutable(QStringLiteral("true")), 30.0);
-            return result.exitCode == 0 && !result.timedOut;
-        } catch (...) {
-            return false;
-        }
-    }();
-    return available;
+    return !problem().has_value();
+}
+
+const std::optional<QString> &EngineSandbox::problem()
+{
+    static const std::optional<QString> answer = BubblewrapCheck::problem();
+    return answer;
 }
 
 QString EngineSandbox::temporaryFolder() const
@@ -183,25 +223,28 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 
 QStringList EngineSandbox::programArguments(const QString &executable)
 {
+    QStringList shown;
+    return programArguments(executable, shown);
+}
+
+QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown)
+{
     // An engine from Homebrew needs its whole prefix, read-only. One the user
     // chose elsewhere brings only itself, read-only, and what its path names
-    // if that is a link; a wrapper script also sees its own folder, read-only,
-    // unless that folder is or holds the home folder, or is the temporary one.
+    // if that is a link. A wrapper script brings what it runs (its
+    // interpreter, the programs it names), never the other files of its
+    // folder; what it runs from the system's folders is there anyway.
     QStringList arguments;
     const QString program = QFileInfo(executable).canonicalFilePath();
-    if (program.isEmpty())
+    if (program.isEmpty() || shown.contains(program))
         return arguments;
+    shown << program;
     for (const QString &folder : systemFolders())
         if (isBelow(program, folder))
             return arguments;
     for (const QString &prefix : homebrewPrefixes())
         if (isBelow(program, prefix))
             return arguments << "--ro-bind" << prefix << prefix;
-    if (isScript(program)) {
-        const QString folder = QFileInfo(program).absolutePath();
-        if (!isCrowded(folder))
-            arguments << "--ro-bind" << folder << folder;
-    }
     arguments << "--ro-bind" << program << program;
     const QString seen = QFileInfo(executable).absoluteFilePath();
     bool shownBySystem = false;
@@ -209,6 +252,10 @@ QStringList EngineSandbox::programArguments(const QString &executable)
         shownBySystem = shownBySystem || isBelow(seen, folder);
     if (seen != program && !shownBySystem)
         arguments << "--ro-bind" << program << seen;
+    // A wrapper that runs a wrapper: a few levels are plenty.
+    if (const QByteArray text = scriptText(program); !text.isEmpty() && shown.size() < 8)
+        for (const QString &runs : programsOfScript(seen, text))
+            arguments << programArguments(runs, shown);
     return arguments;
 }
 
@@ -239,7 +286,9 @@ ChildEnvironment EngineSandbox::environment() const
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
-    if (const std::optional<QString> program = bubblewrap(); program && isAvailable())
-        return {*program, sandboxArguments(executable) << "--" << executable << arguments, environment()};
+    if (isAvailable()) {
+        const QString bubblewrap = CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
+        return {bubblewrap, sandboxArguments(executable) << "--" << executable << arguments, environment()};
+    }
     return {executable, arguments, environment()};
 }

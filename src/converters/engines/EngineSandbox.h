@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // How an engine (pandoc, soffice, ffmpeg, our own stand-in tools) is started so that a file can
 // neither read the user's other files or environment into its output nor
 // reach the network.
@@ -36,6 +38,11 @@ public:
 
     // Whether bubblewrap makes sandboxes on this machine; tried once.
     static bool isAvailable();
+    // Why bubblewrap makes no sandbox on this machine ("bubblewrap is not
+    // installed", "bubblewrap cannot start here: …"), or nothing when it
+    // makes them (see BubblewrapCheck). Tried once: the answer every engine
+    // run acts on.
+    static const std::optional<QString> &problem();
 
     // Makes the folder of the document at `path` readable. A document that
     // lies directly in the root, the home or the temporary folder brings only
@@ -60,6 +67,9 @@ public:
 
 private:
     static QStringList programArguments(const QString &executable);
+    // `shown` collects the programs already bound, so that scripts naming
+    // each other end.
+    static QStringList programArguments(const QString &executable, QStringList &shown);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 

@@ -265,6 +265,18 @@ QString libreOfficeProfileURL()
 void runLibreOffice(const QString &from, const QString &to, const QString &input, const QString &output,
                     const StepContext &context)
 {
+    // LibreOffice's RTF reader loads a picture that an INCLUDEPICTURE field
+    // names from wherever it lies, and no setting of the profile stops it
+    // (links in other documents are stopped by the profile): outside the
+    // sandbox an RTF is not given to it at all.
+    if (from == QLatin1String("rtf"))
+        if (const std::optional<QString> &problem = EngineSandbox::problem())
+            throw ConversionFailure::commandFailed(
+                QStringLiteral("LibreOffice"),
+                QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. "
+                               "Install bubblewrap to convert it.")
+                    .arg(QFileInfo(input).fileName(), *problem));
+
     // soffice writes its result and its own temporary files (its TMPDIR) into
     // a private folder that goes away on every path.
     TemporaryItems cleanup;

@@ -60,6 +60,12 @@ EngineSetupSheet::EngineSetupSheet(ConverterViewModel *model, QWidget *parent) :
     header.layout->setAlignment(buttons, Qt::AlignTop);
     layout->addLayout(header.layout);
 
+    m_confinement = new TextLabel(QString(), Theme::TextStyle::callout, Theme::Role::orange, this);
+    m_confinement->setObjectName(QStringLiteral("confinementNotice"));
+    m_confinement->setWordWrap(true);
+    m_confinement->setVisible(false);
+    layout->addWidget(m_confinement);
+
     auto *bulk = new QHBoxLayout;
     m_bulkInstall = new PrimaryButton(false, this);
     m_bulkInstall->setObjectName(QStringLiteral("bulkInstallButton"));
@@ -125,6 +131,9 @@ void EngineSetupSheet::refresh()
     m_bulkInstall->setEnabled(actionable > 0 && !model->isInstallingEngines());
     m_copyCommands->setEnabled(actionable > 0);
     m_homebrew->refresh();
+    const std::optional<QString> notice = model->confinementNotice();
+    m_confinement->setText(notice.value_or(QString()));
+    m_confinement->setVisible(notice.has_value());
     m_progress->setVisible(model->showsInstallProgress());
     if (model->showsInstallProgress())
         m_progress->refresh();

@@ -13,6 +13,7 @@ class QGridLayout;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class TextLabel;
 
 // Every engine Velmora knows: install, repair, copy the commands, open the
 // web site, install Homebrew, follow a running install, see the system's
@@ -35,6 +36,7 @@ private:
     QPushButton *m_copyCommands;
     HomebrewStatus *m_homebrew;
     InstallProgressCard *m_progress;
+    TextLabel *m_confinement;
     QVBoxLayout *m_rowsLayout;
     QGridLayout *m_grid;
     QList<EngineSetupRow *> m_rows;

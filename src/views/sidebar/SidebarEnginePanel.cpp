@@ -17,6 +17,7 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
       m_spinner(new Spinner(12)),
       m_note(new TextLabel(QStringLiteral("Free engines add formats macOS cannot handle on its own."),
                            Theme::TextStyle::caption, Theme::Role::secondaryText)),
+      m_confinement(new TextLabel(QString(), Theme::TextStyle::caption, Theme::Role::orange)),
       m_setup(new QPushButton(QStringLiteral("Engine Setup"))),
       m_rescan(new QPushButton),
       m_coverage(new QPushButton)
@@ -27,6 +28,9 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
     m_spinner->setObjectName(QStringLiteral("engineStatusSpinner"));
     m_note->setObjectName(QStringLiteral("engineNote"));
     m_note->setWordWrap(true);
+    m_confinement->setObjectName(QStringLiteral("confinementNotice"));
+    m_confinement->setWordWrap(true);
+    m_confinement->setVisible(false);
 
     m_setup->setObjectName(QStringLiteral("engineSetupButton"));
     m_setup->setAccessibleName(QStringLiteral("Engine Setup"));
@@ -65,6 +69,7 @@ SidebarEnginePanel::SidebarEnginePanel(ConverterViewModel *model, QWidget *paren
     layout->setSpacing(8);
     layout->addLayout(header);
     layout->addWidget(m_note);
+    layout->addWidget(m_confinement);
     layout->addLayout(buttons);
     setAccessibleName(QStringLiteral("Engines"));
 }
@@ -74,9 +79,11 @@ void SidebarEnginePanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // A wrapped label asks for one line at least; the note keeps every line
     // it wraps to at the panel's width, even where the sidebar is short.
-    const int needed = m_note->heightForWidth(width());
-    if (needed > 0 && m_note->minimumHeight() != needed)
-        m_note->setMinimumHeight(needed);
+    for (TextLabel *label : {m_note, m_confinement}) {
+        const int needed = label->heightForWidth(width());
+        if (needed > 0 && label->minimumHeight() != needed)
+            label->setMinimumHeight(needed);
+    }
 }
 
 std::optional<SidebarEnginePanel::Status> SidebarEnginePanel::statusText(const ConverterViewModel &model)
@@ -107,6 +114,13 @@ void SidebarEnginePanel::refresh()
         m_status->setColorRole(status->color);
         setAccessibleDescription(status->text);
     }
+    // Engines that run without their sandbox are a condition to see, not
+    // to find in the log alone.
+    const std::optional<QString> notice = m_model->confinementNotice();
+    m_confinement->setText(notice.value_or(QString()));
+    m_confinement->setVisible(notice.has_value());
+    if (notice && width() > 0)
+        m_confinement->setMinimumHeight(m_confinement->heightForWidth(width()));
     // The check at start-up runs quietly behind the last launch's findings;
     // a rescan asked for later holds the button until it ends.
     m_rescan->setEnabled(!m_model->isScanningEngines() || !m_model->hasScannedEngines());

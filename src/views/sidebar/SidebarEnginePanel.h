@@ -33,6 +33,7 @@ private:
     TextLabel *m_status;
     Spinner *m_spinner;
     TextLabel *m_note;
+    TextLabel *m_confinement;
     QPushButton *m_setup;
     QPushButton *m_rescan;
     QPushButton *m_coverage;

@@ -1,0 +1,42 @@
+#include "core/process/BubblewrapCheck.h"
+
+#include "core/process/CommandRunner.h"
+
+#include <QStringList>
+
+namespace BubblewrapCheck {
+
+std::optional<QString> problem(const QString &program)
+{
+    QString executable;
+    QString trivial;
+    try {
+        executable = CommandRunner::resolveExecutable(program);
+    } catch (...) {
+        return QStringLiteral("bubblewrap (bwrap) is not installed");
+    }
+    try {
+        trivial = CommandRunner::resolveExecutable(QStringLiteral("true"));
+        // The whole file system read-only is enough to run `true`; what is
+        // tried is the start itself.
+        const CommandResult result =
+            CommandRunner::run(executable,
+                               {"--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
+                                "--unshare-pid", "--die-with-parent", "--", trivial},
+                               30.0);
+        if (result.timedOut)
+            return QStringLiteral("bubblewrap did not start within 30 seconds");
+        if (result.exitCode == 0)
+            return std::nullopt;
+        // bubblewrap says why in one line ("bwrap: setting up uid map:
+        // Permission denied" where user namespaces are not allowed).
+        QString why = CommandRunner::summarize(result, 1).trimmed();
+        if (why.startsWith(QLatin1String("bwrap: ")))
+            why = why.mid(7);
+        return QStringLiteral("bubblewrap cannot start here: ") + why;
+    } catch (const std::exception &error) {
+        return QStringLiteral("bubblewrap cannot start here: ") + QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace BubblewrapCheck

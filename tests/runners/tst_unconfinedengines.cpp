@@ -1,0 +1,183 @@
+// On a machine where bubblewrap cannot make a sandbox (here: a bwrap that
+// fails its start as it does without user namespaces), the reason is named,
+// and LibreOffice still reads nothing outside the document: its profile keeps
+// linked pictures out, and what the profile cannot hold is refused with a
+// reason that names the missing sandbox.
+#include "RunnerFixtures.h"
+
+#include "converters/engines/EngineRunners.h"
+#include "converters/engines/EngineSandbox.h"
+#include "core/ConversionFailure.h"
+#include "core/process/BubblewrapCheck.h"
+#include "support/FailureCapture.h"
+#include "support/TestFiles.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace ConversionEngine;
+
+namespace {
+
+// What a result holds of pictures: the images of a PDF, the media of a
+// Word or OpenDocument package.
+int picturesIn(const QString &file)
+{
+    if (file.endsWith(QLatin1String(".pdf"))) {
+        const QStringList lines = programOutput("pdfimages", {"-list", file}).split('\n', Qt::SkipEmptyParts);
+        return int(lines.size()) - 2; // two header lines
+    }
+    int count = 0;
+    for (const QString &line : programOutput("unzip", {"-l", file}).split('\n'))
+        if (line.contains(QLatin1String("media/")) || line.contains(QLatin1String("Pictures/")))
+            ++count;
+    return count;
+}
+
+// The text of a PDF.
+QString textOf(const QString &pdf)
+{
+    return programOutput("pdftotext", {pdf, "-"});
+}
+
+// A minimal OpenDocument text holding `body`.
+QByteArray odt(const QString &folder, const QByteArray &body)
+{
+    const QDir dir(folder);
+    QDir().mkpath(dir.filePath("META-INF"));
+    writeFile(dir.filePath("mimetype"), "application/vnd.oasis.opendocument.text");
+    writeFile(dir.filePath("META-INF/manifest.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+              "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+              "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+              "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>");
+    writeFile(dir.filePath("content.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+              "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+              "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\">"
+              "<office:body><office:text>"
+                  + body + "</office:text></office:body></office:document-content>");
+    const QString package = dir.filePath("document.odt");
+    int code = -1;
+    programOutput("sh", {"-c", "cd \"$1\" && zip -q -X -0 document.odt mimetype && zip -q -X -r document.odt content.xml META-INF",
+                         "sh", folder},
+                  &code);
+    return code == 0 ? readFile(package) : QByteArray();
+}
+
+} // namespace
+
+class TestUnconfinedEngines : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    QString m_documents;
+    QString m_picture; // outside the documents' folder
+    QString m_failingBwrap;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_temp = m_root.filePath("tmp");
+        m_documents = m_root.filePath("documents");
+        QVERIFY(QDir().mkpath(m_temp) && QDir().mkpath(m_documents));
+        qputenv("HOME", QFile::encodeName(m_root.filePath("home")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath("cache")));
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        // A bubblewrap that fails its start as it does in a container without
+        // user namespaces, first on the search path before anything runs.
+        const QString tools = m_root.filePath("tools");
+        QDir().mkpath(tools);
+        m_failingBwrap = QDir(tools).filePath("bwrap");
+        writeFile(m_failingBwrap, "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+        QFile::setPermissions(m_failingBwrap, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
+
+        m_picture = m_root.filePath("private/holiday.png");
+        QDir().mkpath(QFileInfo(m_picture).absolutePath());
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(QColor(220, 20, 20));
+        QVERIFY(picture.save(m_picture));
+    }
+
+    void cleanup() { QCOMPARE(temporaryItems(m_temp), QStringList()); }
+
+    // The reason bubblewrap makes no sandbox is named, whether it is
+    // missing or fails its start; the runners act on it.
+    void theReasonIsNamed_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "no-such-folder/bwrap" << "bubblewrap (bwrap) is not installed";
+        QTest::newRow("failing its start") << "tools/bwrap"
+                                           << "bubblewrap cannot start here: setting up uid map: Permission denied";
+    }
+    void theReasonIsNamed()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, reason);
+        QCOMPARE(BubblewrapCheck::problem(m_root.filePath(program)), std::optional<QString>(reason));
+        QVERIFY(!EngineSandbox::isAvailable());
+        QCOMPARE(EngineSandbox::problem(),
+                 std::optional<QString>("bubblewrap cannot start here: setting up uid map: Permission denied"));
+    }
+
+    // An RTF naming a picture outside its folder by INCLUDEPICTURE: the
+    // profile cannot keep LibreOffice's RTF reader from loading it, so
+    // without the sandbox the RTF is refused, naming the sandbox.
+    void rtfIsRefusedWithoutTheSandbox_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("docx") << "docx";
+        QTest::newRow("odt") << "odt";
+    }
+    void rtfIsRefusedWithoutTheSandbox()
+    {
+        QFETCH(QString, target);
+        const QString input = QDir(m_documents).filePath("postcard.rtf");
+        writeFile(input, QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Greetings.\\par\n"
+                                        "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" \\\\* MERGEFORMAT }}{\\fldrslt { }}}\\par}\n")
+                             .arg(QUrl::fromLocalFile(m_picture).toString())
+                             .toUtf8());
+        const QString output = QDir(m_documents).filePath("postcard." + target);
+        const auto failure = failureOf([&] { runLibreOffice("rtf", target, input, output, StepContext{}); });
+        const int pictures = QFile::exists(output) ? picturesIn(output) : 0;
+        QFile::remove(output);
+        QCOMPARE(pictures, 0);
+        QVERIFY(failure);
+        QVERIFY2(failure->second().contains("postcard.rtf") && failure->second().contains("sandbox")
+                     && failure->second().contains("setting up uid map: Permission denied"),
+                 qPrintable(failure->second()));
+    }
+
+    // Other documents convert without the sandbox, and the profile keeps a
+    // picture they link from outside their folder out of the result (a PDF
+    // shows whether it was loaded; a package result keeps the link itself,
+    // as it does in the sandbox).
+    void linkedPictureStaysOutWithoutTheSandbox()
+    {
+        const QString url = QUrl::fromLocalFile(m_picture).toString();
+        const QByteArray package = odt(m_root.filePath("odt"),
+                                       "<text:p>Linked greetings <draw:frame draw:name=\"f\" text:anchor-type=\"as-char\" "
+                                       "svg:width=\"2cm\" svg:height=\"1.5cm\"><draw:image xlink:href=\""
+                                           + url.toUtf8()
+                                           + "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
+                                             "</draw:frame></text:p>");
+        QVERIFY(!package.isEmpty());
+        const QString input = QDir(m_documents).filePath("linked.odt");
+        writeFile(input, package);
+        const QString output = QDir(m_documents).filePath("linked.pdf");
+        runLibreOffice("odt", "pdf", input, output, StepContext{});
+        QVERIFY2(textOf(output).contains("Linked greetings"), qPrintable(textOf(output)));
+        QCOMPARE(picturesIn(output), 0);
+        QFile::remove(output);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnconfinedEngines)
+#include "tst_unconfinedengines.moc"
