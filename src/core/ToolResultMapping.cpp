@@ -13,13 +13,15 @@ namespace {
 
 // What the engines print when an allocation fails: the C library's ENOMEM
 // text (ffmpeg, unar), C++'s exception, ImageMagick's pixel cache and
-// allocator, the Haskell runtime (pandoc), Perl.
+// allocator, the Haskell runtime (pandoc), Perl, the Objective-C runtime of
+// unar and lsar.
 const QStringList &exhaustionTexts()
 {
     static const QStringList texts = {
         QStringLiteral("Cannot allocate memory"),     QStringLiteral("std::bad_alloc"),
         QStringLiteral("memory allocation failed"),   QStringLiteral("cache resources exhausted"),
         QStringLiteral("unable to extend cache"),     QStringLiteral("out of memory"),
+        QStringLiteral("virtual memory exhausted"),
     };
     return texts;
 }

@@ -26,6 +26,8 @@ private slots:
         QTest::newRow("soffice bad_alloc")
             << "soffice" << 134 << "terminate called after throwing an instance of 'std::bad_alloc'"
             << "LibreOffice ran out of the memory Velmora allows it and was stopped.";
+        QTest::newRow("lsar heap") << "unar" << 1 << "Virtual memory exhausted"
+                                   << "unar ran out of the memory Velmora allows it and was stopped.";
         QTest::newRow("pandoc heap") << "pandoc" << 251 << "pandoc: out of memory (requested 1048576 bytes)"
                                      << "Pandoc ran out of the memory Velmora allows it and was stopped.";
         // A crash of an engine bounded by written memory is not taken for one.
