@@ -105,6 +105,11 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
+ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes)
+{
+    return ConversionFailure::archiveTooLarge(archive, beyondProportion(proportionateLimit(archiveBytes)));
+}
+
 ConversionFailure tooManyEntries(const QString &archive)
 {
     return ConversionFailure::archiveTooLarge(

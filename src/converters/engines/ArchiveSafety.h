@@ -62,6 +62,10 @@ struct Budget {
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
              quint64 archiveBytes);
 
+// The failure of an archive of `archiveBytes` whose content would take
+// more than proportionateLimit() of it.
+ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes);
+
 // The failure of an archive with more than maximumEntries entries.
 ConversionFailure tooManyEntries(const QString &archive);
 
