@@ -23,6 +23,9 @@ const QHash<QString, MemoryBound> &bounds()
         {QStringLiteral("soffice"), kGeneral},
         {QStringLiteral("pandoc"), kGeneral},
         {QStringLiteral("unar"), {Kind::data, 2 * kGiB}},
+        // Listing holds every entry of an archive; more than the entries
+        // Velmora takes from one archive need a fraction of this.
+        {QStringLiteral("lsar"), {Kind::data, kGiB}},
         {QStringLiteral("msgconvert"), {Kind::data, 2 * kGiB}},
         {QStringLiteral("zip"), {Kind::data, kGiB}},
         {QStringLiteral("tar"), {Kind::data, kGiB}},

@@ -14,13 +14,15 @@ namespace {
 
 // What the engines print when an allocation fails: the C library's ENOMEM
 // text (ffmpeg, unar), C++'s exception, ImageMagick's pixel cache and
-// allocator, the Haskell runtime (pandoc), Perl.
+// allocator, the Haskell runtime (pandoc), Perl, the Objective-C runtime of
+// unar and lsar.
 const QStringList &exhaustionTexts()
 {
     static const QStringList texts = {
         QStringLiteral("Cannot allocate memory"),     QStringLiteral("std::bad_alloc"),
         QStringLiteral("memory allocation failed"),   QStringLiteral("cache resources exhausted"),
         QStringLiteral("unable to extend cache"),     QStringLiteral("out of memory"),
+        QStringLiteral("virtual memory exhausted"),
     };
     return texts;
 }
@@ -183,6 +185,32 @@ bool isImageMagick(const QString &toolID)
     return toolID == QLatin1String("magick");
 }
 
+bool isLibreOffice(const QString &toolID)
+{
+    return toolID == QLatin1String("soffice");
+}
+
+// The warning of LibreOffice's Java launcher, which precedes every run.
+bool isJavaLauncherWarning(QStringView line)
+{
+    return line.startsWith(QLatin1String("Warning: failed to launch javaldx"));
+}
+
+// LibreOffice names its own crashes ("Fatal exception: Signal 11") unless it
+// cannot allocate even for that: stopped by its bound on written memory it
+// dies by a signal having said nothing but its launcher's warning.
+bool libreOfficeDiedSilently(const CommandResult &result)
+{
+    const int signal = result.exitCode - 128;
+    if (signal != SIGSEGV && signal != SIGABRT && signal != SIGBUS)
+        return false;
+    for (const QString *said : {&result.error, &result.output})
+        for (const QStringView line : QStringView(*said).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty() && !isJavaLauncherWarning(line.trimmed()))
+                return false;
+    return true;
+}
+
 // Every tool runs under a memory bound. One that reaches it says so in the
 // words above. ImageMagick goes on after its first error and then often fails
 // to allocate an image it never read, or aborts on an assertion: only its
@@ -198,6 +226,8 @@ bool ranOutOfMemory(const QString &toolID, const CommandResult &result)
                 && EngineMemoryBounds::forTool(toolID).kind == MemoryBound::Kind::addressSpace;
         return speaksOfExhaustion(lines.at(imageMagickCause(lines)));
     }
+    if (isLibreOffice(toolID) && libreOfficeDiedSilently(result))
+        return true;
     for (const QString &line : lines)
         if (speaksOfExhaustion(line))
             return true;

@@ -26,8 +26,20 @@ private slots:
         QTest::newRow("soffice bad_alloc")
             << "soffice" << 134 << "terminate called after throwing an instance of 'std::bad_alloc'"
             << "LibreOffice ran out of the memory Velmora allows it and was stopped.";
+        QTest::newRow("lsar heap") << "unar" << 1 << "Virtual memory exhausted"
+                                   << "unar ran out of the memory Velmora allows it and was stopped.";
         QTest::newRow("pandoc heap") << "pandoc" << 251 << "pandoc: out of memory (requested 1048576 bytes)"
                                      << "Pandoc ran out of the memory Velmora allows it and was stopped.";
+        // Stopped by its bound, LibreOffice dies by a signal before it can
+        // name its crash, saying only its launcher's warning.
+        const QString javaWarning = "Warning: failed to launch javaldx - java may not function correctly";
+        const QString sofficeMemory = "LibreOffice ran out of the memory Velmora allows it and was stopped.";
+        QTest::newRow("soffice segfault at its bound") << "soffice" << 128 + SIGSEGV << javaWarning << sofficeMemory;
+        QTest::newRow("soffice abort at its bound") << "soffice" << 128 + SIGABRT << javaWarning << sofficeMemory;
+        QTest::newRow("soffice silent at its bound") << "soffice" << 128 + SIGSEGV << "" << sofficeMemory;
+        // Its exit with a code of its own is no crash.
+        QTest::newRow("soffice exit after the warning")
+            << "soffice" << 81 << javaWarning << "LibreOffice failed: " + javaWarning;
         // A crash of an engine bounded by written memory is not taken for one.
         QTest::newRow("soffice crash") << "soffice" << 128 + SIGABRT << "Fatal exception: Signal 6"
                                        << "LibreOffice failed: Fatal exception: Signal 6";

@@ -1,13 +1,35 @@
 # Writes a small Outlook .msg file (an OLE compound file of MAPI property
-# streams) for the .msg conversion test.
+# streams) for the .msg conversion tests. With a depth, the message carries
+# messages attached one inside another that many levels deep, each named
+# "Level N" and holding the next.
 use strict;
 use warnings;
 use utf8;
 use Encode qw(encode);
 use OLE::Storage_Lite;
 
-my ($file) = @ARGV;
-sub item { OLE::Storage_Lite::PPS::File->new(OLE::Storage_Lite::Asc2Ucs($_[0]), encode('UTF-16LE', $_[1])) }
+my ($file, $depth) = @ARGV;
+$depth //= 0;
+sub name { OLE::Storage_Lite::Asc2Ucs($_[0]) }
+sub item { OLE::Storage_Lite::PPS::File->new(name($_[0]), encode('UTF-16LE', $_[1])) }
+sub storage { OLE::Storage_Lite::PPS::Dir->new(name($_[0]), undef, undef, $_[1]) }
+
+# The message attached at `level` and, in it, the one at the next level.
+sub attached {
+    my ($level) = @_;
+    my @items = (item('__substg1.0_0037001F', "Level $level"), item('__substg1.0_1000001F', "Body of level $level\n"));
+    push @items, attachment($level + 1) if $level < $depth;
+    return @items;
+}
+sub attachment {
+    my ($level) = @_;
+    return storage('__attach_version1.0_#00000000', [
+        OLE::Storage_Lite::PPS::File->new(name('__substg1.0_37050003'), pack('V', 5)), # attached by value
+        item('__substg1.0_3707001F', "level$level.msg"),
+        storage('__substg1.0_3701000D', [attached($level)]),
+    ]);
+}
+
 my @items = (
     item('__substg1.0_0037001F', 'Quarterly report – Grüße'),
     item('__substg1.0_1000001F', "Hello from an Outlook message.\nSecond line of the body.\n"),
@@ -16,5 +38,6 @@ my @items = (
     item('__substg1.0_0C1E001F', 'SMTP'),
     item('__substg1.0_0E04001F', 'Bob Receiver'),
 );
+push @items, attachment(1) if $depth > 0;
 my $root = OLE::Storage_Lite::PPS::Root->new(undef, undef, \@items);
 $root->save($file) or die "cannot write $file\n";

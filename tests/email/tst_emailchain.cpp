@@ -7,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "support/BackgroundWorker.h"
+#include "support/FailureCapture.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -277,6 +278,53 @@ private slots:
         QVERIFY(page.contains(QString::fromUtf8("<tr><th>From</th><td>Zoë Sender &lt;zoe@example.org&gt;</td></tr>")));
         QVERIFY(page.contains(QStringLiteral("Hello from an Outlook message.")));
         QVERIFY(page.contains(QStringLiteral("Second line of the body.")));
+    }
+
+    // Messages attached one inside another convert through msgconvert as
+    // deep as mail clients nest them; deeper ones are refused before it
+    // runs, saying how deep they go and how deep Velmora reads.
+    void attachedMessagesNest_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("failure"); // empty: converts
+        QTest::newRow("one attached message") << 1 << QString();
+        QTest::newRow("as deep as Velmora reads") << 32 << QString();
+        QTest::newRow("one level deeper") << 33
+                                          << "msgconvert failed: nested.msg holds messages attached one inside another "
+                                             "33 levels deep; Velmora reads at most 32.";
+        QTest::newRow("a thousand levels") << 1000
+                                           << "msgconvert failed: nested.msg holds messages attached one inside another "
+                                              "1000 levels deep; Velmora reads at most 32.";
+    }
+    void attachedMessagesNest()
+    {
+        QFETCH(int, depth);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString msg = dir.filePath(QStringLiteral("nested.msg"));
+        QProcess perl;
+        perl.start(QStringLiteral("perl"),
+                   {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg, QString::number(depth)});
+        QVERIFY(perl.waitForFinished(120000));
+        QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+
+        const QString output = dir.filePath(QStringLiteral("nested.eml"));
+        StepContext context;
+        context.installedTools = {QStringLiteral("msgconvert")};
+        const auto failed = failureOf([&] {
+            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
+        });
+        if (!failure.isEmpty()) {
+            QVERIFY2(failed, "the message was converted");
+            QCOMPARE(failed->errorDescription(), failure);
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QVERIFY2(!failed, failed ? qPrintable(failed->errorDescription()) : "");
+        const QByteArray eml = readFile(output);
+        QVERIFY(eml.contains("Subject: Quarterly report"));
+        QVERIFY2(eml.contains("Subject: Level " + QByteArray::number(depth)), eml.left(2000).constData());
+        QVERIFY(eml.contains("Body of level " + QByteArray::number(depth)));
     }
 };
 

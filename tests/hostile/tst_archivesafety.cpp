@@ -5,6 +5,7 @@
 #include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/LsarListing.h"
 #include "converters/engines/UnarExtraction.h"
 #include "core/ConversionFailure.h"
 #include "core/FolderTree.h"
@@ -49,6 +50,75 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(bool, leaves);
         QCOMPARE(ArchiveSafety::leavesFolder(name), leaves);
+    }
+
+    // lsar's JSON listing read line by line: the entries of a whole listing,
+    // nothing from a listing cut short or from lsar's report of an archive
+    // it cannot read, and the reading refused at the first entry beyond the
+    // maximum.
+    void lsarListingStreams_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("listed"); // -1: no listing
+        QTest::addColumn<bool>("overflowed");
+        QTest::newRow("whole") << 3 << 10 << false << 3 << false;
+        QTest::newRow("exactly the maximum") << 5 << 5 << false << 5 << false;
+        QTest::newRow("one beyond the maximum") << 6 << 5 << false << -1 << true;
+        QTest::newRow("cut short") << 3 << 10 << true << -1 << false;
+        QTest::newRow("empty archive") << 0 << 10 << false << 0 << false;
+    }
+    void lsarListingStreams()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, maximum);
+        QFETCH(bool, cut);
+        QFETCH(int, listed);
+        QFETCH(bool, overflowed);
+        // As lsar prints it: nested values inside entries, and braces,
+        // brackets, quotes and backslashes inside names.
+        QStringList lines = {"{", "  \"lsarFormatVersion\": 2,", "  \"lsarProperties\": {",
+                             "    \"XADArchiveName\": \"[x] {y}.cbz\",", "    \"XADVolumes\": [\"a\"]", "  },",
+                             "  \"lsarContents\": ["};
+        for (int i = 0; i < entries; ++i) {
+            lines << "    {" << QStringLiteral("      \"XADFileName\": \"p}\\\\\\\"%1]{.jpg\",").arg(i)
+                  << "      \"XADDates\": {\"a\": [1, {\"b\": 2}]}," << QStringLiteral("      \"XADFileSize\": %1").arg(i)
+                  << (i + 1 < entries ? "    }," : "    }");
+        }
+        lines << "  ]" << "}";
+        if (cut)
+            lines = lines.mid(0, lines.size() - 4);
+        LsarListing listing(maximum);
+        bool refused = false;
+        for (const QString &line : lines) {
+            if (!listing.addLine(line)) {
+                refused = true;
+                break;
+            }
+        }
+        QCOMPARE(refused, overflowed);
+        QCOMPARE(listing.overflowed(), overflowed);
+        QCOMPARE(listing.isWholeJson(), !cut && !overflowed);
+        const std::optional<QList<ArchiveMember>> members = listing.members();
+        QCOMPARE(members.has_value(), listed >= 0);
+        if (!members)
+            return;
+        QCOMPARE(members->size(), listed);
+        for (int i = 0; i < listed; ++i) {
+            QCOMPARE(QString::fromUtf8(members->at(i).name), QStringLiteral("p}\\\"%1]{.jpg").arg(i));
+            QCOMPARE(members->at(i).size, std::optional<quint64>(i));
+        }
+    }
+
+    // lsar's report of an archive it cannot read is JSON without a listing.
+    void lsarErrorIsNoListing()
+    {
+        LsarListing listing(10);
+        for (const char *line : {"{", "  \"lsarFormatVersion\": 2,", "  \"lsarError\": 0", "}"})
+            QVERIFY(listing.addLine(QString::fromLatin1(line)));
+        QVERIFY(listing.isWholeJson());
+        QVERIFY(!listing.members());
     }
 
     // What the listing says for the tricky names: unar's and libarchive's

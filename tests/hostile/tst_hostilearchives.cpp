@@ -225,6 +225,44 @@ private slots:
         QCOMPARE(ourTemporaryItems(), before);
     }
 
+    // A comic of one page and more empty entries than any comic has is
+    // refused, whichever extractor and format, before anything is unpacked:
+    // a zip by the count its directory declares, a RAR while lsar lists it
+    // (lsar is stopped), a tar while libarchive reads it.
+    void tooManyEntriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extractor");
+        QTest::newRow("cbz unar") << "cbz" << "unar";
+        QTest::newRow("cbz tar") << "cbz" << "tar";
+        QTest::newRow("cbt tar") << "cbt" << "tar";
+        QTest::newRow("cbr unar") << "cbr" << "unar";
+    }
+    void tooManyEntriesAreRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extractor);
+        QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
+        entries.reserve(ArchiveSafety::maximumEntries + 1);
+        for (qsizetype i = 0; i < ArchiveSafety::maximumEntries; ++i)
+            entries.append({"e" + QByteArray::number(i), {}});
+        const QString archive = m_root.filePath("crowded." + format);
+        writeFile(archive, archiveOf(format, entries));
+        const QStringList before = ourTemporaryItems();
+        const QString outputFolder = m_root.filePath("crowded-out");
+        const auto failure = failureOf([&] {
+            convert(archive, directConversion(format, "pdf", "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
+        });
+        QVERIFY2(failure, "the archive was unpacked");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QCOMPARE(failure->errorDescription(),
+                 "crowded." + format + " was not unpacked: it holds more than "
+                     + QLocale::system().toString(qlonglong(ArchiveSafety::maximumEntries))
+                     + " entries, the most Velmora takes from one archive.");
+        QVERIFY(!QFileInfo::exists(outputFolder) || QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(ourTemporaryItems(), before);
+    }
+
     // Pages that hold more than they declare: one that declares 1,000 bytes
     // and holds 2 GiB of zeros (a 2 MB archive), and one whose excess stays
     // within the size of a larger honest page. Unpacking stops early (the

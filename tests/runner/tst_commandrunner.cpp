@@ -140,6 +140,24 @@ private slots:
         QCOMPARE(r.output.size(), 300000);
     }
 
+    // Output that goes only to the line callback reaches it whole and is
+    // not held as well: a long listing is read once.
+    void unkeptOutputGoesOnlyToTheCallback()
+    {
+        LineLog out;
+        ChildOptions options;
+        options.keepsOutput = false;
+        const CommandResult r = CommandRunner::run(
+            kShell, {"-c", "seq 1 200000; echo said >&2", "sh"}, std::nullopt, out.callback(), {}, {},
+            ChildEnvironment::engine(), options);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.output, QString());
+        QCOMPARE(r.error, QStringLiteral("said"));
+        QCOMPARE(out.lines.size(), 200000);
+        QCOMPARE(out.lines.first(), QStringLiteral("1"));
+        QCOMPARE(out.lines.last(), QStringLiteral("200000"));
+    }
+
     void exitCodes_data()
     {
         QTest::addColumn<QString>("script");

@@ -5,7 +5,10 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "platform/documents/ZipWriter.h"
+#include "support/FailureCapture.h"
 
+#include <QLocale>
 #include <QTcpServer>
 #include <QTest>
 
@@ -64,6 +67,65 @@ private slots:
         QCOMPARE(fileDigest(m_docx), before);
         QCOMPARE(recorder->lines.size(), 1);
         QVERIFY(recorder->lines.first().startsWith("soffice -env:UserInstallation=file://"));
+    }
+
+    // A DOCX or ODT of a few hundred kilobytes whose text takes 72 MiB
+    // unpacked, more than 32 times its size and the 64 MiB any archive may
+    // take, is refused before LibreOffice starts (which would read it whole
+    // into memory), naming the limit. The honest letter converts above.
+    void oversizedDocumentIsRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("docx") << "docx";
+        QTest::newRow("odt") << "odt";
+    }
+    void oversizedDocumentIsRefused()
+    {
+        QFETCH(QString, format);
+        const bool docx = format == "docx";
+        const QByteArray paragraph = docx ? "<w:p><w:r><w:t>All work and no play.</w:t></w:r></w:p>"
+                                          : "<text:p>All work and no play.</text:p>";
+        const QByteArray text = paragraph.repeated(int((qint64(72) << 20) / paragraph.size()));
+        ZipWriter zip;
+        if (docx) {
+            zip.add("[Content_Types].xml",
+                    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+            zip.add("_rels/.rels",
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                    "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                    "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+            zip.add("word/document.xml",
+                    "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                    "2006/main\"><w:body>" + text + "</w:body></w:document>");
+        } else {
+            zip.add("mimetype", "application/vnd.oasis.opendocument.text", true);
+            zip.add("META-INF/manifest.xml",
+                    "<?xml version=\"1.0\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:"
+                    "manifest:1.0\"><manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/"
+                    "vnd.oasis.opendocument.text\"/><manifest:file-entry manifest:full-path=\"content.xml\" "
+                    "manifest:media-type=\"text/xml\"/></manifest:manifest>");
+            zip.add("content.xml",
+                    "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                    "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                    "<office:text>" + text + "</office:text></office:body></office:document-content>");
+        }
+        const QString input = m_root.filePath("hollow." + format);
+        writeFile(input, zip.finish());
+        QVERIFY(QFileInfo(input).size() * 32 < qint64(64) << 20);
+        const QString output = m_root.filePath("hollow.txt");
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runLibreOffice(format, "txt", input, output, recordingContext(recorder)); });
+        QVERIFY2(failure, "the document was converted");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QCOMPARE(failure->errorDescription(),
+                 "hollow." + format + " was not unpacked: its content would take more than "
+                     + QLocale::system().formattedDataSize(qint64(64) << 20, 1, QLocale::DataSizeTraditionalFormat)
+                     + ", over 32 times the archive's own size.");
+        QVERIFY2(recorder->lines.isEmpty(), qPrintable(recorder->lines.join('\n')));
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     // Three runs asked for at once each produce their file (a second soffice

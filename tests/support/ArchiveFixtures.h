@@ -75,6 +75,12 @@ inline void putLE32(QByteArray &out, quint32 v)
     putLE16(out, quint16(v >> 16));
 }
 
+inline void putLE64(QByteArray &out, quint64 v)
+{
+    putLE32(out, quint32(v));
+    putLE32(out, quint32(v >> 32));
+}
+
 inline QByteArray octal(quint64 value, int width)
 {
     return QByteArray::number(value, 8).rightJustified(width, '0');
@@ -182,11 +188,31 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
     }
     const quint32 centralOffset = quint32(out.size());
     out += central;
+    // More entries than the end record counts: a zip64 end record and its
+    // locator hold the count, the end record says 0xFFFF.
+    const bool zip64 = entries.size() >= 0xFFFF;
+    if (zip64) {
+        const quint64 zip64Offset = quint64(out.size());
+        putLE32(out, 0x06064b50);
+        putLE64(out, 44); // the size of the rest of the record
+        putLE16(out, 45);
+        putLE16(out, 45);
+        putLE32(out, 0);
+        putLE32(out, 0);
+        putLE64(out, quint64(entries.size()));
+        putLE64(out, quint64(entries.size()));
+        putLE64(out, quint64(central.size()));
+        putLE64(out, centralOffset);
+        putLE32(out, 0x07064b50);
+        putLE32(out, 0);
+        putLE64(out, zip64Offset);
+        putLE32(out, 1);
+    }
     putLE32(out, 0x06054b50);
     putLE16(out, 0);
     putLE16(out, 0);
-    putLE16(out, quint16(entries.size()));
-    putLE16(out, quint16(entries.size()));
+    putLE16(out, zip64 ? quint16(0xFFFF) : quint16(entries.size()));
+    putLE16(out, zip64 ? quint16(0xFFFF) : quint16(entries.size()));
     putLE32(out, quint32(central.size()));
     putLE32(out, centralOffset);
     putLE16(out, 0);

@@ -1,17 +1,17 @@
 #include "converters/engines/ArchiveListing.h"
 
+#include "converters/engines/ArchiveSafety.h"
 #include "core/Errors.h"
 #include "platform/common/CharsetDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QtEndian>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ArchiveListing {
@@ -108,6 +108,8 @@ QList<ArchiveMember> withLibarchive(const QString &archive)
             break;
         if (status < ARCHIVE_WARN)
             throw readFailure(archive, reader.get());
+        if (members.size() >= ArchiveSafety::maximumEntries)
+            throw ArchiveSafety::tooManyEntries(archive);
         ArchiveMember member;
         member.name = entryName(reader.get(), entry);
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
@@ -118,28 +120,62 @@ QList<ArchiveMember> withLibarchive(const QString &archive)
     return members;
 }
 
-std::optional<QList<ArchiveMember>> fromLsarJson(const QByteArray &json)
+namespace {
+
+constexpr char endRecordSignature[] = "PK\x05\x06";
+constexpr char zip64LocatorSignature[] = "PK\x06\x07";
+constexpr char zip64EndRecordSignature[] = "PK\x06\x06";
+constexpr qint64 endRecordSize = 22;
+constexpr qint64 zip64LocatorSize = 20;
+constexpr qint64 zip64EndRecordSize = 56;
+constexpr qint64 longestComment = 0xFFFF;
+
+// The bytes of `file` from `offset` on, `count` of them, or fewer at its end.
+QByteArray readAt(QFile &file, qint64 offset, qint64 count)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (offset < 0 || !file.seek(offset))
+        return {};
+    return file.read(count);
+}
+
+} // namespace
+
+std::optional<quint64> zipDeclaredEntries(const QString &archive)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonValue contents = document.object().value(QStringLiteral("lsarContents"));
-    if (!contents.isArray())
+    const qint64 size = file.size();
+    if (size < endRecordSize)
         return std::nullopt;
-    QList<ArchiveMember> members;
-    for (const QJsonValue &value : contents.toArray()) {
-        const QJsonObject object = value.toObject();
-        ArchiveMember member;
-        member.name = object.value(QStringLiteral("XADFileName")).toString().toUtf8();
-        const QJsonValue size = object.value(QStringLiteral("XADFileSize"));
-        if (size.isDouble() && size.toDouble() >= 0)
-            member.size = quint64(size.toDouble());
-        if (object.value(QStringLiteral("XADIsHardLink")).toInt() != 0)
-            member.hardLinkTarget = object.value(QStringLiteral("XADLinkDestination")).toString().toUtf8();
-        members.append(std::move(member));
+    // The end record closes the file, followed only by its comment.
+    const qint64 tailStart = std::max<qint64>(0, size - endRecordSize - longestComment);
+    const QByteArray tail = readAt(file, tailStart, size - tailStart);
+    qsizetype at = tail.size() - endRecordSize;
+    for (; at >= 0; --at) {
+        at = tail.lastIndexOf(endRecordSignature, at);
+        if (at < 0)
+            return std::nullopt;
+        const quint16 commentBytes = qFromLittleEndian<quint16>(tail.constData() + at + 20);
+        if (at + endRecordSize + commentBytes <= tail.size())
+            break;
     }
-    return members;
+    if (at < 0)
+        return std::nullopt;
+    const quint64 entries = qFromLittleEndian<quint16>(tail.constData() + at + 10);
+    // A zip64 archive keeps the count in its own end record, which a locator
+    // just before the end record points to; the larger count is the one a
+    // reader may meet.
+    const qint64 recordOffset = tailStart + at;
+    const QByteArray locator = readAt(file, recordOffset - zip64LocatorSize, zip64LocatorSize);
+    if (locator.size() != zip64LocatorSize || !locator.startsWith(zip64LocatorSignature))
+        return entries;
+    const qint64 zip64Offset = qint64(std::min<quint64>(qFromLittleEndian<quint64>(locator.constData() + 8),
+                                                         quint64(size)));
+    const QByteArray record = readAt(file, zip64Offset, zip64EndRecordSize);
+    if (record.size() != zip64EndRecordSize || !record.startsWith(zip64EndRecordSignature))
+        return entries;
+    return std::max(entries, qFromLittleEndian<quint64>(record.constData() + 32));
 }
 
 } // namespace ArchiveListing

@@ -40,10 +40,15 @@ QByteArray entryName(struct archive *reader, archive_entry *entry);
 QByteArray hardLinkTarget(struct archive *reader, archive_entry *entry);
 
 // The entries as libarchive reads them. Throws PlatformError with libarchive's
-// message when the archive cannot be read to its end.
+// message when the archive cannot be read to its end, and
+// ArchiveSafety::tooManyEntries() as soon as more than
+// ArchiveSafety::maximumEntries entries were read.
 QList<ArchiveMember> withLibarchive(const QString &archive);
 
-// The entries of `lsar -json` output; none when the text is not such a listing.
-std::optional<QList<ArchiveMember>> fromLsarJson(const QByteArray &json);
+// The number of entries the central directory of a zip archive declares,
+// read from its end record alone; none when `archive` is no zip archive.
+// A listing reads the whole directory into memory first: the count is taken
+// before, so that a directory of a million entries is never read.
+std::optional<quint64> zipDeclaredEntries(const QString &archive);
 
 } // namespace ArchiveListing

@@ -105,6 +105,18 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
+ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes)
+{
+    return ConversionFailure::archiveTooLarge(archive, beyondProportion(proportionateLimit(archiveBytes)));
+}
+
+ConversionFailure tooManyEntries(const QString &archive)
+{
+    return ConversionFailure::archiveTooLarge(
+        archive, QStringLiteral("it holds more than %1 entries, the most Velmora takes from one archive")
+                     .arg(QLocale::system().toString(qlonglong(maximumEntries))));
+}
+
 ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray &entry, quint64 declared)
 {
     const QString what = entry.isEmpty()
@@ -116,6 +128,8 @@ ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> available,
              quint64 archiveBytes)
 {
+    if (members.size() > maximumEntries)
+        throw tooManyEntries(archive);
     Budget budget;
     budget.available = available;
     budget.proportionate = proportionateLimit(archiveBytes);

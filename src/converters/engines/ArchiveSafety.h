@@ -26,6 +26,9 @@ constexpr quint64 maximumUnpackedBytes = quint64(16) << 30;
 constexpr quint64 maximumExpansion = 32;
 // What any archive may unpack to, however small it is.
 constexpr quint64 expansionFloor = quint64(64) << 20;
+// The most entries one archive may hold: a comic has hundreds of pages,
+// and every entry costs memory and time before anything is unpacked.
+constexpr qsizetype maximumEntries = 100'000;
 // What unpacking must leave free in the temporary folder.
 constexpr quint64 freeSpaceMargin = quint64(256) << 20;
 
@@ -51,12 +54,20 @@ struct Budget {
     ConversionFailure overLimit(const QString &archive) const;
 };
 
-// Throws ConversionFailure::unsafeArchive naming the first entry (or hard-link
+// Throws tooManyEntries() for more than maximumEntries members, else
+// ConversionFailure::unsafeArchive naming the first entry (or hard-link
 // target) that leaves the folder, else archiveTooLarge when the declared sizes
 // (a hard link counting as its target) add up to more than the budget's
 // limit for an archive of `archiveBytes` with `availableBytes` free.
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
              quint64 archiveBytes);
+
+// The failure of an archive of `archiveBytes` whose content would take
+// more than proportionateLimit() of it.
+ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes);
+
+// The failure of an archive with more than maximumEntries entries.
+ConversionFailure tooManyEntries(const QString &archive);
 
 // The failure for content that holds more than it declares: the archive is
 // damaged (or made to fill the disk). `entry` names the entry when known.

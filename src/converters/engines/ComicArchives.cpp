@@ -7,6 +7,7 @@
 #include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/LsarListing.h"
 #include "converters/engines/UnarExtraction.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,13 +46,33 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
                 unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
         }
     }
-    const CommandResult result = CommandRunner::run(lsar, {"-json", archive}, std::nullopt, {}, {}, context.stopToken,
-                                                    ChildEnvironment::engine(), EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
+    // The listing is read as lsar prints it, in ASCII so that every line
+    // reaches the reader, and lsar is stopped once it lists too many entries.
+    LsarListing listing(ArchiveSafety::maximumEntries);
+    std::stop_source stopLsar;
+    const std::stop_callback forwardStop(context.stopToken, [&stopLsar] { stopLsar.request_stop(); });
+    ChildOptions options = EngineMemoryBounds::optionsFor(QStringLiteral("lsar"));
+    options.keepsOutput = false;
+    CommandResult result;
+    try {
+        result = CommandRunner::run(
+            lsar, {"-json-ascii", archive}, std::nullopt,
+            [&](const QString &line) {
+                if (!listing.addLine(line))
+                    stopLsar.request_stop();
+            },
+            {}, stopLsar.get_token(), ChildEnvironment::engine(), options);
+    } catch (const CancellationError &) {
+        if (!listing.overflowed())
+            throw;
+    }
+    if (listing.overflowed())
+        throw ArchiveSafety::tooManyEntries(archive);
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
-    if (result.exitCode != 0 && result.output.startsWith(QLatin1Char('{')))
+    if (result.exitCode != 0 && listing.isWholeJson())
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
     ToolResultMapping::check(QStringLiteral("unar"), ToolResultMapping::withUserNames(result, context.userNames));
-    std::optional<QList<ArchiveMember>> members = ArchiveListing::fromLsarJson(result.output.toUtf8());
+    std::optional<QList<ArchiveMember>> members = listing.members();
     if (!members)
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
     return std::move(*members);
@@ -183,7 +205,11 @@ void extractArchive(const QString &archive, const QString &folder, const QString
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
 
     // Nothing is unpacked from an archive whose names lead outside the folder
-    // or whose content would not fit.
+    // or whose content would not fit. A zip's count of entries is known
+    // before any listing reads its whole directory.
+    if (const std::optional<quint64> declared = ArchiveListing::zipDeclaredEntries(archive);
+        declared && *declared > quint64(ArchiveSafety::maximumEntries))
+        throw ArchiveSafety::tooManyEntries(archive);
     const QList<ArchiveMember> members =
         withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
     const ArchiveSafety::Budget budget = ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder),

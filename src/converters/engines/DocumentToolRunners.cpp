@@ -14,6 +14,7 @@
 #include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
+#include "platform/documents/CompoundFile.h"
 #include "platform/documents/IncludeDirectives.h"
 #include "platform/documents/OdtSections.h"
 
@@ -28,6 +29,36 @@ namespace ConversionEngine {
 namespace {
 
 constexpr double pandocTimeout = 600;
+constexpr double msgconvertTimeout = 600;
+
+// msgconvert reads a message attached to a message by recursion, its work
+// growing faster than the depth. Mail clients nest forwarded messages a few
+// levels deep; far more is a file made to keep it busy.
+constexpr int deepestAttachedMessage = 32;
+// The storage of an Outlook message that holds a message attached to it.
+const QString attachedMessageStorage = QStringLiteral("__substg1.0_3701000D");
+
+// How deeply the messages attached to `msg` lie inside one another; 0 when
+// it does not read as a compound file (msgconvert judges it then).
+int attachedMessageDepth(const QString &msg)
+{
+    QFile file(msg);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return 0;
+    uchar *mapped = file.map(0, file.size());
+    if (mapped == nullptr)
+        return 0;
+    int depth = 0;
+    {
+        CompoundFile container;
+        QString error;
+        if (container.open(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size())),
+                           &error))
+            depth = container.storageNesting(attachedMessageStorage);
+    }
+    file.unmap(mapped);
+    return depth;
+}
 
 QString baseName(const QString &path)
 {
@@ -242,7 +273,15 @@ void runTextutil(const QString &from, const QString &to, const QString &input, c
 
 void convertMSGToEML(const QString &input, const QString &output, const StepContext &context)
 {
-    runTool(QStringLiteral("msgconvert"), {"--outfile", output, input}, context);
+    const QString toolID = QStringLiteral("msgconvert");
+    if (const int depth = attachedMessageDepth(input); depth > deepestAttachedMessage)
+        throw ConversionFailure::commandFailed(
+            EngineTool::lookup(toolID).name,
+            QStringLiteral("%1 holds messages attached one inside another %2 levels deep; Velmora reads at most %3.")
+                .arg(QFileInfo(input).fileName())
+                .arg(depth)
+                .arg(deepestAttachedMessage));
+    runTool(toolID, {"--outfile", output, input}, context, msgconvertTimeout);
 }
 
 } // namespace ConversionEngine

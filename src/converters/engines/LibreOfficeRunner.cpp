@@ -12,8 +12,10 @@
 #include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
+#include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
+#include "platform/documents/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +192,33 @@ std::optional<QString> producedFile(const QString &folder, const QString &basena
     return std::nullopt;
 }
 
+// LibreOffice reads a word-processing document's parts whole into memory:
+// a DOCX or ODT whose parts would take more than a comic archive of its size
+// may unpack to is refused before it starts. One that does not read as a zip
+// is left for LibreOffice to judge.
+void checkUnpackedSize(const QString &from, const QString &input)
+{
+    if (from != QLatin1String("docx") && from != QLatin1String("odt"))
+        return;
+    QFile file(input);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return;
+    uchar *mapped = file.map(0, file.size());
+    if (mapped == nullptr)
+        return;
+    quint64 unpacked = 0;
+    {
+        ZipArchive zip;
+        QString error;
+        if (zip.open(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size())), &error))
+            unpacked = zip.declaredSize();
+    }
+    file.unmap(mapped);
+    const quint64 bytes = quint64(file.size());
+    if (unpacked > ArchiveSafety::proportionateLimit(bytes))
+        throw ArchiveSafety::beyondItsSize(input, bytes);
+}
+
 // The input's file name without its last extension.
 QString baseName(const QString &path)
 {
@@ -277,6 +306,7 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
                                "Install bubblewrap to convert it.")
                     .arg(QFileInfo(input).fileName(), *problem));
 
+    checkUnpackedSize(from, input);
     // soffice writes its result and its own temporary files (its TMPDIR) into
     // a private folder that goes away on every path.
     TemporaryItems cleanup;

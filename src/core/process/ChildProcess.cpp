@@ -139,7 +139,7 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     if (cancelledWhileSpawning)
         signalGroup(SIGTERM);
 
-    auto output = std::make_shared<PipeBuffer>(std::move(onStdoutLine));
+    auto output = std::make_shared<PipeBuffer>(std::move(onStdoutLine), options.keepsOutput);
     auto error = std::make_shared<PipeBuffer>(std::move(onStderrLine));
     auto readers = std::make_shared<ReaderGroup>();
 

@@ -19,14 +19,15 @@ std::optional<QString> decodeStrictly(QByteArrayView bytes)
 
 } // namespace
 
-PipeBuffer::PipeBuffer(LineCallback onLine) : m_onLine(std::move(onLine)) {}
+PipeBuffer::PipeBuffer(LineCallback onLine, bool keeps) : m_onLine(std::move(onLine)), m_keeps(keeps) {}
 
 void PipeBuffer::append(const char *bytes, qsizetype count)
 {
     QList<QString> lines;
     {
         std::lock_guard guard(m_lock);
-        m_storage.append(bytes, count);
+        if (m_keeps)
+            m_storage.append(bytes, count);
         if (!m_onLine)
             return;
         m_pendingLine.append(bytes, count);

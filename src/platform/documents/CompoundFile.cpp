@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -121,6 +122,9 @@ bool CompoundFile::open(const QByteArray &data, QString *error)
         const int chars = nameBytes >= 2 ? nameBytes / 2 - 1 : 0;
         e.name = QString(reinterpret_cast<const QChar *>(directory.constData() + off), chars);
         e.type = quint8(directory.at(off + 0x42));
+        e.left = u32(directory, off + 0x44);
+        e.right = u32(directory, off + 0x48);
+        e.child = u32(directory, off + 0x4C);
         e.start = u32(directory, off + 0x74);
         e.size = u32(directory, off + 0x78);
         if (m_sectorSize == 4096)
@@ -158,4 +162,32 @@ std::optional<QByteArray> CompoundFile::stream(const QString &name) const
         return readChain(e.start, e.size, e.size < m_miniCutoff);
     }
     return std::nullopt;
+}
+
+int CompoundFile::storageNesting(const QString &name) const
+{
+    constexpr int storageType = 1;
+    int deepest = 0;
+    // Every entry is visited once at most, each with the count of such
+    // storages above it; its siblings share that count.
+    std::vector<bool> visited(m_entries.size(), false);
+    std::vector<std::pair<quint32, int>> pending;
+    if (!m_entries.empty())
+        pending.emplace_back(m_entries.front().child, 0);
+    while (!pending.empty()) {
+        const auto [index, above] = pending.back();
+        pending.pop_back();
+        if (index == 0 || index >= m_entries.size() || visited[index])
+            continue;
+        visited[index] = true;
+        const Entry &entry = m_entries[index];
+        pending.emplace_back(entry.left, above);
+        pending.emplace_back(entry.right, above);
+        if (entry.type != storageType)
+            continue;
+        const int count = above + (entry.name.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0);
+        deepest = std::max(deepest, count);
+        pending.emplace_back(entry.child, count);
+    }
+    return deepest;
 }

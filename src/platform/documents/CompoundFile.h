@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Reads streams of a compound file (the OLE2 container of Word 97 documents)
@@ -14,6 +15,10 @@ public:
     bool open(const QByteArray &data, QString *error);
     // A stream directly below the root storage, by name (case-insensitive).
     std::optional<QByteArray> stream(const QString &name) const;
+    // The most storages named `name` (case-insensitive) on one path down
+    // from the root: how deeply such storages lie inside one another. A link
+    // that loops or leads outside the directory ends the walk there.
+    int storageNesting(const QString &name) const;
 
 private:
     struct Entry {
@@ -21,6 +26,9 @@ private:
         int type = 0;
         quint32 start = 0;
         quint64 size = 0;
+        quint32 left = 0xFFFFFFFF;   // siblings, as a tree
+        quint32 right = 0xFFFFFFFF;
+        quint32 child = 0xFFFFFFFF;  // of a storage: the root of its children's tree
     };
     std::optional<QByteArray> readChain(quint32 start, quint64 size, bool mini) const;
 

@@ -51,6 +51,19 @@ QStringList ZipArchive::names() const
     return list;
 }
 
+quint64 ZipArchive::declaredSize() const
+{
+    quint64 total = 0;
+    const zip_int64_t count = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            total = stat.size > UINT64_MAX - total ? UINT64_MAX : total + stat.size;
+    }
+    return total;
+}
+
 std::optional<QByteArray> ZipArchive::read(const QString &name, qint64 limit) const
 {
     if (!m_zip)

@@ -22,6 +22,9 @@ public:
     bool contains(const QString &name) const;
     // The names of all entries, in the container's order.
     QStringList names() const;
+    // The sizes the central directory declares for the entries' content,
+    // added up: what unpacking it all would take, unless it lies.
+    quint64 declaredSize() const;
     // Entry bytes, or nothing when absent, too large or damaged.
     std::optional<QByteArray> read(const QString &name, qint64 limit = 256 * 1024 * 1024) const;
 
