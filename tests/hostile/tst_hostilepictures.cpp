@@ -422,9 +422,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("svg");
         QTest::addColumn<QByteArrayList>("kept");
-        const auto styled = [](const QByteArray &css, const QByteArray &subset = {}) {
+        // `markup` goes into the style sheet only, before its text.
+        const auto styled = [](const QByteArray &css, const QByteArray &subset = {}, const QByteArray &markup = {}) {
             return (subset.isEmpty() ? QByteArray() : "<!DOCTYPE svg [" + subset + "]>\n")
-                   + "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + css + "</style>"
+                   + "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + markup + css + "</style>"
                    + "<rect class=\"band\" width=\"8\" height=\"8\" style=\"" + css + "\"/></svg>";
         };
         QTest::newRow("address in a comment")
@@ -442,6 +443,12 @@ private slots:
             << QByteArrayList{"font-family"};
         QTest::newRow("import") << styled("@import url(https://velmora.example/a.css); .band { fill: #0000ff }")
                                 << QByteArrayList{"#0000ff"};
+        QTest::newRow("text after an element in the style sheet")
+            << styled(".band { fill: url(https://velmora.example/p.png); opacity: 0.5 }", {}, "<g/>")
+            << QByteArrayList{"opacity: 0.5"};
+        QTest::newRow("text after nested elements in the style sheet")
+            << styled(".band { fill: url(https://velmora.example/p.png); opacity: 0.5 }", {}, "<g><g/></g>")
+            << QByteArrayList{"opacity: 0.5"};
     }
     void drawingStylesKeepWhatStaysInside()
     {
