@@ -87,10 +87,23 @@ QString leftOutLine(const QString &name)
                            : QStringLiteral("Left out the picture “%1”, which could not be read").arg(shown);
 }
 
-// Pictures that the document itself cannot serve get a blank stand-in and a
-// line in the log. Without one, Qt's image handler would load the name as a
-// file on its own, whatever folder it is in.
-void sealImages(QTextDocument &document, const LogCallback &log)
+// The log lines for the pictures left out: the first few by name, then one
+// line for the rest, however many a document leaves out.
+void logLeftOut(const LeftOutPictures &pictures, const LogCallback &log)
+{
+    for (const QString &name : pictures.names())
+        log(leftOutLine(name));
+    const qint64 more = pictures.count() - pictures.names().size();
+    if (more == 1)
+        log(QStringLiteral("… and 1 more picture was left out"));
+    else if (more > 1)
+        log(QStringLiteral("… and %1 more pictures were left out").arg(more));
+}
+
+// Pictures that the document itself cannot serve get a blank stand-in and
+// are noted as left out. Without one, Qt's image handler would load the name
+// as a file on its own, whatever folder it is in.
+void sealImages(QTextDocument &document)
 {
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
@@ -108,8 +121,7 @@ void sealImages(QTextDocument &document, const LogCallback &log)
             if (servesImage(document.resource(QTextDocument::ImageResource, url)))
                 continue;
             document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
-            if (log)
-                log(leftOutLine(name));
+            LeftOutPictures::add(document, name);
         }
     }
 }
@@ -220,11 +232,9 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    if (log) {
-        for (const QString &name : LeftOutPictures::of(*document))
-            log(leftOutLine(name));
-    }
-    sealImages(*document, log);
+    sealImages(*document);
+    if (log)
+        logLeftOut(LeftOutPictures::of(*document), log);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;
