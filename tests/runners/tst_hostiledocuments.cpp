@@ -416,7 +416,7 @@ private slots:
         QTest::newRow("org inline source and call in text")
             << "md" << "org"
             << QByteArray("Run src_sh{cat canary.txt}, (call_show() and <span>src</span>_sh{cat canary.txt}) and "
-                          "`done= src_sh{cat canary.txt} now`.\n")
+                          "`done= x=)=) src_sh{cat canary.txt} now`.\n")
             << QByteArrayList{"canary.txt},", "canary.txt})", "src_sh{cat canary.txt} now"} << QByteArrayList{};
         QTest::newRow("rst directive in preformatted text")
             << "html" << "rst"

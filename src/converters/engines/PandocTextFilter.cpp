@@ -111,8 +111,9 @@ end
 
 -- Org ends a block at the first line that reads as its end, and a headline
 -- ends it too; such lines inside a block get the comma Org takes off again
--- when it reads the block. Org also ends verbatim text at an "=" before a
--- blank or a punctuation mark, so one inside gets a zero-width space after it.
+-- when it reads the block. Org also ends verbatim text at an "=" after a
+-- character other than a blank and before a blank or a punctuation mark, so
+-- such an "=" inside gets a zero-width space after it.
 local function orgCodeBlock(block)
   local text = ("\n" .. block.text):gsub("\n(,*%*)", "\n,%1"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")
   block.text = text:sub(2)
@@ -120,7 +121,11 @@ local function orgCodeBlock(block)
 end
 
 local function orgCode(code)
-  code.text = code.text:gsub("=([^%w])", "=" .. zeroWidth .. "%1")
+  local text, found = code.text, 0
+  repeat -- again, for an "=" whose character before was matched as the one after another
+    text, found = text:gsub("(%S)=([%s%-%.,:!%?;'\")}%[\\])", "%1=" .. zeroWidth .. "%2")
+  until found == 0
+  code.text = text
   return code
 end
 
