@@ -64,11 +64,11 @@ end
 -- Org reads "src_" and "call_" at a word's start as code to run (an inline
 -- source block, a call of a named block); a zero-width space before the "_"
 -- keeps them words.
-local inlineCalls = { "src_", "call_" }
+local inlineCalls = { "src", "call" }
 
 local function breakCalls(text)
   for _, call in ipairs(inlineCalls) do
-    text = text:gsub("%f[%w]" .. call:sub(1, -2) .. "_", call:sub(1, -2) .. zeroWidth .. "_")
+    text = text:gsub("%f[%w]" .. call .. "_", call .. zeroWidth .. "_")
   end
   return text
 end
@@ -80,7 +80,7 @@ local function callAcross(before, after)
   for _, call in ipairs(inlineCalls) do
     local from = 1
     while true do
-      local first, last = joined:find("%f[%w]" .. call, from)
+      local first, last = joined:find("%f[%w]" .. call .. "_", from)
       if not first then break end
       if first <= #before and last > #before then return true end
       from = first + 1
@@ -111,15 +111,16 @@ end
 
 -- Org ends a block at the first line that reads as its end, and a headline
 -- ends it too; such lines inside a block get the comma Org takes off again
--- when it reads the block. Org also ends verbatim text at an "=" after a
--- character other than a blank and before a blank or a punctuation mark, so
--- such an "=" inside gets a zero-width space after it.
+-- when it reads the block.
 local function orgCodeBlock(block)
   local text = ("\n" .. block.text):gsub("\n(,*%*)", "\n,%1"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")
   block.text = text:sub(2)
   return block
 end
 
+-- Org ends verbatim text at an "=" after a character other than a blank and
+-- before a blank or a punctuation mark; such an "=" inside inline code gets
+-- a zero-width space after it.
 local function orgCode(code)
   local text, found = code.text, 0
   repeat -- again, for an "=" whose character before was matched as the one after another
