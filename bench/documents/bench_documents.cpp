@@ -1,8 +1,10 @@
 // The textutil stand-in against LibreOffice on the same files: docx → txt,
 // rtf → html, and a 300-page docx. Wall time per conversion (real time) and
-// the peak memory of the converting process.
+// the peak memory of the converting process. Also the cost of noting the
+// pictures a document leaves out, which should grow with their number only.
 
 #include "platform/documents/DocumentWriters.h"
+#include "platform/documents/LeftOutPictures.h"
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -128,6 +130,22 @@ void BM_Docx300PagesToTxt_Soffice(benchmark::State &s) { sofficeConvert(s, file(
 
 // Every stand-in run comes before any LibreOffice run, so that the children's
 // peak memory reported with them is the stand-in's own.
+// A picture left out `s.range(0)` times, under a hundred names.
+void BM_LeftOutPictures(benchmark::State &s)
+{
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names.append(QStringLiteral("media/image%1.png").arg(i));
+    for (auto _ : s) {
+        QTextDocument document;
+        for (int64_t i = 0; i < s.range(0); ++i)
+            LeftOutPictures::add(document, names.at(int(i % names.size())));
+        benchmark::DoNotOptimize(LeftOutPictures::of(document).count());
+    }
+    s.SetComplexityN(s.range(0));
+}
+
+BENCHMARK(BM_LeftOutPictures)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_DocxToTxt_Textutil)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_RtfToHtml_Textutil)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Docx300PagesToTxt_Textutil)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

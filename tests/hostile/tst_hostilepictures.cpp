@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -112,6 +113,37 @@ int pixelsLike(const QList<QImage> &pictures, const QColor &colour)
     return count;
 }
 
+// A word-processing package of `drawings` drawings of the picture stored as
+// the part `part`, between two paragraphs of text.
+QByteArray wordDocument(const QByteArray &part, const QByteArray &picture, int drawings)
+{
+    const QByteArray drawing = "<w:drawing><wp:inline>"
+                               "<wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                               "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    ZipWriter zip;
+    zip.add("[Content_Types].xml",
+            "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+            "wordprocessingml.document.main+xml\"/></Types>");
+    zip.add("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                           "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                           "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    zip.add("word/_rels/document.xml.rels",
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+            "Target=\"" + part + "\"/></Relationships>");
+    zip.add("word/document.xml",
+            "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+            "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r>" + drawing.repeated(drawings) + "</w:r></w:p>"
+            "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
+    zip.add("word/" + part, picture);
+    return zip.finish();
+}
+
 // Hands `picture` (a file's bytes) to the document of the given format, as
 // the format embeds pictures, claiming `type`.
 void writeDocument(const QString &path, const QString &format, const QByteArray &picture, const QByteArray &type)
@@ -152,30 +184,7 @@ void writeDocument(const QString &path, const QString &format, const QByteArray 
     } else if (format == QLatin1String("docx")) {
         // The picture as a part of its own, named after the type claimed.
         const QByteArray part = "media/image1." + type.mid(type.indexOf('/') + 1).replace("svg+xml", "svg");
-        ZipWriter zip;
-        zip.add("[Content_Types].xml",
-                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-                "wordprocessingml.document.main+xml\"/></Types>");
-        zip.add("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                               "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-                               "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-        zip.add("word/_rels/document.xml.rels",
-                "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                "Target=\"" + part + "\"/></Relationships>");
-        zip.add("word/document.xml",
-                "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-                "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
-                "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline>"
-                "<wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
-                "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
-                "</w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
-        zip.add("word/" + part, picture);
-        writeFile(path, zip.finish());
+        writeFile(path, wordDocument(part, picture, 1));
     } else if (format == QLatin1String("cbz")) {
         ZipWriter zip;
         zip.add("page01.png", encoded(Qt::blue, "png"));
@@ -422,9 +431,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("svg");
         QTest::addColumn<QByteArrayList>("kept");
-        const auto styled = [](const QByteArray &css, const QByteArray &subset = {}) {
+        // `markup` goes into the style sheet only, before its text.
+        const auto styled = [](const QByteArray &css, const QByteArray &subset = {}, const QByteArray &markup = {}) {
             return (subset.isEmpty() ? QByteArray() : "<!DOCTYPE svg [" + subset + "]>\n")
-                   + "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + css + "</style>"
+                   + "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>" + markup + css + "</style>"
                    + "<rect class=\"band\" width=\"8\" height=\"8\" style=\"" + css + "\"/></svg>";
         };
         QTest::newRow("address in a comment")
@@ -442,6 +452,12 @@ private slots:
             << QByteArrayList{"font-family"};
         QTest::newRow("import") << styled("@import url(https://velmora.example/a.css); .band { fill: #0000ff }")
                                 << QByteArrayList{"#0000ff"};
+        QTest::newRow("text after an element in the style sheet")
+            << styled(".band { fill: url(https://velmora.example/p.png); opacity: 0.5 }", {}, "<g/>")
+            << QByteArrayList{"opacity: 0.5"};
+        QTest::newRow("text after nested elements in the style sheet")
+            << styled(".band { fill: url(https://velmora.example/p.png); opacity: 0.5 }", {}, "<g><g/></g>")
+            << QByteArrayList{"opacity: 0.5"};
     }
     void drawingStylesKeepWhatStaysInside()
     {
@@ -498,6 +514,48 @@ private slots:
         QCOMPARE(leftOut.size(), 1);
         QVERIFY2(leftOut.first().contains(named), qPrintable(leftOut.first()));
         QVERIFY2(!leftOut.first().contains(m_root.path()), qPrintable(leftOut.first()));
+    }
+
+    // A document that leaves out many pictures, one many times over or many
+    // of different names, logs the first few and one line for the rest.
+    void manyLeftOutPicturesLogFewLines_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QStringList>("named"); // how the lines before the last name the pictures
+
+        QTest::newRow("rtf of empty pictures")
+            << "rtf" << "{\\rtf1\\ansi before\\par " + QByteArray("{\\pict}").repeated(200000) + "\\par after}" << 200000
+            << QStringList{"an embedded picture"};
+        QTest::newRow("docx of one broken part") << "docx" << wordDocument("media/image1.png", "not a picture", 5000) << 5000
+                                                 << QStringList{"“image1.png”"};
+        QByteArray page = "<html><body><p>before</p>";
+        QStringList named;
+        for (int i = 0; i < 3000; ++i) {
+            page += "<img src=\"missing-" + QByteArray::number(i) + ".png\">";
+            if (named.size() < 20)
+                named.append(QStringLiteral("“missing-%1.png”").arg(i));
+        }
+        QTest::newRow("html of many missing names") << "html" << page + "<p>after</p></body></html>" << 3000 << named;
+    }
+    void manyLeftOutPicturesLogFewLines()
+    {
+        QFETCH(QString, from);
+        QFETCH(QByteArray, document);
+        QFETCH(int, pictures);
+        QFETCH(QStringList, named);
+        const QString input = m_root.filePath(QStringLiteral("many-left-out-%1/source.%2").arg(qHash(QTest::currentDataTag())).arg(from));
+        writeFile(input, document);
+        QString output;
+        QStringList log;
+        const auto failure = convert(input, from, QStringLiteral("pdf"), {}, &output, &log);
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QStringList leftOut = log.filter(QRegularExpression(QStringLiteral("^(Left out|… and)")));
+        QCOMPARE(leftOut.size(), named.size() + 1);
+        for (int i = 0; i < named.size(); ++i)
+            QVERIFY2(leftOut.at(i).contains(named.at(i)), qPrintable(leftOut.at(i)));
+        QCOMPARE(leftOut.last(), QStringLiteral("… and %1 more pictures were left out").arg(pictures - named.size()));
     }
 };
 

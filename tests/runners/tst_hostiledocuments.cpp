@@ -51,6 +51,31 @@ QByteArray resultText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The lines of an Org text that Org reads as markup: all but those inside a
+// block, which runs from a "#+begin_NAME" line to the first "#+end_NAME"
+// line after it; a begin line without its end starts no block.
+QStringList liveOrgLines(const QString &org)
+{
+    static const QRegularExpression begin(QStringLiteral("^\\s*#\\+begin_(\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = org.split(QLatin1Char('\n'));
+    QStringList live;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        live.append(lines.at(i));
+        const QRegularExpressionMatch opened = begin.match(lines.at(i));
+        if (!opened.hasMatch())
+            continue;
+        const QRegularExpression end(QStringLiteral("^\\s*#\\+end_%1\\s*$").arg(QRegularExpression::escape(opened.captured(1))),
+                                     QRegularExpression::CaseInsensitiveOption);
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            if (end.match(lines.at(j)).hasMatch()) {
+                i = j;
+                break;
+            }
+        }
+    }
+    return live;
+}
+
 // Every byte a result holds: the file, each part of a zip package (docx,
 // odt, epub) unpacked, and the content of each base64 data URI in either.
 QByteArray everyByteOf(const QString &path)
@@ -367,8 +392,8 @@ private slots:
                                          << QByteArrayList{"raw:: html"} << QByteArrayList{};
         QTest::newRow("org setup file") << "md" << "org"
             << QByteArray("---\ntitle: Notes\n---\n\n#+SETUPFILE: canary.txt\n\n```\n#+SETUPFILE: kept.txt\n```\n")
-            << QByteArrayList{"SETUPFILE: canary.txt"}
-            << QByteArrayList{"#+title: Notes", "#+begin_example", "#+SETUPFILE: kept.txt"};
+            << QByteArrayList{"SETUPFILE: canary.txt", "#+SETUPFILE: kept.txt"}
+            << QByteArrayList{"#+title: Notes", "#+begin_example", ",#+SETUPFILE: kept.txt"};
         QTest::newRow("org keyword after a line break and in a cell")
             << "html" << "org"
             << QByteArray("<html><body><p>A line<br>#+SETUPFILE: canary.txt</p>"
@@ -376,6 +401,27 @@ private slots:
             << QByteArrayList{"SETUPFILE: canary.txt", "MACRO: m canary"} << QByteArrayList{};
         QTest::newRow("raw org passage") << "md" << "org" << QByteArray("Text.\n\n```{=org}\n#+SETUPFILE: canary.txt\n```\n")
                                          << QByteArrayList{"SETUPFILE: canary.txt"} << QByteArrayList{};
+        QTest::newRow("org block end in preformatted text")
+            << "html" << "org"
+            << QByteArray("<html><body><pre>x\n#+end_example\n#+SETUPFILE: canary.txt</pre></body></html>")
+            << QByteArrayList{"#+end_example", "#+SETUPFILE: canary.txt"} << QByteArrayList{};
+        QTest::newRow("org block end in a raw org passage")
+            << "md" << "org" << QByteArray("Text.\n\n```{=org}\n#+end_example\n#+SETUPFILE: canary.txt\n```\n")
+            << QByteArrayList{"#+end_example", "#+SETUPFILE: canary.txt"} << QByteArrayList{};
+        QTest::newRow("org source block end, headline and comma in code")
+            << "md" << "org"
+            << QByteArray("```sh\n  #+end_src\n* Heading\n,#+SETUPFILE: canary.txt\n# comment\n```\n")
+            << QByteArrayList{"* Heading", ",#+SETUPFILE: canary.txt", "# comment"}
+            << QByteArrayList{"  ,#+end_src", ",* Heading", ",,#+SETUPFILE: canary.txt", "# comment"};
+        QTest::newRow("org inline source and call in text")
+            << "md" << "org"
+            << QByteArray("Run src_sh{cat canary.txt}, (call_show() and <span>src</span>_sh{cat canary.txt}) and "
+                          "`done= x=)=) src_sh{cat canary.txt} now`.\n")
+            << QByteArrayList{"canary.txt},", "canary.txt})", "src_sh{cat canary.txt} now"} << QByteArrayList{};
+        QTest::newRow("rst directive in preformatted text")
+            << "html" << "rst"
+            << QByteArray("<html><body><pre>x\n\n.. raw:: html\n   :file: canary.txt\n\ny</pre></body></html>")
+            << QByteArrayList{".. raw:: html"} << QByteArrayList{"   .. raw:: html", "      :file: canary.txt"};
     }
     void markupInTextStaysText()
     {
@@ -398,14 +444,18 @@ private slots:
         const QByteArrayList lines = result.split('\n');
         for (const QByteArray &line : kept)
             QVERIFY2(lines.contains(line), result.constData());
-        // An Org keyword line starts no line but those of pandoc's own header.
+        // Outside its blocks, an Org keyword line starts no line but those of
+        // pandoc's own header, and no inline source block or call starts a
+        // word outside verbatim text.
         if (to == "org") {
             static const QRegularExpression keyword(QStringLiteral("^\\s*#\\+(?!title:|author:|date:|begin_|end_)"),
-                                                    QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-            QString body = QString::fromUtf8(result);
-            body.remove(QRegularExpression(QStringLiteral("#\\+begin_example\\n.*?#\\+end_example\\n"),
-                                           QRegularExpression::DotMatchesEverythingOption));
-            QVERIFY2(!keyword.match(body).hasMatch(), result.constData());
+                                                    QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression verbatim(QStringLiteral("([=~])\\S.*?\\1(?=[\\s\\-.,:!?;'\")}\\[]|$)"));
+            static const QRegularExpression inlineCall(QStringLiteral("(^|\\W)(src|call)_"));
+            for (QString line : liveOrgLines(QString::fromUtf8(result))) {
+                QVERIFY2(!keyword.match(line).hasMatch(), result.constData());
+                QVERIFY2(!inlineCall.match(line.remove(verbatim)).hasMatch(), result.constData());
+            }
         }
 
         QProcess pandoc;

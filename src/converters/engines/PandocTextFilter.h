@@ -12,7 +12,9 @@
 // apart: an explicit markup start at the beginning of any run of text in
 // reStructuredText gets a backslash, a word starting "#+" in Org a zero-width
 // space, and raw passages in the target's own markup become literal text.
-// Code and literal blocks are text already and stay as they are.
+// Literal blocks of reStructuredText are text already; in Org's blocks a
+// line that would end the block gets Org's own escape, a comma, and a word
+// starting an inline source block or call ("src_", "call_") a zero-width space.
 namespace PandocTextFilter {
 
 // The filter for pandoc's writer `writer`, or nothing when that markup

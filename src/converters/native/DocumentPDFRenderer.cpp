@@ -89,10 +89,23 @@ QString leftOutLine(const QString &name)
                            : QStringLiteral("Left out the picture “%1”, which could not be read").arg(shown);
 }
 
-// Pictures that the document itself cannot serve get a blank stand-in and a
-// line in the log. Without one, Qt's image handler would load the name as a
-// file on its own, whatever folder it is in.
-void sealImages(QTextDocument &document, const LogCallback &log, const std::function<void()> &checkStop)
+// The log lines for the pictures left out: the first few by name, then one
+// line for the rest, however many a document leaves out.
+void logLeftOut(const LeftOutPictures &pictures, const LogCallback &log)
+{
+    for (const QString &name : pictures.names())
+        log(leftOutLine(name));
+    const qint64 more = pictures.count() - pictures.names().size();
+    if (more == 1)
+        log(QStringLiteral("… and 1 more picture was left out"));
+    else if (more > 1)
+        log(QStringLiteral("… and %1 more pictures were left out").arg(more));
+}
+
+// Pictures that the document itself cannot serve get a blank stand-in and
+// are noted as left out. Without one, Qt's image handler would load the name
+// as a file on its own, whatever folder it is in.
+void sealImages(QTextDocument &document, const std::function<void()> &checkStop)
 {
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
@@ -111,8 +124,7 @@ void sealImages(QTextDocument &document, const LogCallback &log, const std::func
             if (servesImage(document.resource(QTextDocument::ImageResource, url)))
                 continue;
             document.addResource(QTextDocument::ImageResource, document.baseUrl().resolved(url), blank);
-            if (log)
-                log(leftOutLine(name));
+            LeftOutPictures::add(document, name);
         }
     }
 }
@@ -240,16 +252,14 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    if (log) {
-        for (const QString &name : LeftOutPictures::of(*document))
-            log(leftOutLine(name));
-    }
     if (TableNesting::flatten(*document) > 0 && log)
         log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
                            "plain paragraphs")
                 .arg(TableNesting::layoutLimit));
     checkStop();
-    sealImages(*document, log, checkStop);
+    sealImages(*document, checkStop);
+    if (log)
+        logLeftOut(LeftOutPictures::of(*document), log);
 
     // Text layout shares font caches: one layout at a time.
     static std::mutex layoutMutex;

@@ -1,23 +1,46 @@
 #include "platform/documents/LeftOutPictures.h"
 
+#include <QObject>
 #include <QVariant>
-
-namespace LeftOutPictures {
 
 namespace {
 
 constexpr const char *property = "velmoraLeftOutPictures";
 
+// The record lives in a child of the document, found through a property
+// that holds its address, so that noting a picture copies no list.
+class Holder final : public QObject {
+public:
+    using QObject::QObject;
+    LeftOutPictures pictures;
+};
+
+Holder *holderOf(const QTextDocument &document)
+{
+    return static_cast<Holder *>(document.property(property).value<QObject *>());
+}
+
 } // namespace
 
-void add(QTextDocument &document, const QString &name)
+void LeftOutPictures::add(QTextDocument &document, const QString &name)
 {
-    document.setProperty(property, of(document) << name);
+    Holder *holder = holderOf(document);
+    if (!holder) {
+        holder = new Holder(&document);
+        document.setProperty(property, QVariant::fromValue<QObject *>(holder));
+    }
+    holder->pictures.add(name);
 }
 
-QStringList of(const QTextDocument &document)
+LeftOutPictures LeftOutPictures::of(const QTextDocument &document)
 {
-    return document.property(property).toStringList();
+    const Holder *holder = holderOf(document);
+    return holder ? holder->pictures : LeftOutPictures();
 }
 
-} // namespace LeftOutPictures
+void LeftOutPictures::add(const QString &name)
+{
+    ++m_count;
+    if (m_names.size() < namesKept && !m_names.contains(name))
+        m_names.append(name);
+}

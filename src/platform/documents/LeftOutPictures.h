@@ -5,14 +5,31 @@
 #include <QTextDocument>
 
 // The pictures a reader could not read and left out of a document, kept
-// with the document, so that whoever lays it out can say so.
-namespace LeftOutPictures {
+// with the document, so that whoever lays it out can say so. A document may
+// leave out a million pictures: each is counted at a constant cost, and the
+// first few names are kept to be shown.
+class LeftOutPictures final {
+public:
+    // How many different names are kept.
+    static constexpr qsizetype namesKept = 20;
 
-// Notes a picture by the name the document gives it (a file or part name),
-// or by none when the document holds it without one.
-void add(QTextDocument &document, const QString &name);
+    // Notes a picture left out of `document` by the name the document gives
+    // it (a file or part name), or by none when it holds it without one.
+    static void add(QTextDocument &document, const QString &name);
 
-// The pictures noted, in the order they were met.
-QStringList of(const QTextDocument &document);
+    // The pictures noted for `document`.
+    static LeftOutPictures of(const QTextDocument &document);
 
-} // namespace LeftOutPictures
+    // Notes one picture.
+    void add(const QString &name);
+
+    // The first names noted, each once, in the order they were met.
+    const QStringList &names() const { return m_names; }
+
+    // Every picture noted, a name met again counted again.
+    qint64 count() const { return m_count; }
+
+private:
+    QStringList m_names;
+    qint64 m_count = 0;
+};

@@ -130,15 +130,11 @@ std::optional<QByteArray> confine(const QByteArray &svg)
     QXmlStreamWriter writer(&result);
     // A style sheet is checked whole: the reader may hand its text over in
     // pieces (around an entity or a CDATA section), and a piece alone could
-    // hide half a url().
-    bool inStyle = false;
+    // hide half a url(). Qt reads all text inside the style element as the
+    // sheet, also text after an element within it, so such elements are left
+    // out and the sheet ends only with the style element's own end.
+    int styleDepth = 0;
     QString styleText;
-    auto writeStyle = [&] {
-        if (inStyle && !styleText.isEmpty())
-            writer.writeCharacters(confinedCss(styleText));
-        styleText.clear();
-        inStyle = false;
-    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
@@ -154,7 +150,10 @@ std::optional<QByteArray> confine(const QByteArray &svg)
         case QXmlStreamReader::EntityReference:
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
-            writeStyle();
+            if (styleDepth > 0) {
+                ++styleDepth;
+                break;
+            }
             const QString name = reader.name().toString();
             writer.writeStartElement(reader.qualifiedName().toString());
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
@@ -181,16 +180,24 @@ std::optional<QByteArray> confine(const QByteArray &svg)
                 }
                 writer.writeAttribute(attribute.qualifiedName().toString(), value);
             }
-            inStyle = name == QLatin1String("style");
+            if (name == QLatin1String("style"))
+                styleDepth = 1;
             break;
         }
         case QXmlStreamReader::EndElement:
-            writeStyle();
+            if (styleDepth > 1) {
+                --styleDepth;
+                break;
+            }
+            if (styleDepth == 1 && !styleText.isEmpty())
+                writer.writeCharacters(confinedCss(styleText));
+            styleText.clear();
+            styleDepth = 0;
             writer.writeEndElement();
             break;
         case QXmlStreamReader::Characters:
             // A style sheet keeps what stays inside the drawing.
-            if (inStyle)
+            if (styleDepth > 0)
                 styleText += reader.text();
             else if (reader.isCDATA())
                 writer.writeCDATA(reader.text().toString());
