@@ -10,6 +10,7 @@
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
 #include "platform/documents/ZipWriter.h"
+#include "support/DeniedOpenat2.h"
 #include "support/ProcessMemory.h"
 #include "support/TestConversions.h"
 
@@ -45,6 +46,17 @@ class DocumentReadersTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // VELMORA_TEST_DENY_OPENAT2=ENOSYS or EPERM: read as on a system
+        // without openat2, from before the first read on.
+        const QByteArray denied = qgetenv("VELMORA_TEST_DENY_OPENAT2");
+        if (!denied.isEmpty()) {
+            QVERIFY2(openat2ErrorNamed(denied) != 0, denied.constData());
+            QVERIFY(denyOpenat2(openat2ErrorNamed(denied)));
+            QVERIFY(!openat2Works());
+        }
+    }
     void init() { QVERIFY(m_dir.isValid()); }
     void plainTextEncoding_data();
     void plainTextEncoding();
@@ -62,6 +74,8 @@ private slots:
     void entityDeclarationsAreRefused();
     void systemFilesAreNotRead_data();
     void systemFilesAreNotRead();
+    void folderFilesResolveInside_data();
+    void folderFilesResolveInside();
     void packageFilesStayInside_data();
     void packageFilesStayInside();
     void wideFoldersShareNoFiles_data();
@@ -500,6 +514,72 @@ QString convertBounded(const QString &input, const QStringList &route, const QSe
 }
 
 } // namespace
+
+// A file of a document's folder is read only when it resolves inside the
+// folder. Where openat2 is missing the path is walked one name at a time and
+// every link is refused, even one that stays inside, as is every "..".
+void DocumentReadersTest::folderFilesResolveInside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("beneath"); // "inside": the file is read; else how its read fails
+    QTest::addColumn<QString>("walked");
+    const QString outside = QStringLiteral("lies outside the document’s folder");
+    const QString irregular = QStringLiteral("is not a regular file");
+    const QString missing = QStringLiteral("does not exist");
+    QTest::newRow("file") << "pic.txt" << "inside" << "inside";
+    QTest::newRow("file in a folder") << "img/pic.txt" << "inside" << "inside";
+    QTest::newRow("climbing out") << "../secret.txt" << outside << outside;
+    QTest::newRow("climbing out and back in") << "img/../pic.txt" << "inside" << outside;
+    QTest::newRow("absolute name") << "/etc/passwd" << outside << outside;
+    QTest::newRow("link to a file outside") << "outside-link.txt" << outside << outside;
+    QTest::newRow("absolute link to a file inside") << "absolute-link.txt" << outside << outside;
+    QTest::newRow("relative link to a file inside") << "relative-link.txt" << "inside" << outside;
+    QTest::newRow("through a folder linked outside") << "linked-folder/pic.txt" << outside << outside;
+    QTest::newRow("through a relative link to a folder inside") << "inner-link/pic.txt" << "inside" << outside;
+    QTest::newRow("link to /proc/self/environ") << "proc-link.txt" << outside << outside;
+    QTest::newRow("pipe") << "pipe" << irregular << irregular;
+    QTest::newRow("folder") << "img" << irregular << irregular;
+    QTest::newRow("missing") << "none.txt" << missing << missing;
+    QTest::newRow("through a file") << "pic.txt/x" << missing << missing;
+}
+
+void DocumentReadersTest::folderFilesResolveInside()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, beneath);
+    QFETCH(QString, walked);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString folder = tmp.filePath("page");
+    QVERIFY(QDir().mkpath(folder + "/img"));
+    QVERIFY(QDir().mkpath(tmp.filePath("elsewhere")));
+    for (const QString &inside : {folder + "/pic.txt", folder + "/img/pic.txt"}) {
+        QFile file(inside);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("inside") == 6);
+    }
+    for (const QString &secret : {tmp.filePath("secret.txt"), tmp.filePath("elsewhere/pic.txt")}) {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("outside") == 7);
+    }
+    QVERIFY(QFile::link(tmp.filePath("secret.txt"), folder + "/outside-link.txt"));
+    QVERIFY(QFile::link(folder + "/img/pic.txt", folder + "/absolute-link.txt"));
+    QCOMPARE(::symlink("img/pic.txt", QFile::encodeName(folder + "/relative-link.txt").constData()), 0);
+    QVERIFY(QFile::link(tmp.filePath("elsewhere"), folder + "/linked-folder"));
+    QCOMPARE(::symlink("img", QFile::encodeName(folder + "/inner-link").constData()), 0);
+    QVERIFY(QFile::link("/proc/self/environ", folder + "/proc-link.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+
+    const QString expected = openat2Works() ? beneath : walked;
+    ContainedFile::Failure failure;
+    const std::optional<QByteArray> bytes = ContainedFile::readInside(folder, name, 1 << 20, &failure);
+    if (expected == "inside") {
+        QVERIFY2(bytes, qPrintable(failure.message));
+        QCOMPARE(*bytes, QByteArray("inside"));
+    } else {
+        QVERIFY2(!bytes, bytes ? bytes->constData() : "");
+        QCOMPARE(failure.message, QStringLiteral("“%1” %2").arg(name, expected));
+    }
+}
 
 // An .rtfd package is read from inside itself only, and only from stored
 // files: a text that leads out of the package is refused, and a pipe put

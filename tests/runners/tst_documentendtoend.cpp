@@ -5,6 +5,7 @@
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "converters/engines/EngineRunners.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/ZipArchive.h"
@@ -259,21 +260,36 @@ private slots:
     void rtfNotesReachEngineResults_data()
     {
         QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("stem"); // of the RTF's name; empty: as written
         for (const char *to : {"md", "rst", "org", "asciidoc", "epub", "txt"})
-            QTest::newRow(to) << QString::fromLatin1(to);
+            QTest::newRow(to) << QString::fromLatin1(to) << QString();
+        // A name of 255 bytes leaves the private copy no room for ".docx".
+        QTest::newRow("md, long name") << "md" << QString(251, 'a');
+        QTest::newRow("txt, long name") << "txt" << QString(251, 'a');
     }
 
     void rtfNotesReachEngineResults()
     {
         QFETCH(QString, to);
-        const QString folder = m_root.filePath("rtfnotes-" + to);
-        const QString rtf = writeRtfWithNotes(folder);
+        QFETCH(QString, stem);
+        const QString folder = m_root.filePath(QStringLiteral("rtfnotes-%1%2").arg(to, stem.isEmpty() ? "" : "-long"));
+        QString rtf = writeRtfWithNotes(folder);
+        if (!stem.isEmpty()) {
+            QVERIFY(QFile::rename(rtf, folder + "/" + stem + ".rtf"));
+            rtf = folder + "/" + stem + ".rtf";
+        }
         const QByteArray before = fileDigest(rtf);
         const QString output = folder + "/result." + to;
-        if (to == "txt")
-            runLibreOffice("rtf", to, rtf, output, StepContext{});
-        else
-            runPandoc("rtf", to, rtf, output, StepContext{});
+        try {
+            if (to == "txt")
+                runLibreOffice("rtf", to, rtf, output, StepContext{});
+            else
+                runPandoc("rtf", to, rtf, output, StepContext{});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        } catch (const PlatformError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
         QCOMPARE(fileDigest(rtf), before);
 
         QString text;

@@ -5,11 +5,13 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineRunners.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTest>
 
@@ -147,6 +149,15 @@ private slots:
     // makes the room, and the whole recording arrives.
     void longNearSilentRecordingConvertsWhole()
     {
+        // The result, the room the bound leaves free and the source: where
+        // the disk holds less, the free space rightly stops the result.
+        constexpr qint64 wavBytes = qint64(7200) * 44100 * 4 + 44;
+        const qint64 needed = wavBytes + qint64(ArchiveSafety::freeSpaceMargin) + (qint64(16) << 20);
+        const qint64 available = QStorageInfo(m_root.path()).bytesAvailable();
+        if (available < needed)
+            QSKIP(qPrintable(QStringLiteral("needs %1 MB free for a 1.27 GB result, the disk has %2 MB")
+                                 .arg(needed >> 20)
+                                 .arg(available >> 20)));
         const QString source = m_root.filePath("long-silence.flac");
         make(source, {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "7200", "-c:a", "flac"});
         QVERIFY2(QFileInfo(source).size() * 512 < 1270080000, qPrintable(QString::number(QFileInfo(source).size())));

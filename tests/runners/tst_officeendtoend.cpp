@@ -153,6 +153,44 @@ private slots:
         }
     }
 
+    // LibreOffice names its result after its input: a source whose name
+    // takes 255 bytes, with no room for a longer extension, still converts.
+    void longNamesConvert_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("part"); // where the text lies in the result
+        QTest::newRow("odt to docx") << "odt" << "docx" << "word/document.xml";
+        QTest::newRow("csv to xlsx") << "csv" << "xlsx" << "xl/sharedStrings.xml";
+    }
+    void longNamesConvert()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, part);
+        const QString folder = m_root.filePath("long-" + from);
+        QVERIFY(QDir().mkpath(folder));
+        const QString input = folder + "/" + QString(254 - from.size(), 'a') + "." + from;
+        QCOMPARE(QFile::encodeName(QFileInfo(input).fileName()).size(), 255);
+        if (from == "csv") {
+            QVERIFY(QFile::copy(m_csv, input));
+        } else {
+            int code = 0;
+            programOutput("pandoc", {"-o", input, m_root.filePath("letter.md")}, &code);
+            QCOMPARE(code, 0);
+        }
+        const QString output = folder + "/result." + to;
+        try {
+            runLibreOffice(from, to, input, output, StepContext{});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+        const QString text = programOutput("unzip", {"-p", output, part});
+        QVERIFY2(text.contains(from == "csv" ? "okapi" : "zebra count rose"), qPrintable(text));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QFileInfo(input).fileName(), "result." + to}));
+    }
+
     // A document naming a remote image converts without contacting the server.
     void remoteLinksAreNotFetched()
     {

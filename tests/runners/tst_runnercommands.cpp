@@ -564,6 +564,18 @@ name=$(basename "$input"); echo "start $name" >> '%1'; sleep 0.3; echo "end $nam
                                                << "less than 256 MB free";
         QTest::newRow("two hours, 512 MiB free") << qint64(1111995) << 7200.0 << 2 << gib / 2 << gib
                                                  << "from a file of 1086 KB";
+        // A length is the file's own word: a small file declaring a million
+        // hours gets no more room than 8192 times its size (the floor above
+        // all), and the free space still bounds that.
+        constexpr double millionHours = 3.6e9;
+        QTest::newRow("million hours in 2 KB") << qint64(2048) << millionHours << 2 << plenty << gib
+                                              << "from a file of 2 KB";
+        QTest::newRow("million hours in 1 MiB") << (qint64(1) << 20) << millionHours << 2 << plenty << 8 * gib
+                                               << "from a file of 1024 KB";
+        QTest::newRow("million hours in 1 MiB, free space unknown")
+            << (qint64(1) << 20) << millionHours << 2 << qint64(-1) << 8 * gib << "from a file of 1024 KB";
+        QTest::newRow("million hours in 1 MiB, 3 GiB free")
+            << (qint64(1) << 20) << millionHours << 2 << 3 * gib << 3 * gib - (256 << 20) << "less than 256 MB free";
     }
     void mediaOutputBound()
     {

@@ -63,18 +63,6 @@ const QStringList &homebrewPrefixes()
     return prefixes;
 }
 
-bool isBelow(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-}
-
-// Whether binding `folder` would show the engine far more than its own
-// files: the same rule our own readers follow.
-bool isCrowded(const QString &folder)
-{
-    return WideFolders::isTooWide(folder);
-}
-
 // The first bytes of a script, enough for its shebang and the programs a
 // wrapper names; empty when `path` is no script.
 QByteArray scriptText(const QString &path)
@@ -174,7 +162,7 @@ void EngineSandbox::addDocument(const QString &path)
         return;
     // A document stored in the home folder, one holding it or the temporary
     // folder shows the engine only itself.
-    if (isCrowded(canonicalFolder)) {
+    if (WideFolders::isTooWide(canonicalFolder)) {
         const QString canonicalFile = document.canonicalFilePath();
         if (!canonicalFile.isEmpty())
             m_readable.append({canonicalFile, document.absoluteFilePath()});
@@ -204,7 +192,7 @@ void EngineSandbox::addProgramFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || isCrowded(canonical))
+    if (canonical.isEmpty() || WideFolders::isTooWide(canonical))
         return;
     m_readable.append({canonical, canonical});
     if (info.absoluteFilePath() != canonical)
@@ -240,16 +228,16 @@ QStringList EngineSandbox::programArguments(const QString &executable, QStringLi
         return arguments;
     shown << program;
     for (const QString &folder : systemFolders())
-        if (isBelow(program, folder))
+        if (WideFolders::isBelow(program, folder))
             return arguments;
     for (const QString &prefix : homebrewPrefixes())
-        if (isBelow(program, prefix))
+        if (WideFolders::isBelow(program, prefix))
             return arguments << "--ro-bind" << prefix << prefix;
     arguments << "--ro-bind" << program << program;
     const QString seen = QFileInfo(executable).absoluteFilePath();
     bool shownBySystem = false;
     for (const QString &folder : systemFolders())
-        shownBySystem = shownBySystem || isBelow(seen, folder);
+        shownBySystem = shownBySystem || WideFolders::isBelow(seen, folder);
     if (seen != program && !shownBySystem)
         arguments << "--ro-bind" << program << seen;
     // A wrapper that runs a wrapper: a few levels are plenty.

@@ -8,6 +8,7 @@
 #include "core/TemporaryItems.h"
 #include "core/Errors.h"
 #include "core/FormatSets.h"
+#include "core/OutputFiles.h"
 #include "converters/engines/LibreOfficeQueue.h"
 #include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
@@ -227,6 +228,33 @@ QString baseName(const QString &path)
     return dot <= 0 ? name : name.left(dot);
 }
 
+// soffice names its result after its input ("<base name>.<target>" in its
+// output folder) and writes it beside a lock file named ".~lock.<result>#":
+// an input whose name leaves no room for the lock file's goes to it as a
+// link named "source.<extension>" inside `folder`, a name that messages map
+// back to the user's file (soffice reads relative references from the link's
+// folder then: a page with so long a name converts without the pictures
+// beside it). Otherwise the input itself.
+QString withRoomForResult(const QString &input, const QString &to, const QString &folder)
+{
+    const QString lockStem = QStringLiteral(".~lock.") + baseName(input);
+    const QString lockTail = QLatin1Char('.') + to + QLatin1Char('#');
+    if (OutputFiles::fittedName(folder, lockStem, lockTail) == lockStem + lockTail)
+        return input;
+    const QFileInfo info(input);
+    const QString staged = QDir(folder).filePath(QStringLiteral("input"));
+    QDir().mkpath(staged);
+    const QString link = QDir(staged).filePath(QStringLiteral("source")
+                                               + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    if (::symlink(QFile::encodeName(info.absoluteFilePath()).constData(), QFile::encodeName(link).constData()) != 0) {
+        const int code = errno;
+        throw PlatformError(QStringLiteral("“%1” could not be prepared for conversion: %2")
+                                .arg(info.fileName(), PlatformError::posix(code).message()),
+                            code);
+    }
+    return link;
+}
+
 // Resolve, run and map, as every tool step does; the command line has been
 // logged before the queue was entered.
 void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, const StepContext &context)
@@ -321,6 +349,7 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
         source = RtfNotesCopy::write(input, notes, QStringLiteral("rtf")).value_or(input);
     }
     sandbox.addDocument(source);
+    source = withRoomForResult(source, to, folder);
     sandbox.addWritableFolder(profilePath());
     QStringList arguments = {QStringLiteral("-env:UserInstallation=") + libreOfficeProfileURL(),
                              "--headless", "--invisible", "--nodefault", "--nologo", "--norestore", "--nolockcheck"};
@@ -331,10 +360,9 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     context.logLine(QStringLiteral("soffice ") + arguments.join(QLatin1Char(' ')));
     LibreOfficeQueue::shared().run([&] { runSoffice(arguments, sandbox, context); });
 
-    const QString basename = baseName(source);
-    const std::optional<QString> produced = producedFile(folder, basename, to);
+    const std::optional<QString> produced = producedFile(folder, baseName(source), to);
     if (!produced)
-        throw ConversionFailure::missingOutput(QDir(folder).filePath(basename + QLatin1Char('.') + to));
+        throw ConversionFailure::missingOutput(QDir(folder).filePath(baseName(input) + QLatin1Char('.') + to));
     replaceItem(output, *produced);
 }
 

@@ -22,14 +22,24 @@ constexpr double bytesPerSample = 4;
 constexpr double leastRate = 48000;
 constexpr double soundMargin = 2;
 
+// The length a file declares is its own word, so the room it makes is
+// capped by a ratio of the file's size too: above what silence, the most
+// compact honest sound, decodes to as WAV (stereo Vorbis about 1,500 times
+// its size, stereo FLAC 1,100, 96 kHz 5.1 FLAC 2,800, 192 kHz 7.1 FLAC
+// 5,500), far below what a few kilobytes declaring a million hours claim.
+constexpr qint64 declaredRatio = 8192;
+
 constexpr qint64 largest = std::numeric_limits<qint64>::max();
+
+qint64 timesSize(qint64 inputBytes, qint64 ratio)
+{
+    const qint64 size = std::max<qint64>(inputBytes, 0);
+    return size > largest / ratio ? largest : size * ratio;
+}
 
 qint64 sizeBound(qint64 inputBytes)
 {
-    const qint64 size = std::max<qint64>(inputBytes, 0);
-    if (size > largest / sizeRatio)
-        return largest;
-    return std::max(leastBound, size * sizeRatio);
+    return std::max(leastBound, timesSize(inputBytes, sizeRatio));
 }
 
 std::optional<qint64> soundBound(const std::optional<MediaAccess::SoundExtent> &sound)
@@ -60,9 +70,17 @@ MediaOutputBound::MediaOutputBound(qint64 inputBytes, const std::optional<MediaA
     const std::optional<qint64> bySound = soundBound(sound);
     if (!bySound || *bySound <= m_bytes)
         return;
-    m_seconds = sound->seconds;
-    m_limit = Limit::soundLength;
-    m_bytes = *bySound;
+    const qint64 mostDeclared = timesSize(inputBytes, declaredRatio);
+    if (mostDeclared <= m_bytes)
+        return;
+    if (*bySound > mostDeclared) {
+        // More sound than such a file can hold: the ratio is the limit.
+        m_bytes = mostDeclared;
+    } else {
+        m_seconds = sound->seconds;
+        m_limit = Limit::soundLength;
+        m_bytes = *bySound;
+    }
     if (!available)
         return;
     // The same margin as unpacking leaves.

@@ -10,7 +10,8 @@
 // The most one ffmpeg run may write, and the words for a run stopped there.
 // A file that makes media out of next to nothing stops at a ratio of its own
 // size; a recording that declares its length gets room for all its sound
-// decodes to, yet never past the free space where the result is written.
+// decodes to, yet never past a far wider ratio of its size (the length is
+// the file's own word) nor past the free space where the result is written.
 class MediaOutputBound {
 public:
     // What ffmpeg may write from `inputBytes` whose sound is `sound` (when the

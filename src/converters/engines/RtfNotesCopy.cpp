@@ -1,6 +1,7 @@
 #include "converters/engines/RtfNotesCopy.h"
 
 #include "core/Errors.h"
+#include "core/OutputFiles.h"
 #include "platform/documents/DocumentNotes.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
@@ -72,7 +73,10 @@ std::optional<QString> RtfNotesCopy::write(const QString &input, const QString &
         return std::nullopt;
     if (oneParagraphNotes)
         joinNoteParagraphs(*doc);
-    const QString path = QDir(folder).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + format);
+    // Under the input's base name, shortened when the new extension leaves
+    // it no room.
+    const QString path = QDir(folder).filePath(
+        OutputFiles::fittedName(folder, QFileInfo(input).completeBaseName(), QLatin1Char('.') + format));
     QString error;
     if (!DocumentWriters::write(*doc, path, format, &error))
         throw PlatformError(QStringLiteral("A temporary file could not be written: %1").arg(error));

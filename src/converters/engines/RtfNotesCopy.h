@@ -11,9 +11,9 @@
 namespace RtfNotesCopy {
 
 // The copy of the RTF at `input`, written into `folder` under the input's
-// base name with `format`'s extension ("docx" or "rtf"); nothing when the
-// RTF holds no notes or cannot be read here, so that the engine reads the
-// original and reports what it makes of it. With `oneParagraphNotes` a
+// base name (shortened to fit) with `format`'s extension ("docx" or "rtf");
+// nothing when the RTF holds no notes or cannot be read here, so that the
+// engine reads the original and reports what it makes of it. With `oneParagraphNotes` a
 // note's later paragraphs join its first as lines: pandoc's AsciiDoc writer
 // leaves out a note of several paragraphs.
 std::optional<QString> write(const QString &input, const QString &folder, const QString &format,

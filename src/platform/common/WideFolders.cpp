@@ -3,15 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-bool isBelow(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-}
-
-} // namespace
-
 bool WideFolders::isTooWide(const QString &canonicalFolder)
 {
     // A home folder that does not exist holds nothing, but still names the
@@ -20,4 +11,9 @@ bool WideFolders::isTooWide(const QString &canonicalFolder)
     const QString canonicalHome = QFileInfo(homePath).canonicalFilePath();
     const QString home = canonicalHome.isEmpty() ? QDir::cleanPath(homePath) : canonicalHome;
     return isBelow(home, canonicalFolder) || canonicalFolder == QFileInfo(QDir::tempPath()).canonicalFilePath();
+}
+
+bool WideFolders::isBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }

@@ -12,4 +12,6 @@ class WideFolders
 public:
     // Whether `canonicalFolder` (links resolved) is too wide to share.
     static bool isTooWide(const QString &canonicalFolder);
+    // Whether `path` is `folder` or lies inside it, by name (both clean).
+    static bool isBelow(const QString &path, const QString &folder);
 };

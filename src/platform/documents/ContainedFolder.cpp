@@ -14,10 +14,28 @@
 
 namespace {
 
-// Opens `name` beneath `folder`: a path or link that climbs out of it, an
-// absolute one and /proc's magic links fail the open, whatever the names
-// point at by then.
-int openBeneath(int folder, const QByteArray &name, int flags)
+// Whether the kernel resolves names beneath a folder: openat2 came with
+// Linux 5.6, and older container profiles filter it (EPERM). A fact of the
+// kernel the process runs on, asked once.
+bool kernelResolvesBeneath()
+{
+    static const bool resolves = [] {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+        if (fd >= 0) {
+            ::close(static_cast<int>(fd));
+            return true;
+        }
+        return errno != ENOSYS && errno != EPERM;
+    }();
+    return resolves;
+}
+
+// Opens `name` beneath `folder` by the kernel: a path or link that climbs out
+// of it, an absolute one and /proc's magic links fail the open, whatever the
+// names point at by then.
+int openResolvedBeneath(int folder, const QByteArray &name, int flags)
 {
     open_how how{};
     how.flags = static_cast<quint64>(flags);
@@ -31,6 +49,66 @@ int openBeneath(int folder, const QByteArray &name, int flags)
             break;
     }
     return static_cast<int>(fd);
+}
+
+// Fails a walk with errno `code`, closing the folder it had reached.
+int failWalk(int reached, int code)
+{
+    if (reached >= 0)
+        ::close(reached);
+    errno = code;
+    return -1;
+}
+
+// Opens `name` beneath `folder` one name at a time, each from the folder the
+// last one opened, none followed if it is a link: where openat2 is missing.
+// Stricter than the kernel's resolution: every link is refused, even one
+// that stays inside, as is every "..". Failures as openat2 gives them: EXDEV
+// for a name that leads out, ELOOP for a link.
+int openWalkingBeneath(int folder, const QByteArray &name, int flags)
+{
+    if (name.isEmpty())
+        return failWalk(-1, ENOENT);
+    if (name.startsWith('/'))
+        return failWalk(-1, EXDEV);
+    const QList<QByteArray> parts = name.split('/');
+    int reached = -1; // the last folder opened; `folder` itself is the caller's
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        QByteArray part = parts[i];
+        if (part == "..")
+            return failWalk(reached, EXDEV);
+        if (part.isEmpty() || part == ".") {
+            if (!last)
+                continue;
+            part = "."; // a name ending in "/": the folder reached
+        }
+        const int at = reached >= 0 ? reached : folder;
+        const int opened = ::openat(at, part.constData(), (last ? flags : O_PATH | O_CLOEXEC) | O_NOFOLLOW);
+        if (opened < 0)
+            return failWalk(reached, errno);
+        if (reached >= 0)
+            ::close(reached);
+        reached = opened;
+        // Any open of a link but with O_PATH has failed with ELOOP.
+        if (last && !(flags & O_PATH))
+            break;
+        struct stat st;
+        if (::fstat(opened, &st) != 0)
+            return failWalk(reached, errno);
+        if (S_ISLNK(st.st_mode))
+            return failWalk(reached, ELOOP);
+        if (!last && !S_ISDIR(st.st_mode))
+            return failWalk(reached, ENOTDIR);
+    }
+    return reached;
+}
+
+int openBeneath(int folder, const QByteArray &name, int flags)
+{
+    if (kernelResolvesBeneath())
+        return openResolvedBeneath(folder, name, flags);
+    return openWalkingBeneath(folder, name, flags);
 }
 
 std::nullopt_t failOpen(ContainedFile::Failure *failure, const QString &shown, int code)

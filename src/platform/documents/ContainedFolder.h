@@ -9,8 +9,11 @@
 // A document's folder or package, opened once. Its files are resolved by the
 // kernel beneath what was opened, never by a name checked first: a folder
 // inside it swapped for a link to elsewhere (a shared or synced folder
-// changing while it is read) leads no read out of it. Links that stay inside
-// still resolve.
+// changing while it is read) leads no read out of it. A relative link that
+// stays inside still resolves; an absolute link, even to a file inside, and a
+// chain of links too long to follow are reported as outside. Where the kernel
+// lacks openat2 (or a container filters it) the path is walked one name at a
+// time and every link and ".." is reported as outside.
 class ContainedFolder
 {
 public:
