@@ -139,7 +139,7 @@ private slots:
         QTest::addColumn<QString>("used");   // the folder of the socket; empty: none
         QTest::newRow("the runtime folder's too long") << 107 << 106 << 100 << "temporary";
         QTest::newRow("the temporary folder's a byte too long") << 0 << 107 << 106 << "cache";
-        QTest::newRow("every folder's too long") << 300 << 300 << 300 << QString();
+        QTest::newRow("every folder's too long") << 200 << 200 << 200 << QString();
     }
 
     void aSocketPathTooLongIsNotUsed()
@@ -148,7 +148,10 @@ private slots:
         QFETCH(int, temporary);
         QFETCH(int, cache);
         QFETCH(QString, used);
-        QTemporaryDir root;
+        // Paths of chosen lengths grow from a short folder: the test's own
+        // temporary folder may be longer than a socket path already.
+        QTemporaryDir root(QStringLiteral("/tmp/vsi-XXXXXX"));
+        QVERIFY(root.isValid());
         const QString base = QFileInfo(root.path()).canonicalFilePath();
         const QString socket = QStringLiteral("/velmora.socket");
         const QString privateFolder = QStringLiteral("/velmora-%1").arg(::getuid());
