@@ -36,6 +36,10 @@ void EngineInstall::shutdown()
 {
     m_stop.request_stop();
     m_worker.join();
+    // A terminal window that opens after this installs nothing, with no one
+    // left to follow it; one already running the script goes on in sight.
+    if (m_terminal)
+        m_terminal->tracker().disarm();
     m_terminal.reset();
     m_launch = {};
 }

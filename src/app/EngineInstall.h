@@ -30,7 +30,8 @@ public:
 
     void installEngines(const QList<ToolStatus> &statuses);
     void installHomebrew();
-    // The application quits: stop following and end the running command.
+    // The application quits: stop following and end the running command. A
+    // terminal installer whose script has not started yet installs nothing.
     void shutdown();
 
     // Missing with an install command, or broken with a repair command.

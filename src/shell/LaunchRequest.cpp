@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -12,21 +13,32 @@ namespace {
 const QString screenshotFlag = QStringLiteral("--render-screenshots");
 const QString appearanceFlag = QStringLiteral("--appearance");
 
-// Qt's own options, read by QApplication itself: known here, never files.
+// Qt's own options, read by QApplication and its X11 platform itself: known
+// here, never files. We read the raw command line, before Qt takes them out.
 bool isToolkitOption(const QString &argument, bool *takesValue)
 {
     static const QStringList withValue{
-        QStringLiteral("-platform"),       QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),         QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
-        QStringLiteral("-qwindowtitle"),   QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
-        QStringLiteral("-display"),        QStringLiteral("-geometry"),           QStringLiteral("-session"),
-        QStringLiteral("-qmljsdebugger")};
+        QStringLiteral("-platform"),     QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),       QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),      QStringLiteral("-qmljsdebugger"),
+        // X11's
+        QStringLiteral("-display"),      QStringLiteral("-geometry"),           QStringLiteral("-title"),
+        QStringLiteral("-icon"),         QStringLiteral("-name"),               QStringLiteral("-visual")};
     static const QStringList alone{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
-                                   QStringLiteral("-nograb"), QStringLiteral("-dograb"), QStringLiteral("-sync")};
+                                   QStringLiteral("-testability"), QStringLiteral("-qdevel"),
+                                   QStringLiteral("-qdebug"), QStringLiteral("-nograb"),
+                                   QStringLiteral("-dograb"), QStringLiteral("-sync")};
+    // Those Qt also takes as one argument, "-style=Fusion".
+    static const QStringList withValueAfterEquals{QStringLiteral("-style="), QStringLiteral("-stylesheet="),
+                                                  QStringLiteral("-qmljsdebugger=")};
     // Qt takes each with one dash or two.
     const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
     *takesValue = withValue.contains(name);
-    return *takesValue || alone.contains(name);
+    if (*takesValue || alone.contains(name))
+        return true;
+    return std::any_of(withValueAfterEquals.begin(), withValueAfterEquals.end(),
+                       [&name](const QString &prefix) { return name.startsWith(prefix); });
 }
 
 // "scheme:" followed by "//": a URL rather than a path with a colon in it.

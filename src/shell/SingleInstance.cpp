@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -58,25 +59,38 @@ bool makePrivateFolder(const QString &path)
     return mine;
 }
 
+// The longest path Qt binds a local socket at: the address's sun_path less
+// its ending zero and the byte Qt keeps for an abstract name (106 bytes).
+constexpr qsizetype longestSocketPath = qsizetype(sizeof(sockaddr_un::sun_path)) - 2;
+
+bool fitsSocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() <= longestSocketPath;
+}
+
 } // namespace
 
 QString SingleInstance::defaultServerName()
 {
+    const QString socketName = QStringLiteral("velmora.socket");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-        return QDir(runtime).filePath(QStringLiteral("velmora.socket"));
-    // Without a runtime folder: a folder of this user's own in the shared
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable()) {
+        const QString name = QDir(runtime).filePath(socketName);
+        if (fitsSocketAddress(name))
+            return name;
+    }
+    // Without a runtime folder (or one too deep): a folder of this user's own in the shared
     // temporary folder, so no one else can put a socket where ours belongs;
     // when another user holds that name, the user's cache folder.
-    const QString socketName = QStringLiteral("velmora.socket");
     const QString temporary = QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-%1").arg(::getuid()));
-    if (makePrivateFolder(temporary))
+    if (fitsSocketAddress(QDir(temporary).filePath(socketName)) && makePrivateFolder(temporary))
         return QDir(temporary).filePath(socketName);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    QDir().mkpath(cache);
     const QString own = QDir(cache).filePath(QStringLiteral("Velmora"));
-    makePrivateFolder(own);
-    return QDir(own).filePath(socketName);
+    if (!cache.isEmpty() && fitsSocketAddress(QDir(own).filePath(socketName)) && QDir().mkpath(cache)
+        && makePrivateFolder(own))
+        return QDir(own).filePath(socketName);
+    return {};
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
@@ -88,6 +102,8 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::handOver(const QList<QUrl> &files, int timeoutMs)
 {
+    if (m_serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs) || !peerIsThisUser(socket))
@@ -117,6 +133,12 @@ bool SingleInstance::listen()
 {
     if (m_server)
         return m_server->isListening();
+    if (m_serverName.isEmpty()) {
+        qWarning("velmora: single instance is off: no folder of this user's own can hold its socket in a path of at "
+                 "most %d bytes; later launches open windows of their own",
+                 int(longestSocketPath));
+        return false;
+    }
     m_server = new QLocalServer(this);
     // No socket options: with them Qt binds elsewhere and renames the socket
     // into place, which would take it from an instance that runs.

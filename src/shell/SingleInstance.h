@@ -18,7 +18,9 @@ public:
     // The socket of this user: velmora.socket in $XDG_RUNTIME_DIR, else in
     // a folder of this user's own (mode 0700, made here) named with the user
     // id in the temporary folder, else in Velmora's folder of the user's
-    // cache.
+    // cache: the first that is this user's alone and where the socket's path
+    // fits its address (106 bytes). Empty when none is: there is then no
+    // single instance.
     static QString defaultServerName();
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject *parent = nullptr);
@@ -33,7 +35,8 @@ public:
 
     // Becomes the instance later launches hand over to. A socket left behind
     // by an instance that ended without closing it is replaced. False when
-    // the socket cannot be made (another instance then keeps it).
+    // the socket cannot be made (another instance then keeps it), or when
+    // there is no name for it, which a warning line then tells.
     bool listen();
     bool isListening() const;
 

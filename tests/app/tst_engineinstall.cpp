@@ -493,23 +493,25 @@ private slots:
     // A terminal that ends at once with status 0 and opens its window later,
     // as one whose server starts slowly does. While it is waited for the
     // sheet says so, and a window that opens then is followed to the end;
-    // once Velmora has given up, a window that opens installs nothing and
-    // says so.
+    // once Velmora has given up, or quit while waiting, a window that opens
+    // installs nothing and says so.
     void lateTerminalWindow_data()
     {
-        QTest::addColumn<bool>("afterGivingUp");
-        QTest::newRow("opens while waited for") << false;
-        QTest::newRow("opens after giving up") << true;
+        QTest::addColumn<QString>("before");  // what the model does before the window opens
+        QTest::newRow("opens while waited for") << "wait";
+        QTest::newRow("opens after giving up") << "give up";
+        QTest::newRow("opens after quitting") << "quit";
     }
     void lateTerminalWindow()
     {
-        QFETCH(bool, afterGivingUp);
+        QFETCH(QString, before);
+        const bool gaveUp = before == "give up";
         QTemporaryDir dir;
         FakeDesktop desktop;
         desktop.alertAnswers << 0;
         ModelDependencies deps = dependencies(dir.path(), desktop);
         // Only a failing row waits out a long wait.
-        deps.timing.installerStartGrace = afterGivingUp ? std::chrono::milliseconds(200) : std::chrono::minutes(10);
+        deps.timing.installerStartGrace = gaveUp ? std::chrono::milliseconds(200) : std::chrono::minutes(10);
         // The window opens once the test says so.
         const QString terminal = m_home.filePath("bin/late-terminal");
         writeExecutable(terminal, "#!/bin/sh\n"
@@ -525,27 +527,31 @@ private slots:
         QSignalSpy finished(model.get(), &ConverterViewModel::installFinished);
         model->installEngines({soffice});
         QVERIFY(model->installUsesTerminal());
-        if (!afterGivingUp)
-            QTRY_COMPARE_WITH_TIMEOUT(model->installStatusMessage(),
-                                      std::optional<QString>("Waiting for the terminal…"), 30000);
-        if (afterGivingUp) {
+        if (gaveUp) {
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
             QCOMPARE(model->installStatusMessage(), std::optional<QString>("Installer failed to open."));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(model->installStatusMessage(),
+                                      std::optional<QString>("Waiting for the terminal…"), 30000);
         }
+        if (before == "quit")
+            model->shutdown();
         mark("open-window");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(state() + "/window-closed"), 60000);
         const QString window = QString::fromUtf8(readFile(state() + "/window.txt"));
-        if (afterGivingUp) {
-            QVERIFY2(window.startsWith("Velmora stopped waiting for this window, so nothing was installed.\n"),
-                     qPrintable(window));
-            QVERIFY(!QFile::exists(state() + "/installed-libreoffice"));
-            QCOMPARE(finished.size(), 1);
-            QCOMPARE(model->installSucceeded(), std::optional<bool>(false));
-        } else {
+        if (before == "wait") {
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
             QVERIFY(QFile::exists(state() + "/installed-libreoffice"));
             QCOMPARE(model->installStatusMessage(), std::optional<QString>("Installer finished."));
             QCOMPARE(model->installSucceeded(), std::optional<bool>(true));
+        } else {
+            QVERIFY2(window.startsWith("Velmora stopped waiting for this window, so nothing was installed.\n"),
+                     qPrintable(window));
+            QVERIFY(!QFile::exists(state() + "/installed-libreoffice"));
+        }
+        if (gaveUp) {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(model->installSucceeded(), std::optional<bool>(false));
         }
     }
 

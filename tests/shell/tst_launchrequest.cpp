@@ -83,6 +83,27 @@ private slots:
         QTest::newRow("the toolkit's options and values")
             << QStringList{"-platform", "offscreen", "--style", "Fusion", "-reverse", "a.png"} << int(Mode::run)
             << QString() << QStringList{"/w/a.png"};
+        // Qt reads these itself: none of them, nor their values, ends the launch
+        // or becomes a file.
+        QTest::newRow("the toolkit's options with '='")
+            << QStringList{"-style=Fusion", "--stylesheet=/s/dark.qss", "-qmljsdebugger=port:3768,block", "a.png"}
+            << int(Mode::run) << QString() << QStringList{"/w/a.png"};
+        QTest::newRow("the toolkit's options alone")
+            << QStringList{"-testability", "--widgetcount", "-nograb", "-dograb", "-reverse", "-qdebug", "a.png"}
+            << int(Mode::run) << QString() << QStringList{"/w/a.png"};
+        QTest::newRow("the toolkit's options with a value")
+            << QStringList{"-stylesheet", "s.qss", "-qmljsdebugger", "port:3768", "--qwindowtitle", "T", "-qwindowicon",
+                           "i.png", "-plugin", "evdevtablet", "-platformtheme", "gtk3", "-session", "s1", "a.png"}
+            << int(Mode::run) << QString() << QStringList{"/w/a.png"};
+        QTest::newRow("the X11 options and values")
+            << QStringList{"-display", ":1", "--geometry", "800x600", "-title", "T", "-icon", "i.png", "-name", "n",
+                           "-visual", "0x21", "a.png"}
+            << int(Mode::run) << QString() << QStringList{"/w/a.png"};
+        QTest::newRow("'=' only where the toolkit reads it")
+            << QStringList{"-reverse=1", "-platform=xcb", "a.png"} << int(Mode::run) << "-reverse=1"
+            << QStringList{"/w/a.png"};
+        QTest::newRow("a toolkit option's value last")
+            << QStringList{"a.png", "-style"} << int(Mode::run) << QString() << QStringList{"/w/a.png"};
     }
 
     void modeAndUnknownOptions()

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -31,6 +33,13 @@ bool handOverFromAnotherThread(const QString &serverName, const QList<QUrl> &fil
     const bool finished = QTest::qWaitFor([&] { return result.load() >= 0; }, 20000);
     client.join();
     return finished && result.load() == 1;
+}
+
+// A new folder inside `base` whose path is `length` bytes long.
+QString folderOfLength(const QString &base, int length)
+{
+    const QString folder = base + u'/' + QString(length - base.size() - 1, u'x');
+    return QDir().mkpath(folder) ? folder : QString();
 }
 
 } // namespace
@@ -111,6 +120,71 @@ private slots:
         QCOMPARE(status.st_mode & 0777, mode_t(0700));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
 
+        // Two launches there find each other.
+        SingleInstance running(name);
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        QVERIFY(handOverFromAnotherThread(SingleInstance::defaultServerName(), {QUrl::fromLocalFile("/data/a.mp4")}));
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    // A socket's path holds at most 106 bytes: a folder where it would be
+    // longer is passed over, and with none left there is no single instance
+    // (each launch opens its own window) and one line says so.
+    void aSocketPathTooLongIsNotUsed_data()
+    {
+        QTest::addColumn<int>("runtime");    // the socket's path length in each folder; 0: no runtime folder
+        QTest::addColumn<int>("temporary");
+        QTest::addColumn<int>("cache");
+        QTest::addColumn<QString>("used");   // the folder of the socket; empty: none
+        QTest::newRow("the runtime folder's too long") << 107 << 106 << 100 << "temporary";
+        QTest::newRow("the temporary folder's a byte too long") << 0 << 107 << 106 << "cache";
+        QTest::newRow("every folder's too long") << 200 << 200 << 200 << QString();
+    }
+
+    void aSocketPathTooLongIsNotUsed()
+    {
+        QFETCH(int, runtime);
+        QFETCH(int, temporary);
+        QFETCH(int, cache);
+        QFETCH(QString, used);
+        // Paths of chosen lengths grow from a short folder: the test's own
+        // temporary folder may be longer than a socket path already.
+        QTemporaryDir root(QStringLiteral("/tmp/vsi-XXXXXX"));
+        QVERIFY(root.isValid());
+        const QString base = QFileInfo(root.path()).canonicalFilePath();
+        const QString socket = QStringLiteral("/velmora.socket");
+        const QString privateFolder = QStringLiteral("/velmora-%1").arg(::getuid());
+        const QString runtimeFolder = runtime ? folderOfLength(base + "/r", runtime - socket.size()) : QString();
+        const QString temporaryFolder = folderOfLength(base + "/t", temporary - socket.size() - privateFolder.size());
+        const QString cacheFolder = folderOfLength(base + "/c", cache - socket.size() - int(strlen("/Velmora")));
+        QVERIFY(!temporaryFolder.isEmpty() && !cacheFolder.isEmpty());
+
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+            tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
+            cacheHome.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", cacheHome);
+        });
+        runtime ? qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder)) : qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
+
+        const QString name = SingleInstance::defaultServerName();
+        if (used.isEmpty()) {
+            QCOMPARE(name, QString());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("single instance is off.*106 bytes")));
+            SingleInstance first(name);
+            QVERIFY(!first.listen());
+            QVERIFY(!SingleInstance(name).handOver({QUrl::fromLocalFile("/data/a.mp4")}, 500));
+            return;
+        }
+        const QString expected = used == QLatin1String("temporary") ? temporaryFolder + privateFolder + socket
+                                                                     : cacheFolder + QStringLiteral("/Velmora") + socket;
+        QCOMPARE(name, expected);
+        QVERIFY(QFile::encodeName(name).size() <= 106);
         // Two launches there find each other.
         SingleInstance running(name);
         QVERIFY(running.listen());
