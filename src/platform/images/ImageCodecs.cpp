@@ -130,8 +130,8 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         // minutes, and the decoder would fill a cut-off one with grey (an end
         // marker inside it, as a thumbnail's, does not end the picture).
         const JpegScans::Outline outline = JpegScans::outlineOfFile(path);
-        if (outline.scans > JpegScans::maxScans) {
-            fail(error, JpegScans::refusal());
+        if (const QString refused = JpegScans::refusal(outline); !refused.isEmpty()) {
+            fail(error, refused);
             return {};
         }
         if (!outline.complete) {
