@@ -342,6 +342,7 @@ private slots:
         QTest::newRow("jpg to icns") << "jpg" << "icns" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
         QTest::newRow("jpg to pdf") << "jpg" << "pdf" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
         QTest::newRow("jpg to tiff") << "jpg" << "tiff" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to ico") << "jpg" << "ico" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
         QTest::newRow("jpg in a comic") << "cbz" << "pdf" << QSet<QString>{"tar"} << small << 1100 << QByteArray("image/jpeg")
                                         << QString() << false;
         QTest::newRow("jpg in html") << "html" << "pdf" << QSet<QString>{} << small << 1100 << QByteArray("image/jpeg")
