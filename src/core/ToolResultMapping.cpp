@@ -276,8 +276,12 @@ std::optional<QString> damageWarning(const QString &toolID, const CommandResult 
 {
     if (!isImageMagick(toolID))
         return std::nullopt;
+    // Texts of missing or undecodable picture data only: libjpeg also says
+    // "Corrupt JPEG data" of a few stray bytes between segments, which
+    // leave the picture whole.
     static const QRegularExpression damage(
-        QStringLiteral("premature end|corrupt|truncat|not enough image data|insufficient image data|unexpected end"),
+        QStringLiteral("premature end|truncat|not enough image data|insufficient image data|unexpected end"
+                       "|bad huffman code|bad arithmetic code|found marker 0x[0-9a-f]+ instead of RST|corrupt image"),
         QRegularExpression::CaseInsensitiveOption);
     // The file's name in quotes and the report's tag at the end of a line.
     static const QRegularExpression tail(QStringLiteral(R"((?: `[^`]*')?(?: @ \w+/\S*)?$)"));

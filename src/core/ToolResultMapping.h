@@ -27,8 +27,9 @@ void check(const QString &toolID, const CommandResult &result,
 CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames);
 
 // What ImageMagick, in a run that succeeded, said of a source that looks
-// damaged ("Premature end of JPEG file", "Corrupt JPEG data: …"): the first
-// such warning without the program's or the file's name; nothing when it
+// damaged ("Premature end of JPEG file", "Corrupt JPEG data: bad Huffman
+// code", not the harmless "… extraneous bytes before marker"): the first such
+// warning without the program's or the file's name; nothing when it
 // said none, or for another tool.
 std::optional<QString> damageWarning(const QString &toolID, const CommandResult &result);
 

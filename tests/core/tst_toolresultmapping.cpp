@@ -151,8 +151,12 @@ private slots:
             << "Premature end of JPEG file";
         QTest::newRow("corrupt data, reported only")
             << "magick"
+            << im + "Corrupt JPEG data: bad Huffman code `a.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
+            << "Corrupt JPEG data: bad Huffman code";
+        QTest::newRow("stray bytes between segments")
+            << "magick"
             << im + "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9 `a.jpg' @ warning/jpeg.c/JPEGWarningHandler/389."
-            << "Corrupt JPEG data: 12 extraneous bytes before marker 0xd9";
+            << "";
         QTest::newRow("a harmless warning")
             << "magick" << im + "iCCP: known incorrect sRGB profile `a.png' [MagickPNGWarningHandler]" << "";
         QTest::newRow("damage that was an error") << "magick" << im + "Not enough image data `a.png' [MagickPNGErrorHandler]"

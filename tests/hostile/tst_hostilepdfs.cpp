@@ -428,17 +428,23 @@ private slots:
     void pagesDrawnWithinTheBudget_data()
     {
         QTest::addColumn<QByteArray>("mediaBox");
-        QTest::addColumn<QSize>("expected");
-        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QSize>("expected");  // invalid: the page is refused
+        QTest::addColumn<QString>("said");    // a part of the note or of the refusal; empty: nothing said
         // Reduced pages may lose a pixel a side to rounding down.
-        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QSize(10000, 10000) << true;
-        QTest::newRow("A4") << QByteArray("0 0 595 842") << QSize(1240, 1754) << false;
+        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QSize(10000, 10000)
+                                          << QStringLiteral("200 × 200 inches: it is drawn at");
+        QTest::newRow("A4") << QByteArray("0 0 595 842") << QSize(1240, 1754) << QString();
+        // Thinner than a pixel within the budget: the long side is what is bounded.
+        QTest::newRow("thin page") << QByteArray("0 0 0.2 300000000") << QSize(1, 65535)
+                                   << QStringLiteral("and 65535 pixels a side");
+        // A page without area is read as a Letter page by the PDF engine.
+        QTest::newRow("zero-size page") << QByteArray("0 0 0 0") << QSize(1275, 1650) << QString();
     }
     void pagesDrawnWithinTheBudget()
     {
         QFETCH(QByteArray, mediaBox);
         QFETCH(QSize, expected);
-        QFETCH(bool, reduced);
+        QFETCH(QString, said);
         PdfFixture pdf;
         const QByteArray drawing = "0 0 1 rg 0 0 72 72 re f";
         pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -453,27 +459,29 @@ private slots:
             output = convert(path, directConversion("pdf", "png", "image"), m_root.filePath("drawn"), QSet<QString>{"sips"},
                              {}, [&log](const QString &line) { log.append(line); }, {});
         });
-        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
-        const QSize size = QImageReader(output).size();
-        if (reduced) {
-            QVERIFY2(qint64(size.width()) * size.height() <= 100'000'000, qPrintable(QString::number(size.width())));
-            QVERIFY2(expected.width() - size.width() <= 1 && expected.height() - size.height() <= 1,
-                     qPrintable(QString::number(size.width())));
-        } else {
-            QCOMPARE(size, expected);
-        }
-        const QStringList notes = log.filter(QStringLiteral("megapixels"));
-        if (reduced) {
-            QCOMPARE(notes.size(), 1);
-            QVERIFY2(notes.first().contains(QStringLiteral("200 × 200 inches"))
-                         && notes.first().contains(QStringLiteral("within 100 megapixels")),
-                     qPrintable(notes.first()));
-        } else {
-            QCOMPARE(notes, QStringList());
-        }
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
         QVERIFY2(qint64(usage.ru_maxrss) * 1024 < (qint64(1) << 30), qPrintable(QString::number(usage.ru_maxrss)));
+        if (!expected.isValid()) {
+            QVERIFY(failure);
+            QVERIFY2(failure->errorDescription().contains(said), qPrintable(failure->errorDescription()));
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QSize size = QImageReader(output).size();
+        QVERIFY2(qint64(size.width()) * size.height() <= 100'000'000, qPrintable(QString::number(size.height())));
+        QVERIFY2(size.width() <= expected.width() && size.height() <= expected.height()
+                     && expected.width() - size.width() <= 1 && expected.height() - size.height() <= 1,
+                 qPrintable(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height())));
+        const QStringList notes = log.filter(QStringLiteral("megapixels"));
+        if (said.isEmpty()) {
+            QCOMPARE(size, expected);
+            QCOMPARE(notes, QStringList());
+        } else {
+            QCOMPARE(notes.size(), 1);
+            QVERIFY2(notes.first().contains(said) && notes.first().contains(QStringLiteral("within 100 megapixels")),
+                     qPrintable(notes.first()));
+        }
     }
 };
 

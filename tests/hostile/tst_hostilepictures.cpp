@@ -83,9 +83,9 @@ QList<QImage> picturesOf(const QString &output)
 }
 
 // A progressive JPEG of one colour, as encoders write one (about ten scans).
-QByteArray progressiveJpeg(const QColor &colour)
+QByteArray progressiveJpeg(const QColor &colour, QSize size = QSize(64, 64))
 {
-    QImage image(64, 64, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -338,34 +338,63 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QSet<QString>>("tools");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("extraScans");
+        QTest::addColumn<QByteArray>("type");   // as the document declares the picture; an SVG holds it
+        QTest::addColumn<QString>("refusal");   // a part of the failure; empty: the document converts
+        QTest::addColumn<bool>("shown");        // the picture is in the output
         const QSet<QString> sips{QStringLiteral("sips"), QStringLiteral("iconutil")};
-        QTest::newRow("jpg to png") << "jpg" << "png" << sips << true;
-        QTest::newRow("jpg to heic") << "jpg" << "heic" << sips << true;
-        QTest::newRow("jpg to icns") << "jpg" << "icns" << sips << true;
-        QTest::newRow("jpg to pdf") << "jpg" << "pdf" << sips << true;
-        QTest::newRow("jpg to tiff") << "jpg" << "tiff" << sips << true;
-        QTest::newRow("jpg in a comic") << "cbz" << "pdf" << QSet<QString>{"tar"} << false;
-        QTest::newRow("jpg in html") << "html" << "pdf" << QSet<QString>{} << false;
+        const QSize small(64, 64);
+        const QString tooMany = QStringLiteral("more than 1000 scans");
+        QTest::newRow("jpg to png") << "jpg" << "png" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to heic") << "jpg" << "heic" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to icns") << "jpg" << "icns" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to pdf") << "jpg" << "pdf" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to tiff") << "jpg" << "tiff" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg to ico") << "jpg" << "ico" << sips << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("jpg in a comic") << "cbz" << "pdf" << QSet<QString>{"tar"} << small << 1100 << QByteArray("image/jpeg")
+                                        << QString() << false;
+        QTest::newRow("jpg in html") << "html" << "pdf" << QSet<QString>{} << small << 1100 << QByteArray("image/jpeg")
+                                     << QString() << false;
+        QTest::newRow("svg holding a many-scan jpeg, in html") << "html" << "pdf" << QSet<QString>{} << small << 1100
+                                                               << QByteArray("image/svg+xml") << QString() << false;
+        // Fewer scans, over a large picture: as much work as thousands over a small one.
+        QTest::newRow("300 scans over 12 megapixels to png")
+            << "jpg" << "png" << sips << QSize(4000, 3000) << 300 << QByteArray("image/jpeg")
+            << QStringLiteral("has 310 scans over 12 megapixels") << false;
+        QTest::newRow("300 scans over 12 megapixels in html")
+            << "html" << "pdf" << QSet<QString>{} << QSize(4000, 3000) << 300 << QByteArray("image/jpeg") << QString() << false;
+        QTest::newRow("honest 30 megapixel progressive jpg to png")
+            << "jpg" << "png" << sips << QSize(6000, 5000) << 0 << QByteArray("image/jpeg") << QString() << true;
     }
     void jpegOfManyScans()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QSet<QString>, tools);
-        QFETCH(bool, refused);
-        const QString input = m_root.filePath(QStringLiteral("scans-%1-%2/source.%1").arg(from, to));
-        writeDocument(input, from, withRepeatedScans(progressiveJpeg(Qt::green), 1100), "image/jpeg");
+        QFETCH(QSize, size);
+        QFETCH(int, extraScans);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, refusal);
+        QFETCH(bool, shown);
+        const QString input = m_root.filePath(QStringLiteral("scans-%1/source.%2").arg(QTest::currentDataTag(), from));
+        const QByteArray jpeg = withRepeatedScans(progressiveJpeg(Qt::green, size), extraScans);
+        writeDocument(input, from, type == "image/svg+xml" ? drawing("data:image/jpeg;base64," + jpeg.toBase64()) : jpeg,
+                      type);
         QString output;
         const auto failure = convert(input, from, to, tools, &output);
-        if (refused) {
+        if (!refusal.isEmpty()) {
             QVERIFY2(failure, "converted");
             const QString reason = failure->errorDescription();
-            QVERIFY2(reason.contains(QLatin1String("more than 1000 scans")), qPrintable(reason));
+            QVERIFY2(reason.contains(refusal), qPrintable(reason));
             return;
         }
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
-        QCOMPARE(pixelsLike(picturesOf(output), Qt::green), 0);
+        const int green = pixelsLike(picturesOf(output), Qt::green);
+        if (shown)
+            QCOMPARE(green, size.width() * size.height());
+        else
+            QCOMPARE(green, 0);
     }
 
     // Honest files: a JPEG named .png converts; a drawing declared as SVG

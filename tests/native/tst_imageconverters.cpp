@@ -285,7 +285,8 @@ private slots:
             QFAIL("an unreadable picture became an icon");
         } catch (const ConversionFailure &error) {
             QCOMPARE(error, ConversionFailure::commandFailed(QStringLiteral("ImageIO"),
-                                                             QStringLiteral("bad.png could not be read as an image.")));
+                                                             QStringLiteral("bad.png could not be read as an image. The file is not a "
+                                                                            "readable picture: its content is not in the PNG format.")));
         }
     }
 

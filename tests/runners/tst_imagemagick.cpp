@@ -364,27 +364,35 @@ private slots:
     // the whole photo converts without it.
     void damagedSourcesSaySo_data()
     {
-        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("target");
         for (const QString target : {"webp", "png"}) {
-            QTest::newRow(qPrintable("cut after its headers to " + target)) << true << target;
-            QTest::newRow(qPrintable("whole to " + target)) << false << target;
+            QTest::newRow(qPrintable("cut after its headers to " + target)) << "cut" << target;
+            QTest::newRow(qPrintable("whole to " + target)) << "whole" << target;
         }
+        // Bytes between two segments, as some cameras and editors leave:
+        // the decoder mentions them, but the picture is whole.
+        QTest::newRow("whole photo with padding to png") << "padded" << "png";
     }
     void damagedSourcesSaySo()
     {
-        QFETCH(bool, cut);
+        QFETCH(QString, shape);
         QFETCH(QString, target);
-        const QByteArray jpeg = noisyJpeg();
+        QByteArray jpeg = noisyJpeg();
         // Its headers and a few hundred bytes of the picture's data.
         const qsizetype scan = jpeg.indexOf("\xFF\xDA");
         QVERIFY(scan > 0);
+        const bool cut = shape == "cut";
+        if (cut)
+            jpeg.truncate(scan + 300);
+        else if (shape == "padded")
+            jpeg.insert(scan, "\x00\x00", 2);
         const QString folder = m_root.filePath(QStringLiteral("damaged ") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         const QString input = QDir(folder).filePath("photo.jpg");
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(cut ? jpeg.left(scan + 300) : jpeg);
+        file.write(jpeg);
         file.close();
         QStringList log;
         try {

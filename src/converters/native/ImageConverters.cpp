@@ -13,7 +13,6 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconPicture.h"
 #include "platform/images/ImageCodecs.h"
-#include "platform/images/JpegScans.h"
 #include "platform/media/MediaAccess.h"
 
 #include <QDir>
@@ -54,14 +53,12 @@ QString sizeText(const QImage &image)
 
 QImage readSource(const QString &source, const QString &input)
 {
-    QString refusal;
-    if (!JpegScans::fileWithinLimit(source, &refusal))
-        throw ConversionFailure::commandFailed(QStringLiteral("ImageIO"), fileName(input)
-                                                   + QStringLiteral(" could not be read as an image: ") + refusal);
-    const std::optional<QImage> image = loadImage(source);
+    QString problem;
+    const std::optional<QImage> image = loadImage(source, &problem);
     if (!image)
         throw ConversionFailure::commandFailed(QStringLiteral("ImageIO"),
-                                               fileName(input) + QStringLiteral(" could not be read as an image."));
+                                               fileName(input) + QStringLiteral(" could not be read as an image.")
+                                                   + (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem));
     return *image;
 }
 
@@ -126,11 +123,11 @@ void writeImage(const QImage &image, const QString &output, const QString &forma
                                                    + QStringLiteral(" file could not be written."));
 }
 
-std::optional<QImage> loadImage(const QString &input)
+std::optional<QImage> loadImage(const QString &input, QString *error)
 {
     // The largest picture of an icon file, and only that one is decoded;
     // files of many pictures (animations) stand for their first picture.
-    const QImage picture = ImageCodecs::readLargestImage(input, nullptr, 8);
+    const QImage picture = ImageCodecs::readLargestImage(input, error, 8);
     if (picture.isNull())
         return std::nullopt;
     return picture;

@@ -22,7 +22,8 @@ void convertPDFToComic(const QString &input, const QString &output, const QStrin
 
 const QHash<QString, QString> &imageMIMETypes();
 void writeImage(const QImage &image, const QString &output, const QString &format, double quality);
-std::optional<QImage> loadImage(const QString &input);
+// The picture an image step reads from `input`; nothing, with `error` saying why, when it cannot be read.
+std::optional<QImage> loadImage(const QString &input, QString *error = nullptr);
 void grabVideoFrame(const QString &input, const QString &output, const QString &target, const StepContext &context);
 void convertToICNS(const QString &input, const QString &output, const std::optional<QString> &transcoder,
                    const StepContext &context);

@@ -1,20 +1,20 @@
 #include "converters/native/PdfPageImage.h"
 
+#include "platform/pdf/PagePixels.h"
 #include "platform/pdf/PdfAccess.h"
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 namespace PdfPageImage {
 
 QSize scaledSize(const QSizeF &points, int longSide)
 {
-    const double width = points.width();
-    const double height = points.height();
-    if (!(width > 0) || !(height > 0))
+    if (longSide < 1)
         return {};
-    const double scale = double(longSide) / std::max(width, height);
-    return QSize(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
+    const double scale = double(longSide) / std::max(points.width(), points.height());
+    const std::optional<PagePixels::Fit> fit = PagePixels::fit(points, scale, qint64(longSide) * longSide);
+    return fit ? fit->size : QSize();
 }
 
 QImage render(const PdfAccess &document, int index, int longSide)

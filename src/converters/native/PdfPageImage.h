@@ -10,7 +10,8 @@ class PdfAccess;
 namespace PdfPageImage {
 
 // The pixel size for a page of `points` whose longer side becomes `longSide`
-// pixels, keeping the page's proportions. Empty for a page without area.
+// pixels, keeping the page's proportions (a side under a pixel becomes one).
+// Empty for a page whose size is zero, negative or not finite.
 QSize scaledSize(const QSizeF &points, int longSide);
 
 // Renders page `index` on opaque white so that its longer side is `longSide`

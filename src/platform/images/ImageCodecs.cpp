@@ -130,8 +130,8 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         // minutes, and the decoder would fill a cut-off one with grey (an end
         // marker inside it, as a thumbnail's, does not end the picture).
         const JpegScans::Outline outline = JpegScans::outlineOfFile(path);
-        if (outline.scans > JpegScans::maxScans) {
-            fail(error, JpegScans::refusal());
+        if (const QString refused = JpegScans::refusal(outline); !refused.isEmpty()) {
+            fail(error, refused);
             return {};
         }
         if (!outline.complete) {
@@ -269,12 +269,10 @@ QImage readLargestPage(QImageReader &reader, int manyPictures, QString *error)
     return {};
 }
 
-QList<QImage> read(const QString &path, bool all, QString *error, QString *note = nullptr)
+// Reads a file whose decoder classify() chose.
+QList<QImage> readClassified(const QString &path, Kind kind, const QByteArray &qtFormat, bool all, QString *error,
+                             QString *note)
 {
-    Kind kind = Kind::Qt;
-    QByteArray qtFormat;
-    if (!classify(path, &kind, error, &qtFormat))
-        return {};
     QImage image;
     switch (kind) {
     case Kind::Qt:
@@ -298,6 +296,15 @@ QList<QImage> read(const QString &path, bool all, QString *error, QString *note 
     if (image.isNull())
         return {};
     return {image};
+}
+
+QList<QImage> read(const QString &path, bool all, QString *error)
+{
+    Kind kind = Kind::Qt;
+    QByteArray qtFormat;
+    if (!classify(path, &kind, error, &qtFormat))
+        return {};
+    return readClassified(path, kind, qtFormat, all, error, nullptr);
 }
 
 QImage onWhite(const QImage &image)
@@ -444,7 +451,7 @@ QImage readLargestImage(const QString &path, QString *error, int manyPictures, Q
     if (!classify(path, &kind, error, &qtFormat))
         return {};
     if (kind != Kind::Qt) {
-        const QList<QImage> pictures = read(path, false, error, note);
+        const QList<QImage> pictures = readClassified(path, kind, qtFormat, false, error, note);
         return pictures.isEmpty() ? QImage() : pictures.first();
     }
     configureQtReaders();

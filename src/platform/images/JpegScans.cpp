@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace JpegScans {
@@ -11,6 +12,10 @@ namespace {
 constexpr uchar startOfImage = 0xD8, endOfImage = 0xD9, startOfScan = 0xDA, temporary = 0x01;
 
 bool isRestart(uchar marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// Start-of-frame markers: 0xC0 to 0xCF but for the Huffman and arithmetic
+// coding tables and the reserved 0xC8.
+bool isFrame(uchar marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
 
 } // namespace
 
@@ -55,6 +60,9 @@ Outline outline(QByteArrayView bytes, int stopAfter)
             continue;
         if (at + 2 > size)
             return found;
+        // A frame header: length, precision, height, width.
+        if (isFrame(marker) && found.size.isEmpty() && at + 7 <= size)
+            found.size = QSize((data[at + 5] << 8) | data[at + 6], (data[at + 3] << 8) | data[at + 4]);
         at += (qsizetype(data[at]) << 8) | data[at + 1];
         if (at > size)
             return found;
@@ -69,9 +77,21 @@ Outline outline(QByteArrayView bytes, int stopAfter)
     return found;
 }
 
-QString refusal()
+QString refusal(const Outline &outline)
 {
-    return QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.").arg(maxScans);
+    if (outline.scans > maxScans)
+        return QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.").arg(maxScans);
+    if (outline.scans <= plainScans || outline.size.isEmpty())
+        return {};
+    const double megapixels = double(outline.size.width()) * outline.size.height() / 1e6;
+    if (outline.scans * megapixels <= double(maxScanMegapixels))
+        return {};
+    const int allowed = std::max(plainScans, int(double(maxScanMegapixels) / megapixels));
+    return QStringLiteral("The JPEG picture has %1 scans over %2 megapixels; this program decodes at most %3 scans "
+                          "of a picture that large.")
+        .arg(outline.scans)
+        .arg(QString::number(megapixels, 'g', 3))
+        .arg(allowed);
 }
 
 int count(QByteArrayView bytes, int stopAfter)
@@ -81,10 +101,11 @@ int count(QByteArrayView bytes, int stopAfter)
 
 bool withinLimit(QByteArrayView bytes, QString *error)
 {
-    if (count(bytes, maxScans) <= maxScans)
+    const QString refused = refusal(outline(bytes, maxScans));
+    if (refused.isEmpty())
         return true;
     if (error)
-        *error = refusal();
+        *error = refused;
     return false;
 }
 
@@ -100,10 +121,11 @@ Outline outlineOfFile(const QString &path, int stopAfter)
 
 bool fileWithinLimit(const QString &path, QString *error)
 {
-    if (outlineOfFile(path, maxScans).scans <= maxScans)
+    const QString refused = refusal(outlineOfFile(path, maxScans));
+    if (refused.isEmpty())
         return true;
     if (error)
-        *error = refusal();
+        *error = refused;
     return false;
 }
 

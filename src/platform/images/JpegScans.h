@@ -1,22 +1,32 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSize>
 #include <QString>
 
-// How many scans a JPEG stream holds and whether it reaches its end, found
-// by walking its markers without decoding anything. A progressive JPEG is
-// decoded once per scan over the whole picture, so a small file of thousands
-// of empty scans would cost minutes; every path that decodes JPEG (our own
-// decoder, Qt's, the stand-in tools) asks this first.
+// How many scans a JPEG stream holds, over how large a picture, and whether
+// it reaches its end, found by walking its markers without decoding
+// anything. A progressive JPEG is decoded once per scan over the whole
+// picture, so a small file of thousands of empty scans, or of a few hundred
+// over a large picture, would cost minutes; every path that decodes JPEG
+// (our own decoder, Qt's, the stand-in tools) asks this first.
 namespace JpegScans {
 
 // More scans than any encoder writes (progressive files hold about ten).
 inline constexpr int maxScans = 1000;
 
+// Scans any picture may have, whatever its size: honest encoders stay well below.
+inline constexpr int plainScans = 100;
+
+// Beyond plainScans, the most scans times megapixels decoded: the work of
+// a decode grows with both, and this much takes a couple of seconds.
+inline constexpr qint64 maxScanMegapixels = 2000;
+
 // What a walk over the markers of a JPEG stream found.
 struct Outline {
     int scans = 0;          // start-of-scan markers, counted up to one past the limit of the walk
     bool complete = false;  // the walk reached the end-of-image marker after them
+    QSize size;             // the picture's size as its frame header declares it; empty when none was met
 };
 
 // Walks the markers of `bytes`, stopping once past `stopAfter` scans. Bytes
@@ -27,10 +37,11 @@ Outline outline(QByteArrayView bytes, int stopAfter = maxScans);
 // The start-of-scan markers of `bytes`; counting stops once past `stopAfter`.
 int count(QByteArrayView bytes, int stopAfter = maxScans);
 
-// Why a stream of more than maxScans scans is refused, naming the limit.
-QString refusal();
+// Why a stream of this outline is refused, naming the limit it passes
+// (maxScans, or maxScanMegapixels for its size); empty when it is within them.
+QString refusal(const Outline &outline);
 
-// False, with `error` naming the limit, when `bytes` hold more than maxScans scans.
+// False, with `error` naming the limit, when `bytes` pass one of them.
 bool withinLimit(QByteArrayView bytes, QString *error);
 
 // The same for the file at `path`; a file that cannot be read passes (its

@@ -3,10 +3,10 @@
 #include "platform/images/PdfRawReaders.h"
 
 #include "platform/images/RawDecoder.h"
+#include "platform/pdf/PagePixels.h"
 #include "platform/pdf/PdfAccess.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace PdfRawReaders {
 
@@ -28,25 +28,22 @@ QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error, Q
         return {};
     }
     const QSizeF points = pdf.pageSize(0);
-    const qint64 budget = std::min(maxPixels, pagePixelBudget);
-    double scale = pdfDotsPerInch / 72.0;
-    const double pixels = points.width() * points.height() * scale * scale;
-    const bool reduced = pixels > double(budget);
-    if (reduced) {
-        scale *= std::sqrt(double(budget) / pixels);
-        if (note)
-            *note = QStringLiteral("The first page is %1 × %2 inches: it is drawn at %3 dots per inch instead of %4, "
-                                   "to stay within %5 megapixels.")
-                        .arg(QString::number(points.width() / 72.0, 'g', 4), QString::number(points.height() / 72.0, 'g', 4))
-                        .arg(QString::number(scale * 72.0, 'g', 3))
-                        .arg(pdfDotsPerInch)
-                        .arg(budget / 1'000'000);
+    const std::optional<PagePixels::Fit> fit
+        = PagePixels::fit(points, pdfDotsPerInch / 72.0, std::min(maxPixels, pagePixelBudget));
+    if (!fit) {
+        if (error)
+            *error = QStringLiteral("The first page of the PDF document has no size that can be drawn.");
+        return {};
     }
-    // Rounded down when reduced, so that the picture stays within the budget.
-    const auto side = [&](double length) {
-        return std::max(1, int(reduced ? std::floor(length * scale) : std::lround(length * scale)));
-    };
-    const QSize size(side(points.width()), side(points.height()));
+    if (fit->reduced && note)
+        *note = QStringLiteral("The first page is %1 × %2 inches: it is drawn at %3 dots per inch instead of %4, "
+                               "to stay within %5 megapixels and %6 pixels a side.")
+                    .arg(QString::number(points.width() / 72.0, 'g', 4), QString::number(points.height() / 72.0, 'g', 4))
+                    .arg(QString::number(fit->scale * 72.0, 'g', 3))
+                    .arg(pdfDotsPerInch)
+                    .arg(std::min(maxPixels, pagePixelBudget) / 1'000'000)
+                    .arg(PagePixels::maxSide);
+    const QSize size = fit->size;
     QImage page = pdf.render(0, size);
     if (page.isNull() && error)
         *error = QStringLiteral("The first page of the PDF document could not be drawn.");

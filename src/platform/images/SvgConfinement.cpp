@@ -1,11 +1,10 @@
 #include "platform/images/SvgConfinement.h"
 
 #include "platform/common/XmlEntities.h"
-#include "platform/images/RasterFormats.h"
+#include "platform/images/EmbeddedPicture.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -16,8 +15,6 @@
 namespace SvgConfinement {
 
 namespace {
-
-constexpr qint64 largestEmbeddedPixels = 100'000'000;
 
 // True when every url(…) in `text` points inside the drawing (#id).
 bool urlsStayInside(QStringView text)
@@ -81,8 +78,9 @@ QString confinedCss(QStringView css)
     return result;
 }
 
-// A data: URI's picture decoded by its raster decoder only, as a PNG data
-// URI; empty when it is not a plain raster picture.
+// A data: URI's picture decoded by its raster decoder only, within the
+// limits of every embedded picture, as a PNG data URI; empty when it is not
+// a plain raster picture or passes a limit.
 QString embeddedRaster(const QString &uri)
 {
     const qsizetype comma = uri.indexOf(QLatin1Char(','));
@@ -90,20 +88,10 @@ QString embeddedRaster(const QString &uri)
         return {};
     const QString header = uri.left(comma).toLower();
     const QByteArray payload = uri.mid(comma + 1).toLatin1();
-    QByteArray bytes = header.endsWith(QLatin1String(";base64"))
-                           ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                           : QByteArray::fromPercentEncoding(payload);
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    const QByteArray format = RasterFormats::sniff(&in);
-    if (format.isEmpty())
-        return {};
-    QImageReader reader(&in, format);
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > largestEmbeddedPixels)
-        return {};
-    const QImage image = reader.read();
+    const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
+                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                 : QByteArray::fromPercentEncoding(payload);
+    const QImage image = EmbeddedPicture::decodeRaster(bytes).value_or(QImage());
     if (image.isNull())
         return {};
     QByteArray png;

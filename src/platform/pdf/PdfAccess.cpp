@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfAccess.h"
 
+#include "platform/pdf/PagePixels.h"
 #include "platform/pdf/PdfPageTree.h"
 
 #include <QBuffer>
@@ -116,7 +117,8 @@ QString PdfAccess::pageText(int index) const
 
 QImage PdfAccess::render(int index, QSize size) const
 {
-    if (!m_document || index < 0 || index >= m_pageCount || size.isEmpty())
+    if (!m_document || index < 0 || index >= m_pageCount || size.isEmpty() || size.width() > PagePixels::maxSide
+        || size.height() > PagePixels::maxSide)
         return {};
     QImage page = m_document->render(index, size);
     if (page.isNull())

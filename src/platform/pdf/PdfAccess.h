@@ -36,7 +36,7 @@ public:
     QSizeF pageSize(int index) const;
     QString pageText(int index) const;
     // The page drawn to fill `size` pixels on opaque white (RGB32); a null
-    // image for a bad index or size.
+    // image for a bad index or size (one beyond PagePixels::maxSide a side).
     QImage render(int index, QSize size) const;
 
 private:
