@@ -341,11 +341,13 @@ private slots:
             for (const char *hidden : {"Velmora-", "source.", "result."})
                 QVERIFY2(!text.contains(QLatin1String(hidden)), qPrintable(text));
         }
-        // Each line of ImageMagick's complaint starts with its program name,
-        // or with an ellipsis where the summary leaves out its beginning.
-        static const QRegularExpression whole(QStringLiteral("^(…|[\\w.-]+: )"));
-        for (const QString &line : failure->second().split('\n'))
-            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+        // ImageMagick's complaint is shown without its program's own name in
+        // front of each line, and no line of it is empty.
+        static const QRegularExpression programName(QStringLiteral("^(convert|magick)[\\w.-]*: "));
+        for (const QString &line : failure->second().split('\n')) {
+            QVERIFY2(!line.trimmed().isEmpty(), qPrintable(failure->second()));
+            QVERIFY2(!programName.match(line).hasMatch(), qPrintable(line));
+        }
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
     }
 
