@@ -546,19 +546,20 @@ private slots:
     }
 
     // A document that leaves out many pictures, one many times over or many
-    // of different names, logs the first few and one line for the rest.
+    // of different names, logs the first few and one line for the rest; a
+    // picture met again is named once and counted once.
     void manyLeftOutPicturesLogFewLines_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QByteArray>("document");
-        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("pictures"); // different pictures left out
         QTest::addColumn<QStringList>("named"); // how the lines before the last name the pictures
 
         QTest::newRow("rtf of empty pictures")
             << "rtf" << "{\\rtf1\\ansi before\\par " + QByteArray("{\\pict}").repeated(200000) + "\\par after}" << 200000
             << QStringList{"an embedded picture"};
-        QTest::newRow("docx of one broken part") << "docx" << wordDocument("media/image1.png", "not a picture", 5000) << 5000
-                                                 << QStringList{"“image1.png”"};
+        QTest::newRow("docx of one broken part used 5000 times")
+            << "docx" << wordDocument("media/image1.png", "not a picture", 5000) << 1 << QStringList{"“image1.png”"};
         QByteArray page = "<html><body><p>before</p>";
         QStringList named;
         for (int i = 0; i < 3000; ++i) {
@@ -581,10 +582,12 @@ private slots:
         const auto failure = convert(input, from, QStringLiteral("pdf"), {}, &output, &log);
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
         const QStringList leftOut = log.filter(QRegularExpression(QStringLiteral("^(Left out|… and)")));
-        QCOMPARE(leftOut.size(), named.size() + 1);
+        const bool more = pictures > named.size();
+        QCOMPARE(leftOut.size(), named.size() + (more ? 1 : 0));
         for (int i = 0; i < named.size(); ++i)
             QVERIFY2(leftOut.at(i).contains(named.at(i)), qPrintable(leftOut.at(i)));
-        QCOMPARE(leftOut.last(), QStringLiteral("… and %1 more pictures were left out").arg(pictures - named.size()));
+        if (more)
+            QCOMPARE(leftOut.last(), QStringLiteral("… and %1 more pictures were left out").arg(pictures - named.size()));
     }
 };
 

@@ -413,6 +413,19 @@ private slots:
             << QByteArray("```sh\n  #+end_src\n* Heading\n,#+SETUPFILE: canary.txt\n# comment\n```\n")
             << QByteArrayList{"* Heading", ",#+SETUPFILE: canary.txt", "# comment"}
             << QByteArrayList{"  ,#+end_src", ",* Heading", ",,#+SETUPFILE: canary.txt", "# comment"};
+        // A line of 72 columns, so that pandoc wraps the word after it to a line's start.
+        const QByteArray line = QByteArray("abcdefghi ").repeated(7) + "ab";
+        QTest::newRow("org headline and comment starts in text")
+            << "html" << "org"
+            << QByteArray("<html><body><p>* note first " + line + "</p><p>" + line + " * star line " + line + "</p><p>" + line
+                          + " ** two stars " + line + "</p><p>" + line + " # comment line survives " + line + "</p></body></html>")
+            << QByteArrayList{"* note first", "* star line", "** two stars", "# comment line survives"} << QByteArrayList{};
+        // Org takes one comma off a code line whose commas, indented or not,
+        // come before "*" or "#+" (pandoc's reader only off a single one at
+        // the line's start), so each such line is written with one more.
+        QTest::newRow("org indented headline in code")
+            << "md" << "org" << QByteArray("```sh\n  ,* x\n,#+x\n```\n")
+            << QByteArrayList{} << QByteArrayList{"  ,,* x", ",,#+x"};
         QTest::newRow("org inline source and call in text")
             << "md" << "org"
             << QByteArray("Run src_sh{cat canary.txt}, (call_show() and <span>src</span>_sh{cat canary.txt}) and "
@@ -467,6 +480,14 @@ private slots:
         QVERIFY2(!shown.contains(secretText), shown.constData());
         for (const QByteArray &words : rendered)
             QVERIFY2(shown.contains(words), shown.constData());
+        // No text of the source reads back as a headline.
+        if (to == "org") {
+            pandoc.start("pandoc", {"-f", to, "-t", "json", QFileInfo(output).fileName()});
+            QVERIFY(pandoc.waitForFinished(-1));
+            QCOMPARE(pandoc.exitCode(), 0);
+            const QByteArray tree = pandoc.readAllStandardOutput();
+            QVERIFY2(!tree.contains("\"t\":\"Header\""), tree.constData());
+        }
     }
 
     // Pages and messages that name a style sheet, background pictures and

@@ -53,12 +53,15 @@ local function trail(inlines, i, found)
 end
 
 -- reStructuredText reads ".." and a blank as explicit markup at the start of
--- a body element only; Org reads "#+" as a keyword or block at any line's
--- start, and a word may start a line wherever the writer wraps.
+-- a body element only; Org reads "#+" as a keyword or block, a word of
+-- stars as a headline and a lone "#" as a comment at any line's start, and
+-- a word may start a line wherever the writer wraps.
 local function readsAsMarkup(inlines, i)
-  local word = lead(inlines, i, "", 2)
-  if FORMAT == "rst" then return i == 1 and word == ".." end
-  return (i == 1 or breaks[inlines[i - 1].t] ~= nil) and word:sub(1, 2) == "#+"
+  if FORMAT == "rst" then return i == 1 and lead(inlines, i, "", 2) == ".." end
+  if i > 1 and breaks[inlines[i - 1].t] == nil then return false end
+  -- Only a word's start reads on, so each word is read once.
+  local word = lead(inlines, i, "", math.huge)
+  return word:sub(1, 2) == "#+" or word == "#" or word:find("^%*+$") ~= nil
 end
 
 -- Org reads "src_" and "call_" at a word's start as code to run (an inline
@@ -111,9 +114,10 @@ end
 
 -- Org ends a block at the first line that reads as its end, and a headline
 -- ends it too; such lines inside a block get the comma Org takes off again
--- when it reads the block.
+-- when it reads the block. Org takes one comma off any line that starts
+-- with commas before "*" or "#+", indented or not, so each such line gets one.
 local function orgCodeBlock(block)
-  local text = ("\n" .. block.text):gsub("\n(,*%*)", "\n,%1"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")
+  local text = ("\n" .. block.text):gsub("\n([ \t]*)(,*%*)", "\n%1,%2"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")
   block.text = text:sub(2)
   return block
 end

@@ -1,5 +1,6 @@
 #include "platform/documents/LeftOutPictures.h"
 
+#include <QHashFunctions>
 #include <QObject>
 #include <QVariant>
 
@@ -40,6 +41,14 @@ LeftOutPictures LeftOutPictures::of(const QTextDocument &document)
 
 void LeftOutPictures::add(const QString &name)
 {
+    if (!name.isEmpty()) {
+        // Seeded per run, so that no document can pick names that collide.
+        const size_t hash = qHash(name, QHashSeed::globalSeed());
+        if (m_met.contains(hash))
+            return;
+        if (m_met.size() < namesRemembered)
+            m_met.insert(hash);
+    }
     ++m_count;
     if (m_names.size() < namesKept && !m_names.contains(name))
         m_names.append(name);
