@@ -128,30 +128,47 @@ private slots:
 
     // An RTF naming a picture outside its folder by INCLUDEPICTURE: the
     // profile cannot keep LibreOffice's RTF reader from loading it, so
-    // without the sandbox the RTF is refused, naming the sandbox.
+    // without the sandbox the RTF is refused, naming the sandbox and what to
+    // do about it. LibreOffice knows RTF by its first bytes, so one named as
+    // another kind of document is refused as well.
     void rtfIsRefusedWithoutTheSandbox_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
-        QTest::newRow("pdf") << "pdf";
-        QTest::newRow("docx") << "docx";
-        QTest::newRow("odt") << "odt";
+        QTest::addColumn<QByteArray>("lead"); // what comes before the RTF
+        QTest::newRow("pdf") << "postcard.rtf" << "rtf" << "pdf" << QByteArray();
+        QTest::newRow("docx") << "postcard.rtf" << "rtf" << "docx" << QByteArray();
+        QTest::newRow("odt") << "postcard.rtf" << "rtf" << "odt" << QByteArray();
+        QTest::newRow("RTF named .doc") << "invoice.doc" << "doc" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .html") << "invoice.html" << "html" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .odt") << "invoice.odt" << "odt" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .docx after a mark and blank lines")
+            << "invoice.docx" << "docx" << "pdf" << QByteArray("\xEF\xBB\xBF\r\n \n");
     }
     void rtfIsRefusedWithoutTheSandbox()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, from);
         QFETCH(QString, target);
-        const QString input = QDir(m_documents).filePath("postcard.rtf");
-        writeFile(input, QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Greetings.\\par\n"
-                                        "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" \\\\* MERGEFORMAT }}{\\fldrslt { }}}\\par}\n")
-                             .arg(QUrl::fromLocalFile(m_picture).toString())
-                             .toUtf8());
-        const QString output = QDir(m_documents).filePath("postcard." + target);
-        const auto failure = failureOf([&] { runLibreOffice("rtf", target, input, output, StepContext{}); });
+        QFETCH(QByteArray, lead);
+        const QString input = QDir(m_documents).filePath(name);
+        writeFile(input, lead
+                             + QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Greetings.\\par\n"
+                                              "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" \\\\* MERGEFORMAT }}{\\fldrslt { }}}\\par}\n")
+                                   .arg(QUrl::fromLocalFile(m_picture).toString())
+                                   .toUtf8());
+        const QString output = QDir(m_documents).filePath(QFileInfo(name).completeBaseName() + "." + target);
+        const auto failure = failureOf([&] { runLibreOffice(from, target, input, output, StepContext{}); });
         const int pictures = QFile::exists(output) ? picturesIn(output) : 0;
         QFile::remove(output);
+        QFile::remove(input);
         QCOMPARE(pictures, 0);
         QVERIFY(failure);
-        QVERIFY2(failure->second().contains("postcard.rtf") && failure->second().contains("sandbox")
-                     && failure->second().contains("setting up uid map: Permission denied"),
+        // bubblewrap is there but cannot start: the advice is about that.
+        QVERIFY2(failure->second().contains(name) && failure->second().contains("sandbox")
+                     && failure->second().contains("setting up uid map: Permission denied")
+                     && failure->second().contains("user namespaces") && !failure->second().contains("Install bubblewrap"),
                  qPrintable(failure->second()));
     }
 

@@ -6,6 +6,11 @@
 
 namespace BubblewrapCheck {
 
+QString notInstalled()
+{
+    return QStringLiteral("bubblewrap (bwrap) is not installed");
+}
+
 std::optional<QString> problem(const QString &program)
 {
     QString executable;
@@ -13,7 +18,7 @@ std::optional<QString> problem(const QString &program)
     try {
         executable = CommandRunner::resolveExecutable(program);
     } catch (...) {
-        return QStringLiteral("bubblewrap (bwrap) is not installed");
+        return notInstalled();
     }
     try {
         trivial = CommandRunner::resolveExecutable(QStringLiteral("true"));

@@ -14,6 +14,9 @@ namespace BubblewrapCheck {
 // "bubblewrap cannot start here: setting up uid map: Permission denied"), or
 // nothing when it makes one. Asked now, of `program` (a name along the search
 // path, or a path).
+// The problem named when no bubblewrap is found.
+QString notInstalled();
+
 std::optional<QString> problem(const QString &program = QStringLiteral("bwrap"));
 
 } // namespace BubblewrapCheck
