@@ -2,7 +2,9 @@
 #include "AppTestSupport.h"
 #include "app/HomebrewLocator.h"
 #include "core/Errors.h"
+#include "converters/engines/EngineRunners.h"
 #include "core/process/CommandRunner.h"
+#include "support/FailureCapture.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -225,6 +227,70 @@ private slots:
         QCOMPARE(model.sandboxProblem(), std::nullopt);
         QCOMPARE(model.confinementNotice(), std::nullopt);
         QCOMPARE(model.logLines(), (QStringList{notice, notice}));
+    }
+
+    // bubblewrap that fails (as without user namespaces), then starts (as
+    // once they are allowed), then fails again: at each rescan the panel's notice and
+    // what a LibreOffice conversion of an RTF does (converts in the sandbox,
+    // or is refused without it) agree.
+    void rescanDecidesWhatEnginesDo()
+    {
+        QTemporaryDir dir;
+        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+        QVERIFY(!realBwrap.isEmpty());
+        const QDir folder(dir.path());
+        QVERIFY(folder.mkpath("tools") && folder.mkpath("documents") && folder.mkpath("cache"));
+        const QString broken = folder.filePath("broken");
+        const QString fake = folder.filePath("tools/bwrap");
+        {
+            QFile script(fake);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nif [ -e '%1' ]; then echo 'bwrap: setting up uid map: Permission "
+                                        "denied' >&2; exit 1; fi\nexec '%2' \"$@\"\n")
+                             .arg(broken, realBwrap)
+                             .toUtf8());
+        }
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+        qputenv("PATH", QFile::encodeName(folder.filePath("tools")) + ':' + path);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qputenv("XDG_CACHE_HOME", cache);
+        });
+        const QString input = folder.filePath("documents/letter.rtf");
+        {
+            QFile letter(input);
+            QVERIFY(letter.open(QIODevice::WriteOnly));
+            letter.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Dear reader.\\par}\n");
+        }
+        const QString output = folder.filePath("documents/letter.pdf");
+
+        QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+        FakeDesktop desktop;
+        ModelDependencies deps = dependencies(dir.path(), desktop);
+        deps.checkSandbox = ModelDependencies::standard().checkSandbox;
+        ConverterViewModel model(deps);
+        QVERIFY(waitForFirstScan(model));
+        for (const bool breaks : {true, false, true}) {
+            if (breaks)
+                QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+            else
+                QFile::remove(broken);
+            bool done = false;
+            model.refreshTools([&] { done = true; });
+            QTRY_VERIFY(done);
+            QCOMPARE(model.confinementNotice().has_value(), breaks);
+            QFile::remove(output);
+            const auto failure = failureOf([&] { ConversionEngine::runLibreOffice("rtf", "pdf", input, output, StepContext{}); });
+            QCOMPARE(failure.has_value(), breaks);
+            QCOMPARE(QFile::exists(output), !breaks);
+            if (breaks)
+                QVERIFY2(failure->second().contains("opens only in the sandbox")
+                             && failure->second().contains("setting up uid map"),
+                         qPrintable(failure->second()));
+        }
     }
 
     void readinessFollowsEachNewStatusList()

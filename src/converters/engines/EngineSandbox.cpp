@@ -142,10 +142,9 @@ bool EngineSandbox::isAvailable()
     return !problem().has_value();
 }
 
-const std::optional<QString> &EngineSandbox::problem()
+std::optional<QString> EngineSandbox::problem()
 {
-    static const std::optional<QString> answer = BubblewrapCheck::problem();
-    return answer;
+    return BubblewrapCheck::current();
 }
 
 QString EngineSandbox::temporaryFolder() const

@@ -4,7 +4,25 @@
 
 #include <QStringList>
 
+#include <mutex>
+
 namespace BubblewrapCheck {
+
+namespace {
+
+// The kept answer; empty until the first question.
+struct KeptAnswer {
+    std::mutex mutex;
+    std::optional<std::optional<QString>> problem;
+};
+
+KeptAnswer &kept()
+{
+    static KeptAnswer answer;
+    return answer;
+}
+
+} // namespace
 
 QString notInstalled()
 {
@@ -42,6 +60,24 @@ std::optional<QString> problem(const QString &program)
     } catch (const std::exception &error) {
         return QStringLiteral("bubblewrap cannot start here: ") + QString::fromUtf8(error.what());
     }
+}
+
+std::optional<QString> refresh()
+{
+    std::optional<QString> found = problem();
+    KeptAnswer &answer = kept();
+    const std::lock_guard lock(answer.mutex);
+    answer.problem = found;
+    return found;
+}
+
+std::optional<QString> current()
+{
+    KeptAnswer &answer = kept();
+    const std::lock_guard lock(answer.mutex);
+    if (!answer.problem)
+        answer.problem = problem();
+    return *answer.problem;
 }
 
 } // namespace BubblewrapCheck

@@ -19,4 +19,11 @@ QString notInstalled();
 
 std::optional<QString> problem(const QString &program = QStringLiteral("bwrap"));
 
+// The one answer the engines' sandbox and the engine scan share: the scan
+// asks again and keeps what it finds (bubblewrap installed or broken since
+// the last scan), every engine run acts on what was kept. Safe from any thread.
+std::optional<QString> refresh();
+// What the last refresh found; the first call asks when nothing has.
+std::optional<QString> current();
+
 } // namespace BubblewrapCheck
