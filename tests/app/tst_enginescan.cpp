@@ -3,6 +3,7 @@
 #include "app/HomebrewLocator.h"
 #include "core/Errors.h"
 #include "converters/engines/EngineRunners.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "support/FailureCapture.h"
 
@@ -34,6 +35,9 @@ class TestEngineScan : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
+    // A bubblewrap first on the search path, before anything runs: the real
+    // one, or one failing its start while a file "broken" lies beside it.
+    QTemporaryDir m_tools;
 
     ModelDependencies dependencies(const QString &folder, FakeDesktop &desktop)
     {
@@ -47,6 +51,19 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+        QVERIFY(!realBwrap.isEmpty());
+        {
+            QFile script(m_tools.filePath("bwrap"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nif [ -e '%1' ]; then echo 'bwrap: setting up uid map: Permission "
+                                        "denied' >&2; exit 1; fi\nexec '%2' \"$@\"\n")
+                             .arg(m_tools.filePath("broken"), realBwrap)
+                             .toUtf8());
+        }
+        QFile::setPermissions(m_tools.filePath("bwrap"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_tools.path()) + ':' + qgetenv("PATH"));
         // A home of our own, read by the login shell of the Homebrew lookup.
         qputenv("HOME", m_home.path().toLocal8Bit());
         QDir(m_home.path()).mkpath("bin");
@@ -236,28 +253,12 @@ private slots:
     void rescanDecidesWhatEnginesDo()
     {
         QTemporaryDir dir;
-        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
-        QVERIFY(!realBwrap.isEmpty());
         const QDir folder(dir.path());
-        QVERIFY(folder.mkpath("tools") && folder.mkpath("documents") && folder.mkpath("cache"));
-        const QString broken = folder.filePath("broken");
-        const QString fake = folder.filePath("tools/bwrap");
-        {
-            QFile script(fake);
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(QStringLiteral("#!/bin/sh\nif [ -e '%1' ]; then echo 'bwrap: setting up uid map: Permission "
-                                        "denied' >&2; exit 1; fi\nexec '%2' \"$@\"\n")
-                             .arg(broken, realBwrap)
-                             .toUtf8());
-        }
-        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-        qputenv("PATH", QFile::encodeName(folder.filePath("tools")) + ':' + path);
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath("cache")));
+        QVERIFY(folder.mkpath("documents"));
+        const QString broken = m_tools.filePath("broken");
         const auto restore = qScopeGuard([&] {
-            qputenv("PATH", path);
-            qputenv("XDG_CACHE_HOME", cache);
+            QFile::remove(broken);
+            BubblewrapCheck::refresh();
         });
         const QString input = folder.filePath("documents/letter.rtf");
         {

@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
@@ -62,13 +63,39 @@ class TestToolConfinement : public QObject {
     QString m_home;
     QString m_documents;
     QString m_temp;
+    QString m_missingDevice;
 
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_root.isValid());
+        // bubblewrap first on the search path, before anything runs: the real
+        // one, seeing a device as missing while its path lies in a file
+        // "missing" beside it (as in a small container without it).
+        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+        if (realBwrap.isEmpty())
+            QSKIP("bubblewrap is not installed");
+        const QString tools = m_root.filePath(QStringLiteral("tools"));
+        QVERIFY(QDir().mkpath(tools));
+        m_missingDevice = QDir(tools).filePath(QStringLiteral("missing"));
+        const QString fake = QDir(tools).filePath(QStringLiteral("bwrap"));
+        writeFile(fake, QStringLiteral("#!/bin/bash\n"
+                                       "missing=$(cat '%1' 2>/dev/null)\n"
+                                       "arguments=(); source=0\n"
+                                       "for argument in \"$@\"; do\n"
+                                       "  if [ $source = 1 ] && [ -n \"$missing\" ] && [ \"$argument\" = \"$missing\" ]; then\n"
+                                       "    argument='%2'\n"
+                                       "  fi\n"
+                                       "  case \"$argument\" in --dev-bind|--dev-bind-try) source=1 ;; *) source=0 ;; esac\n"
+                                       "  arguments+=(\"$argument\")\n"
+                                       "done\n"
+                                       "exec '%3' \"${arguments[@]}\"\n")
+                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap)
+                            .toUtf8());
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
         if (!EngineSandbox::isAvailable())
             QSKIP("bubblewrap makes no sandbox on this machine");
-        QVERIFY(m_root.isValid());
         m_home = m_root.filePath(QStringLiteral("home"));
         m_documents = QDir(m_home).filePath(QStringLiteral("Documents"));
         m_temp = m_root.filePath(QStringLiteral("tmp"));
@@ -327,6 +354,36 @@ private slots:
         const QString flac = QDir(m_documents).filePath(QStringLiteral("tone.flac"));
         runFFmpeg("wav", "flac", wav, flac, recordingContext(recorder, {{QStringLiteral("ffmpeg"), ffmpeg}}));
         QVERIFY(readFile(flac).startsWith("fLaC"));
+    }
+
+    // A machine without one of the devices engines open (a small
+    // container): the start-up check tries the layout the engines get, and
+    // when it finds the sandbox fine, engines run in it.
+    void checkAgreesWithTheEnginesWithoutADevice_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("random") << "/dev/random";
+        QTest::newRow("urandom") << "/dev/urandom";
+    }
+    void checkAgreesWithTheEnginesWithoutADevice()
+    {
+        QFETCH(QString, device);
+        writeFile(m_missingDevice, device.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(m_missingDevice);
+            BubblewrapCheck::refresh();
+        });
+        const std::optional<QString> problem = BubblewrapCheck::refresh();
+        QCOMPARE(problem, std::nullopt);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("device.md"));
+        writeFile(input, "# Without the device\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("device.html"));
+        const auto failure = failureOf([&] { runPandoc("md", "html", input, output, StepContext{}); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Without the device"));
+        QFile::remove(output);
+        QFile::remove(input);
     }
 
     // An encoder in the sandbox finds the machine's processors and spreads

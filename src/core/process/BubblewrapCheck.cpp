@@ -1,6 +1,8 @@
 #include "core/process/BubblewrapCheck.h"
 
 #include "core/process/CommandRunner.h"
+#include "core/process/SandboxLayout.h"
+
 
 #include <QStringList>
 
@@ -40,13 +42,10 @@ std::optional<QString> problem(const QString &program)
     }
     try {
         trivial = CommandRunner::resolveExecutable(QStringLiteral("true"));
-        // The whole file system read-only is enough to run `true`; what is
-        // tried is the start itself.
+        // The layout every engine gets, with `true` in it: what fails for
+        // them (the namespaces, a mount) fails here.
         const CommandResult result =
-            CommandRunner::run(executable,
-                               {"--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
-                                "--unshare-pid", "--die-with-parent", "--", trivial},
-                               30.0);
+            CommandRunner::run(executable, SandboxLayout::baseArguments() << "--" << trivial, 30.0);
         if (result.timedOut)
             return QStringLiteral("bubblewrap did not start within 30 seconds");
         if (result.exitCode == 0)

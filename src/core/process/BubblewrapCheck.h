@@ -5,9 +5,10 @@
 #include <optional>
 
 // Whether bubblewrap makes the engines' sandbox on this machine. It is looked
-// up along the child search path and started once with a trivial command in
-// the namespaces the sandbox uses (user, process, network): a container
-// without user namespaces fails there, as the engines' runs would.
+// up along the child search path and started with a trivial command in the
+// layout every engine gets (SandboxLayout): a container without user
+// namespaces, or one where a mount of that layout fails, fails there as the
+// engines' runs would.
 namespace BubblewrapCheck {
 
 // Why bubblewrap makes no sandbox ("bubblewrap (bwrap) is not installed",
