@@ -332,6 +332,49 @@ private slots:
         QFile::remove(input);
     }
 
+    // A wrapper that finds what it runs beside itself, however it spells
+    // its own folder, still converts: the program, the script an interpreter
+    // runs and the settings it reads in are there. A note in that folder the
+    // wrapper never names stays out.
+    void wrapperFindsWhatLiesBesideIt_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("folder in a variable") << QByteArray("DIR=$(dirname \"$0\")\nexec \"$DIR/real\" \"$@\"");
+        QTest::newRow("dirname --") << QByteArray("exec \"$(dirname -- \"$0\")/real\" \"$@\"");
+        QTest::newRow("cd and pwd") << QByteArray("exec \"$(cd \"$(dirname \"$0\")\" && pwd)/real\" \"$@\"");
+        QTest::newRow("links resolved") << QByteArray("exec \"$(dirname \"$(readlink -f \"$0\")\")/real\" \"$@\"");
+        QTest::newRow("BASH_SOURCE") << QByteArray("exec \"${BASH_SOURCE[0]%/*}/real\" \"$@\"");
+        QTest::newRow("backticks") << QByteArray("exec \"`dirname \"$0\"`/real\" \"$@\"");
+        QTest::newRow("script run by an interpreter") << QByteArray("exec sh \"$(dirname \"$0\")/real.sh\" \"$@\"");
+        QTest::newRow("settings read in") << QByteArray(". \"$(dirname \"$0\")/env.sh\"\nexec \"$ENGINE\" \"$@\"");
+    }
+    void wrapperFindsWhatLiesBesideIt()
+    {
+        QFETCH(QByteArray, body);
+        const QDir folder(m_root.filePath(QStringLiteral("wrapped/%1").arg(QString::fromUtf8(QTest::currentDataTag()))));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+        writeFile(notes, secretText);
+        writeProbe(folder.filePath(QStringLiteral("real")), {notes}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
+        writeFile(folder.filePath(QStringLiteral("real.sh")), "exec pandoc \"$@\"\n");
+        writeFile(folder.filePath(QStringLiteral("env.sh")), "ENGINE=pandoc\n");
+        const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
+        writeFile(wrapper, "#!/bin/bash\n" + body + "\n");
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("beside.md"));
+        writeFile(input, "# Beside the wrapper\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("beside.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Beside the wrapper"));
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // A wrapper in a folder of the home folder that starts the real pandoc,
     // and a copy of ffmpeg there, still convert.
     void enginesInHomeStillConvert()

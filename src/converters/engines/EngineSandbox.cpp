@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -44,26 +45,27 @@ QByteArray scriptText(const QString &path)
     return file.read(64 * 1024);
 }
 
-// The programs a wrapper script runs, as far as its text tells: the
-// interpreter of its shebang, and every executable file it names by an
-// absolute path or beside itself ("$(dirname "$0")/real", "${0%/*}/real").
-// Files it names that are not programs (notes, settings) are not among them.
-QStringList programsOfScript(const QString &script, const QByteArray &text)
+// Where a script's text names absolute paths.
+const QRegularExpression &absolutePaths()
 {
-    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
     static const QRegularExpression absolute(QStringLiteral("(?:^|[\\s\"'=:(`])(/[^\\s\"'`;|&<>()$]+)"),
                                              QRegularExpression::MultilineOption);
-    static const QRegularExpression beside(
-        QStringLiteral("(?:\\$\\(dirname\\s+\"?\\$0\"?\\)|\\$\\{0%/\\*\\})\"?/([^\\s\"'`;|&<>()$/]+)"));
+    return absolute;
+}
+
+// The programs a wrapper script runs by path, as far as its text tells: the
+// interpreter of its shebang and every executable file it names by an
+// absolute path. Files it names that are not programs (notes, settings) are
+// not among them.
+QStringList programsOfScript(const QByteArray &text)
+{
+    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
     const QString content = QString::fromUtf8(text);
     QStringList candidates;
     if (const QRegularExpressionMatch match = shebang.match(content); match.hasMatch())
         candidates << match.captured(1);
-    for (auto it = absolute.globalMatch(content); it.hasNext();)
+    for (auto it = absolutePaths().globalMatch(content); it.hasNext();)
         candidates << it.next().captured(1);
-    const QDir folder = QFileInfo(script).absoluteDir();
-    for (auto it = beside.globalMatch(content); it.hasNext();)
-        candidates << folder.filePath(it.next().captured(1));
     QStringList programs;
     for (const QString &candidate : candidates) {
         const QFileInfo info(candidate);
@@ -71,6 +73,62 @@ QStringList programsOfScript(const QString &script, const QByteArray &text)
             programs << info.absoluteFilePath();
     }
     return programs;
+}
+
+// The words of a script that may name a file beside it ("real", "x.jar",
+// "env.sh"): what is left once quoted messages (single quotes around text
+// with spaces), comments and absolute paths are taken out.
+QSet<QString> bareNames(const QByteArray &text)
+{
+    static const QRegularExpression quoted(QStringLiteral("'[^'\\n]*'"));
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    static const QRegularExpression comment(QStringLiteral("(?:^|\\s)#[^\\n]*"), QRegularExpression::MultilineOption);
+    static const QRegularExpression word(QStringLiteral("[^\\s\"'`;|&<>()$/={}\\[\\]:*%#\\\\]+"));
+    const QString original = QString::fromUtf8(text);
+    QString content;
+    qsizetype from = 0;
+    for (auto it = quoted.globalMatch(original); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(0).contains(space))
+            continue;
+        content += original.mid(from, match.capturedStart(0) - from) + QLatin1Char(' ');
+        from = match.capturedEnd(0);
+    }
+    content += original.mid(from);
+    content.replace(comment, QStringLiteral(" "));
+    content.replace(absolutePaths(), QStringLiteral(" "));
+    QSet<QString> names;
+    for (auto it = word.globalMatch(content); it.hasNext();)
+        names.insert(it.next().captured(0));
+    return names;
+}
+
+// The files a script finds beside itself through its own path ("$0",
+// "${0%/*}", "$(dirname "$(readlink -f "$0")")", BASH_SOURCE), in whatever
+// way it spells that: the files of its folder that it names by a bare word,
+// and, where that folder is not too wide to show, every program in it. The
+// folder itself is not shown, so files the script never names stay out.
+QStringList filesBesideScript(const QString &script, const QByteArray &text)
+{
+    if (!text.contains("$0") && !text.contains("${0") && !text.contains("BASH_SOURCE"))
+        return {};
+    const QSet<QString> names = bareNames(text);
+    QStringList folders = {QFileInfo(script).absolutePath(), QFileInfo(QFileInfo(script).canonicalFilePath()).absolutePath()};
+    folders.removeDuplicates();
+    QStringList files;
+    for (const QString &folder : folders) {
+        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+        if (canonicalFolder.isEmpty())
+            continue;
+        const bool narrow = !WideFolders::isTooWide(canonicalFolder);
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const bool named = names.contains(entry.fileName());
+            const bool program = narrow && entry.isFile() && entry.isExecutable() && !entry.isSymLink();
+            if (entry.isFile() && (named || program) && !files.contains(entry.absoluteFilePath()))
+                files << entry.absoluteFilePath();
+        }
+    }
+    return files;
 }
 
 } // namespace
@@ -162,8 +220,9 @@ QStringList EngineSandbox::programArguments(const QString &executable, QStringLi
     // An engine from Homebrew needs its whole prefix, read-only. One the user
     // chose elsewhere brings only itself, read-only, and what its path names
     // if that is a link. A wrapper script brings what it runs (its
-    // interpreter, the programs it names), never the other files of its
-    // folder; what it runs from the system's folders is there anyway.
+    // interpreter, the programs it names, what it finds beside itself),
+    // never its folder as such; what it runs from the system's folders is
+    // there anyway.
     QStringList arguments;
     const QString program = QFileInfo(executable).canonicalFilePath();
     if (program.isEmpty() || shown.contains(program))
@@ -184,7 +243,7 @@ QStringList EngineSandbox::programArguments(const QString &executable, QStringLi
         arguments << "--ro-bind" << program << seen;
     // A wrapper that runs a wrapper: a few levels are plenty.
     if (const QByteArray text = scriptText(program); !text.isEmpty() && shown.size() < 8)
-        for (const QString &runs : programsOfScript(seen, text))
+        for (const QString &runs : programsOfScript(text) + filesBesideScript(seen, text))
             arguments << programArguments(runs, shown);
     return arguments;
 }
