@@ -375,6 +375,39 @@ private slots:
         QFile::remove(input);
     }
 
+    // A wrapper beside many helper programs runs one that runs a program
+    // elsewhere: that one is there too, however many programs were shown
+    // before it.
+    void wrapperAmongHelpersReachesWhatItRuns()
+    {
+        const QDir folder(m_root.filePath(QStringLiteral("helpers")));
+        const QDir elsewhere(m_root.filePath(QStringLiteral("elsewhere")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")) && elsewhere.mkpath(QStringLiteral(".")));
+        const auto writeScript = [](const QString &path, const QByteArray &text) {
+            writeFile(path, text);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        for (int helper = 1; helper <= 10; ++helper)
+            writeScript(folder.filePath(QStringLiteral("helper-%1").arg(helper)), "#!/bin/sh\nexit 0\n");
+        const QString real = elsewhere.filePath(QStringLiteral("real"));
+        writeScript(real, "#!/bin/sh\nexec pandoc \"$@\"\n");
+        writeScript(folder.filePath(QStringLiteral("start")), QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"\n").arg(real).toUtf8());
+        const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
+        writeScript(wrapper, "#!/bin/sh\nexec \"$(dirname \"$0\")/start\" \"$@\"\n");
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("helped.md"));
+        writeFile(input, "# Helped along\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("helped.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Helped along"));
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // A wrapper in a folder of the home folder that starts the real pandoc,
     // and a copy of ffmpeg there, still convert.
     void enginesInHomeStillConvert()

@@ -212,10 +212,10 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 QStringList EngineSandbox::programArguments(const QString &executable)
 {
     QStringList shown;
-    return programArguments(executable, shown);
+    return programArguments(executable, shown, 0);
 }
 
-QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown)
+QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown, int depth)
 {
     // An engine from Homebrew needs its whole prefix, read-only. One the user
     // chose elsewhere brings only itself, read-only, and what its path names
@@ -242,9 +242,9 @@ QStringList EngineSandbox::programArguments(const QString &executable, QStringLi
     if (seen != program && !shownBySystem)
         arguments << "--ro-bind" << program << seen;
     // A wrapper that runs a wrapper: a few levels are plenty.
-    if (const QByteArray text = scriptText(program); !text.isEmpty() && shown.size() < 8)
+    if (const QByteArray text = scriptText(program); !text.isEmpty() && depth < 8)
         for (const QString &runs : programsOfScript(text) + filesBesideScript(seen, text))
-            arguments << programArguments(runs, shown);
+            arguments << programArguments(runs, shown, depth + 1);
     return arguments;
 }
 

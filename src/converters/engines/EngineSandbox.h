@@ -69,8 +69,8 @@ public:
 private:
     static QStringList programArguments(const QString &executable);
     // `shown` collects the programs already bound, so that scripts naming
-    // each other end.
-    static QStringList programArguments(const QString &executable, QStringList &shown);
+    // each other end; `depth` counts the scripts that led to `executable`.
+    static QStringList programArguments(const QString &executable, QStringList &shown, int depth);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 
