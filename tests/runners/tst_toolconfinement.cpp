@@ -481,6 +481,22 @@ private slots:
         QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
     }
 
+    // Of the machine's system devices an engine sees the processors and
+    // their nodes only, not its memory blocks or other hardware.
+    void systemDevicesShowProcessorsOnly()
+    {
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("devices-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        const EngineSandbox::Command command =
+            sandbox.command(QStringLiteral("/bin/sh"), {"-c", "ls /sys/devices/system"});
+        const CommandResult result =
+            CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
+        QCOMPARE(result.exitCode, 0);
+        QStringList seen = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        seen.removeAll(QStringLiteral("node")); // absent on a machine without NUMA
+        QCOMPARE(seen, QStringList{QStringLiteral("cpu")});
+    }
+
     // The real stand-ins convert honest files in the sandbox, an HTML page
     // with the picture beside it among them.
     void standInsStillConvert()

@@ -20,12 +20,13 @@ const QStringList &systemSettings()
 }
 
 // Where the engines count the processors and their nodes (glibc, libnuma and
-// with it the thread pools of x265 and ffmpeg): without it an encoder runs a
-// single thread. It holds the machine's topology, none of the user's data.
-const QString &processorTopology()
+// with it the thread pools of x265 and ffmpeg): without them an encoder runs
+// a single thread. They hold the machine's topology, none of the user's data;
+// the rest of the system's devices (memory blocks, error counters) stays out.
+const QStringList &processorTopology()
 {
-    static const QString folder = QStringLiteral("/sys/devices/system");
-    return folder;
+    static const QStringList folders = {"/sys/devices/system/cpu", "/sys/devices/system/node"};
+    return folders;
 }
 
 } // namespace
@@ -48,7 +49,8 @@ QStringList baseArguments()
     }
     for (const QString &entry : systemSettings())
         arguments << "--ro-bind-try" << entry << entry;
-    arguments << "--ro-bind-try" << processorTopology() << processorTopology();
+    for (const QString &folder : processorTopology())
+        arguments << "--ro-bind-try" << folder << folder;
     // The devices engines open, each one mount; bubblewrap's own --dev adds
     // a terminal, a pseudo-terminal file system and more for every start. A
     // device the machine lacks (a small container) is left out, as outside.
