@@ -355,12 +355,12 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     // (links in other documents are stopped by the profile): outside the
     // sandbox an RTF is not given to it at all, whatever its name says, since
     // soffice opens a document by what its first bytes are.
-    if (from == QLatin1String("rtf") || startsAsRtf(input))
-        if (const std::optional<QString> problem = EngineSandbox::problem())
-            throw ConversionFailure::commandFailed(
-                QStringLiteral("LibreOffice"),
-                QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. %3")
-                    .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
+    if (const std::optional<QString> problem = EngineSandbox::problem();
+        problem && (from == QLatin1String("rtf") || startsAsRtf(input)))
+        throw ConversionFailure::commandFailed(
+            QStringLiteral("LibreOffice"),
+            QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. %3")
+                .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
 
     checkUnpackedSize(from, input);
     // soffice writes its result and its own temporary files (its TMPDIR) into
