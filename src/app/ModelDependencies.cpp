@@ -34,7 +34,7 @@ ModelDependencies ModelDependencies::standard()
         return ConversionEngine::checkTools(toolPaths, stopToken);
     };
     deps.locateTools = [](const ToolPaths &toolPaths) { return ConversionEngine::locateTools(toolPaths); };
-    deps.checkSandbox = [] { return BubblewrapCheck::problem(); };
+    deps.checkSandbox = [] { return BubblewrapCheck::refresh(); };
     deps.detectPackageManager = [locator = HomebrewLocator(deps.loginShell, deps.runCommand,
                                                            deps.timing.homebrewLookupTimeout)](std::stop_token stop) {
         return locator.locate(stop);

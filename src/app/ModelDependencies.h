@@ -36,7 +36,8 @@ struct ModelDependencies {
     // until its first scan ends. Called on the main thread.
     std::function<QList<ToolStatus>(const ToolPaths &)> locateTools;
     // Why engines would run without their sandbox, or none when bubblewrap
-    // makes one (see BubblewrapCheck); called off the main thread.
+    // makes one, asked again at every scan and kept as the answer the engines
+    // act on (see BubblewrapCheck::refresh); called off the main thread.
     std::function<std::optional<QString>()> checkSandbox;
     // The Homebrew executable, or none (see HomebrewLocator).
     std::function<std::optional<QString>(std::stop_token)> detectPackageManager;

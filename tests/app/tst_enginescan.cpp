@@ -2,7 +2,10 @@
 #include "AppTestSupport.h"
 #include "app/HomebrewLocator.h"
 #include "core/Errors.h"
+#include "converters/engines/EngineRunners.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
+#include "support/FailureCapture.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +35,9 @@ class TestEngineScan : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
+    // A bubblewrap first on the search path, before anything runs: the real
+    // one, or one failing its start while a file "broken" lies beside it.
+    QTemporaryDir m_tools;
 
     ModelDependencies dependencies(const QString &folder, FakeDesktop &desktop)
     {
@@ -45,6 +51,19 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+        QVERIFY(!realBwrap.isEmpty());
+        {
+            QFile script(m_tools.filePath("bwrap"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nif [ -e '%1' ]; then echo 'bwrap: setting up uid map: Permission "
+                                        "denied' >&2; exit 1; fi\nexec '%2' \"$@\"\n")
+                             .arg(m_tools.filePath("broken"), realBwrap)
+                             .toUtf8());
+        }
+        QFile::setPermissions(m_tools.filePath("bwrap"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_tools.path()) + ':' + qgetenv("PATH"));
         // A home of our own, read by the login shell of the Homebrew lookup.
         qputenv("HOME", m_home.path().toLocal8Bit());
         QDir(m_home.path()).mkpath("bin");
@@ -225,6 +244,54 @@ private slots:
         QCOMPARE(model.sandboxProblem(), std::nullopt);
         QCOMPARE(model.confinementNotice(), std::nullopt);
         QCOMPARE(model.logLines(), (QStringList{notice, notice}));
+    }
+
+    // bubblewrap that fails (as without user namespaces), then starts (as
+    // once they are allowed), then fails again: at each rescan the panel's notice and
+    // what a LibreOffice conversion of an RTF does (converts in the sandbox,
+    // or is refused without it) agree.
+    void rescanDecidesWhatEnginesDo()
+    {
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        QVERIFY(folder.mkpath("documents"));
+        const QString broken = m_tools.filePath("broken");
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(broken);
+            BubblewrapCheck::refresh();
+        });
+        const QString input = folder.filePath("documents/letter.rtf");
+        {
+            QFile letter(input);
+            QVERIFY(letter.open(QIODevice::WriteOnly));
+            letter.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Dear reader.\\par}\n");
+        }
+        const QString output = folder.filePath("documents/letter.pdf");
+
+        QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+        FakeDesktop desktop;
+        ModelDependencies deps = dependencies(dir.path(), desktop);
+        deps.checkSandbox = ModelDependencies::standard().checkSandbox;
+        ConverterViewModel model(deps);
+        QVERIFY(waitForFirstScan(model));
+        for (const bool breaks : {true, false, true}) {
+            if (breaks)
+                QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+            else
+                QFile::remove(broken);
+            bool done = false;
+            model.refreshTools([&] { done = true; });
+            QTRY_VERIFY(done);
+            QCOMPARE(model.confinementNotice().has_value(), breaks);
+            QFile::remove(output);
+            const auto failure = failureOf([&] { ConversionEngine::runLibreOffice("rtf", "pdf", input, output, StepContext{}); });
+            QCOMPARE(failure.has_value(), breaks);
+            QCOMPARE(QFile::exists(output), !breaks);
+            if (breaks)
+                QVERIFY2(failure->second().contains("opens only in the sandbox")
+                             && failure->second().contains("setting up uid map"),
+                         qPrintable(failure->second()));
+        }
     }
 
     void readinessFollowsEachNewStatusList()

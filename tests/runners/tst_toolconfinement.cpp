@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
@@ -62,13 +63,39 @@ class TestToolConfinement : public QObject {
     QString m_home;
     QString m_documents;
     QString m_temp;
+    QString m_missingDevice;
 
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_root.isValid());
+        // bubblewrap first on the search path, before anything runs: the real
+        // one, seeing a device as missing while its path lies in a file
+        // "missing" beside it (as in a small container without it).
+        const QString realBwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+        if (realBwrap.isEmpty())
+            QSKIP("bubblewrap is not installed");
+        const QString tools = m_root.filePath(QStringLiteral("tools"));
+        QVERIFY(QDir().mkpath(tools));
+        m_missingDevice = QDir(tools).filePath(QStringLiteral("missing"));
+        const QString fake = QDir(tools).filePath(QStringLiteral("bwrap"));
+        writeFile(fake, QStringLiteral("#!/bin/bash\n"
+                                       "missing=$(cat '%1' 2>/dev/null)\n"
+                                       "arguments=(); source=0\n"
+                                       "for argument in \"$@\"; do\n"
+                                       "  if [ $source = 1 ] && [ -n \"$missing\" ] && [ \"$argument\" = \"$missing\" ]; then\n"
+                                       "    argument='%2'\n"
+                                       "  fi\n"
+                                       "  case \"$argument\" in --dev-bind|--dev-bind-try) source=1 ;; *) source=0 ;; esac\n"
+                                       "  arguments+=(\"$argument\")\n"
+                                       "done\n"
+                                       "exec '%3' \"${arguments[@]}\"\n")
+                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap)
+                            .toUtf8());
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
         if (!EngineSandbox::isAvailable())
             QSKIP("bubblewrap makes no sandbox on this machine");
-        QVERIFY(m_root.isValid());
         m_home = m_root.filePath(QStringLiteral("home"));
         m_documents = QDir(m_home).filePath(QStringLiteral("Documents"));
         m_temp = m_root.filePath(QStringLiteral("tmp"));
@@ -305,6 +332,82 @@ private slots:
         QFile::remove(input);
     }
 
+    // A wrapper that finds what it runs beside itself, however it spells
+    // its own folder, still converts: the program, the script an interpreter
+    // runs and the settings it reads in are there. A note in that folder the
+    // wrapper never names stays out.
+    void wrapperFindsWhatLiesBesideIt_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("folder in a variable") << QByteArray("DIR=$(dirname \"$0\")\nexec \"$DIR/real\" \"$@\"");
+        QTest::newRow("dirname --") << QByteArray("exec \"$(dirname -- \"$0\")/real\" \"$@\"");
+        QTest::newRow("cd and pwd") << QByteArray("exec \"$(cd \"$(dirname \"$0\")\" && pwd)/real\" \"$@\"");
+        QTest::newRow("links resolved") << QByteArray("exec \"$(dirname \"$(readlink -f \"$0\")\")/real\" \"$@\"");
+        QTest::newRow("BASH_SOURCE") << QByteArray("exec \"${BASH_SOURCE[0]%/*}/real\" \"$@\"");
+        QTest::newRow("backticks") << QByteArray("exec \"`dirname \"$0\"`/real\" \"$@\"");
+        QTest::newRow("script run by an interpreter") << QByteArray("exec sh \"$(dirname \"$0\")/real.sh\" \"$@\"");
+        QTest::newRow("settings read in") << QByteArray(". \"$(dirname \"$0\")/env.sh\"\nexec \"$ENGINE\" \"$@\"");
+    }
+    void wrapperFindsWhatLiesBesideIt()
+    {
+        QFETCH(QByteArray, body);
+        const QDir folder(m_root.filePath(QStringLiteral("wrapped/%1").arg(QString::fromUtf8(QTest::currentDataTag()))));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+        writeFile(notes, secretText);
+        writeProbe(folder.filePath(QStringLiteral("real")), {notes}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
+        writeFile(folder.filePath(QStringLiteral("real.sh")), "exec pandoc \"$@\"\n");
+        writeFile(folder.filePath(QStringLiteral("env.sh")), "ENGINE=pandoc\n");
+        const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
+        writeFile(wrapper, "#!/bin/bash\n" + body + "\n");
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("beside.md"));
+        writeFile(input, "# Beside the wrapper\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("beside.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Beside the wrapper"));
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
+    // A wrapper beside many helper programs runs one that runs a program
+    // elsewhere: that one is there too, however many programs were shown
+    // before it.
+    void wrapperAmongHelpersReachesWhatItRuns()
+    {
+        const QDir folder(m_root.filePath(QStringLiteral("helpers")));
+        const QDir elsewhere(m_root.filePath(QStringLiteral("elsewhere")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")) && elsewhere.mkpath(QStringLiteral(".")));
+        const auto writeScript = [](const QString &path, const QByteArray &text) {
+            writeFile(path, text);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        for (int helper = 1; helper <= 10; ++helper)
+            writeScript(folder.filePath(QStringLiteral("helper-%1").arg(helper)), "#!/bin/sh\nexit 0\n");
+        const QString real = elsewhere.filePath(QStringLiteral("real"));
+        writeScript(real, "#!/bin/sh\nexec pandoc \"$@\"\n");
+        writeScript(folder.filePath(QStringLiteral("start")), QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"\n").arg(real).toUtf8());
+        const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
+        writeScript(wrapper, "#!/bin/sh\nexec \"$(dirname \"$0\")/start\" \"$@\"\n");
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("helped.md"));
+        writeFile(input, "# Helped along\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("helped.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Helped along"));
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // A wrapper in a folder of the home folder that starts the real pandoc,
     // and a copy of ffmpeg there, still convert.
     void enginesInHomeStillConvert()
@@ -329,6 +432,36 @@ private slots:
         QVERIFY(readFile(flac).startsWith("fLaC"));
     }
 
+    // A machine without one of the devices engines open (a small
+    // container): the start-up check tries the layout the engines get, and
+    // when it finds the sandbox fine, engines run in it.
+    void checkAgreesWithTheEnginesWithoutADevice_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("random") << "/dev/random";
+        QTest::newRow("urandom") << "/dev/urandom";
+    }
+    void checkAgreesWithTheEnginesWithoutADevice()
+    {
+        QFETCH(QString, device);
+        writeFile(m_missingDevice, device.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(m_missingDevice);
+            BubblewrapCheck::refresh();
+        });
+        const std::optional<QString> problem = BubblewrapCheck::refresh();
+        QCOMPARE(problem, std::nullopt);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("device.md"));
+        writeFile(input, "# Without the device\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("device.html"));
+        const auto failure = failureOf([&] { runPandoc("md", "html", input, output, StepContext{}); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Without the device"));
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // An encoder in the sandbox finds the machine's processors and spreads
     // its work over them, as it does outside.
     void encoderUsesEveryProcessor()
@@ -346,6 +479,22 @@ private slots:
             CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
+    }
+
+    // Of the machine's system devices an engine sees the processors and
+    // their nodes only, not its memory blocks or other hardware.
+    void systemDevicesShowProcessorsOnly()
+    {
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("devices-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        const EngineSandbox::Command command =
+            sandbox.command(QStringLiteral("/bin/sh"), {"-c", "ls /sys/devices/system"});
+        const CommandResult result =
+            CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
+        QCOMPARE(result.exitCode, 0);
+        QStringList seen = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        seen.removeAll(QStringLiteral("node")); // absent on a machine without NUMA
+        QCOMPARE(seen, QStringList{QStringLiteral("cpu")});
     }
 
     // The real stand-ins convert honest files in the sandbox, an HTML page

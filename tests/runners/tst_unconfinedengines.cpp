@@ -6,6 +6,7 @@
 #include "RunnerFixtures.h"
 
 #include "converters/engines/EngineRunners.h"
+#include "documents/DocumentPackages.h"
 #include "converters/engines/EngineSandbox.h"
 #include "core/ConversionFailure.h"
 #include "core/process/BubblewrapCheck.h"
@@ -38,33 +39,6 @@ int picturesIn(const QString &file)
 QString textOf(const QString &pdf)
 {
     return programOutput("pdftotext", {pdf, "-"});
-}
-
-// A minimal OpenDocument text holding `body`.
-QByteArray odt(const QString &folder, const QByteArray &body)
-{
-    const QDir dir(folder);
-    QDir().mkpath(dir.filePath("META-INF"));
-    writeFile(dir.filePath("mimetype"), "application/vnd.oasis.opendocument.text");
-    writeFile(dir.filePath("META-INF/manifest.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
-              "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
-              "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
-              "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>");
-    writeFile(dir.filePath("content.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
-              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-              "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-              "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\">"
-              "<office:body><office:text>"
-                  + body + "</office:text></office:body></office:document-content>");
-    const QString package = dir.filePath("document.odt");
-    int code = -1;
-    programOutput("sh", {"-c", "cd \"$1\" && zip -q -X -0 document.odt mimetype && zip -q -X -r document.odt content.xml META-INF",
-                         "sh", folder},
-                  &code);
-    return code == 0 ? readFile(package) : QByteArray();
 }
 
 } // namespace
@@ -128,30 +102,47 @@ private slots:
 
     // An RTF naming a picture outside its folder by INCLUDEPICTURE: the
     // profile cannot keep LibreOffice's RTF reader from loading it, so
-    // without the sandbox the RTF is refused, naming the sandbox.
+    // without the sandbox the RTF is refused, naming the sandbox and what to
+    // do about it. LibreOffice knows RTF by its first bytes, so one named as
+    // another kind of document is refused as well.
     void rtfIsRefusedWithoutTheSandbox_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
-        QTest::newRow("pdf") << "pdf";
-        QTest::newRow("docx") << "docx";
-        QTest::newRow("odt") << "odt";
+        QTest::addColumn<QByteArray>("lead"); // what comes before the RTF
+        QTest::newRow("pdf") << "postcard.rtf" << "rtf" << "pdf" << QByteArray();
+        QTest::newRow("docx") << "postcard.rtf" << "rtf" << "docx" << QByteArray();
+        QTest::newRow("odt") << "postcard.rtf" << "rtf" << "odt" << QByteArray();
+        QTest::newRow("RTF named .doc") << "invoice.doc" << "doc" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .html") << "invoice.html" << "html" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .odt") << "invoice.odt" << "odt" << "pdf" << QByteArray();
+        QTest::newRow("RTF named .docx after a mark and blank lines")
+            << "invoice.docx" << "docx" << "pdf" << QByteArray("\xEF\xBB\xBF\r\n \n");
     }
     void rtfIsRefusedWithoutTheSandbox()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, from);
         QFETCH(QString, target);
-        const QString input = QDir(m_documents).filePath("postcard.rtf");
-        writeFile(input, QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Greetings.\\par\n"
-                                        "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" \\\\* MERGEFORMAT }}{\\fldrslt { }}}\\par}\n")
-                             .arg(QUrl::fromLocalFile(m_picture).toString())
-                             .toUtf8());
-        const QString output = QDir(m_documents).filePath("postcard." + target);
-        const auto failure = failureOf([&] { runLibreOffice("rtf", target, input, output, StepContext{}); });
+        QFETCH(QByteArray, lead);
+        const QString input = QDir(m_documents).filePath(name);
+        writeFile(input, lead
+                             + QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard Greetings.\\par\n"
+                                              "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" \\\\* MERGEFORMAT }}{\\fldrslt { }}}\\par}\n")
+                                   .arg(QUrl::fromLocalFile(m_picture).toString())
+                                   .toUtf8());
+        const QString output = QDir(m_documents).filePath(QFileInfo(name).completeBaseName() + "." + target);
+        const auto failure = failureOf([&] { runLibreOffice(from, target, input, output, StepContext{}); });
         const int pictures = QFile::exists(output) ? picturesIn(output) : 0;
         QFile::remove(output);
+        QFile::remove(input);
         QCOMPARE(pictures, 0);
         QVERIFY(failure);
-        QVERIFY2(failure->second().contains("postcard.rtf") && failure->second().contains("sandbox")
-                     && failure->second().contains("setting up uid map: Permission denied"),
+        // bubblewrap is there but cannot start: the advice is about that.
+        QVERIFY2(failure->second().contains(name) && failure->second().contains("sandbox")
+                     && failure->second().contains("setting up uid map: Permission denied")
+                     && failure->second().contains("user namespaces") && !failure->second().contains("Install bubblewrap"),
                  qPrintable(failure->second()));
     }
 
@@ -162,12 +153,10 @@ private slots:
     void linkedPictureStaysOutWithoutTheSandbox()
     {
         const QString url = QUrl::fromLocalFile(m_picture).toString();
-        const QByteArray package = odt(m_root.filePath("odt"),
-                                       "<text:p>Linked greetings <draw:frame draw:name=\"f\" text:anchor-type=\"as-char\" "
-                                       "svg:width=\"2cm\" svg:height=\"1.5cm\"><draw:image xlink:href=\""
-                                           + url.toUtf8()
-                                           + "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
-                                             "</draw:frame></text:p>");
+        const QByteArray package = DocumentPackages::odt(
+            "<text:p>Linked greetings <draw:frame draw:name=\"f\" text:anchor-type=\"as-char\" "
+            "svg:width=\"2cm\" svg:height=\"1.5cm\"><draw:image xlink:href=\""
+            + url.toUtf8() + "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame></text:p>");
         QVERIFY(!package.isEmpty());
         const QString input = QDir(m_documents).filePath("linked.odt");
         writeFile(input, package);

@@ -2,12 +2,14 @@
 
 #include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
+#include "core/process/SandboxLayout.h"
 #include "platform/common/WideFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -27,36 +29,6 @@ const QList<QPair<QString, QString>> &offlineProxies()
     return variables;
 }
 
-// Top-level folders of the system that the sandbox shows as they are on the
-// machine: real folders read-only, links (merged /usr) as the same links.
-const QStringList &systemFolders()
-{
-    static const QStringList folders = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt"};
-    return folders;
-}
-
-// What of /etc the engines need: the loader's cache, fonts, alternatives,
-// time zone, paper size and LibreOffice's own settings. Accounts and the rest
-// stay out, and so does what only ldconfig reads or what names locales by
-// alias (engines get a full locale name): every entry is one more mount for
-// each start.
-const QStringList &systemSettings()
-{
-    static const QStringList entries = {"/etc/ld.so.cache", "/etc/fonts",      "/etc/alternatives",
-                                        "/etc/localtime",   "/etc/papersize",  "/etc/libreoffice",
-                                        "/etc/mime.types",  "/var/cache/fontconfig"};
-    return entries;
-}
-
-// Where the engines count the processors and their nodes (glibc, libnuma and
-// with it the thread pools of x265 and ffmpeg): without it an encoder runs a
-// single thread. It holds the machine's topology, none of the user's data.
-const QString &processorTopology()
-{
-    static const QString folder = QStringLiteral("/sys/devices/system");
-    return folder;
-}
-
 const QStringList &homebrewPrefixes()
 {
     static const QStringList prefixes = {"/home/linuxbrew/.linuxbrew", "/opt/homebrew"};
@@ -73,26 +45,27 @@ QByteArray scriptText(const QString &path)
     return file.read(64 * 1024);
 }
 
-// The programs a wrapper script runs, as far as its text tells: the
-// interpreter of its shebang, and every executable file it names by an
-// absolute path or beside itself ("$(dirname "$0")/real", "${0%/*}/real").
-// Files it names that are not programs (notes, settings) are not among them.
-QStringList programsOfScript(const QString &script, const QByteArray &text)
+// Where a script's text names absolute paths.
+const QRegularExpression &absolutePaths()
 {
-    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
     static const QRegularExpression absolute(QStringLiteral("(?:^|[\\s\"'=:(`])(/[^\\s\"'`;|&<>()$]+)"),
                                              QRegularExpression::MultilineOption);
-    static const QRegularExpression beside(
-        QStringLiteral("(?:\\$\\(dirname\\s+\"?\\$0\"?\\)|\\$\\{0%/\\*\\})\"?/([^\\s\"'`;|&<>()$/]+)"));
+    return absolute;
+}
+
+// The programs a wrapper script runs by path, as far as its text tells: the
+// interpreter of its shebang and every executable file it names by an
+// absolute path. Files it names that are not programs (notes, settings) are
+// not among them.
+QStringList programsOfScript(const QByteArray &text)
+{
+    static const QRegularExpression shebang(QStringLiteral("^#!\\s*(\\S+)"));
     const QString content = QString::fromUtf8(text);
     QStringList candidates;
     if (const QRegularExpressionMatch match = shebang.match(content); match.hasMatch())
         candidates << match.captured(1);
-    for (auto it = absolute.globalMatch(content); it.hasNext();)
+    for (auto it = absolutePaths().globalMatch(content); it.hasNext();)
         candidates << it.next().captured(1);
-    const QDir folder = QFileInfo(script).absoluteDir();
-    for (auto it = beside.globalMatch(content); it.hasNext();)
-        candidates << folder.filePath(it.next().captured(1));
     QStringList programs;
     for (const QString &candidate : candidates) {
         const QFileInfo info(candidate);
@@ -102,32 +75,60 @@ QStringList programsOfScript(const QString &script, const QByteArray &text)
     return programs;
 }
 
-QStringList baseArguments()
+// The words of a script that may name a file beside it ("real", "x.jar",
+// "env.sh"): what is left once quoted messages (single quotes around text
+// with spaces), comments and absolute paths are taken out.
+QSet<QString> bareNames(const QByteArray &text)
 {
-    QStringList arguments;
-    for (const QString &folder : systemFolders()) {
-        const QFileInfo info(folder);
-        if (info.isSymLink())
-            arguments << "--symlink" << info.symLinkTarget() << folder;
-        else if (info.isDir())
-            arguments << "--ro-bind" << folder << folder;
+    static const QRegularExpression quoted(QStringLiteral("'[^'\\n]*'"));
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    static const QRegularExpression comment(QStringLiteral("(?:^|\\s)#[^\\n]*"), QRegularExpression::MultilineOption);
+    static const QRegularExpression word(QStringLiteral("[^\\s\"'`;|&<>()$/={}\\[\\]:*%#\\\\]+"));
+    const QString original = QString::fromUtf8(text);
+    QString content;
+    qsizetype from = 0;
+    for (auto it = quoted.globalMatch(original); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured(0).contains(space))
+            continue;
+        content += original.mid(from, match.capturedStart(0) - from) + QLatin1Char(' ');
+        from = match.capturedEnd(0);
     }
-    for (const QString &entry : systemSettings())
-        arguments << "--ro-bind-try" << entry << entry;
-    arguments << "--ro-bind-try" << processorTopology() << processorTopology();
-    // The devices engines open, each one mount; bubblewrap's own --dev adds
-    // a terminal, a pseudo-terminal file system and more for every start.
-    arguments << "--proc" << "/proc" << "--tmpfs" << "/dev";
-    for (const char *device : {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"})
-        arguments << "--dev-bind" << device << device;
-    arguments << "--symlink" << "/proc/self/fd" << "/dev/fd" << "--symlink" << "/proc/self/fd/0" << "/dev/stdin"
-              << "--symlink" << "/proc/self/fd/1" << "/dev/stdout" << "--symlink" << "/proc/self/fd/2" << "/dev/stderr"
-              << "--dir" << "/dev/shm" << "--tmpfs" << "/tmp";
-    // No network and a process namespace of its own, whose /proc shows the
-    // sandbox's processes only, never Velmora's; the engine dies with the
-    // runner that started it.
-    arguments << "--unshare-all" << "--unshare-pid" << "--die-with-parent";
-    return arguments;
+    content += original.mid(from);
+    content.replace(comment, QStringLiteral(" "));
+    content.replace(absolutePaths(), QStringLiteral(" "));
+    QSet<QString> names;
+    for (auto it = word.globalMatch(content); it.hasNext();)
+        names.insert(it.next().captured(0));
+    return names;
+}
+
+// The files a script finds beside itself through its own path ("$0",
+// "${0%/*}", "$(dirname "$(readlink -f "$0")")", BASH_SOURCE), in whatever
+// way it spells that: the files of its folder that it names by a bare word,
+// and, where that folder is not too wide to show, every program in it. The
+// folder itself is not shown, so files the script never names stay out.
+QStringList filesBesideScript(const QString &script, const QByteArray &text)
+{
+    if (!text.contains("$0") && !text.contains("${0") && !text.contains("BASH_SOURCE"))
+        return {};
+    const QSet<QString> names = bareNames(text);
+    QStringList folders = {QFileInfo(script).absolutePath(), QFileInfo(QFileInfo(script).canonicalFilePath()).absolutePath()};
+    folders.removeDuplicates();
+    QStringList files;
+    for (const QString &folder : folders) {
+        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+        if (canonicalFolder.isEmpty())
+            continue;
+        const bool narrow = !WideFolders::isTooWide(canonicalFolder);
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const bool named = names.contains(entry.fileName());
+            const bool program = narrow && entry.isFile() && entry.isExecutable() && !entry.isSymLink();
+            if (entry.isFile() && (named || program) && !files.contains(entry.absoluteFilePath()))
+                files << entry.absoluteFilePath();
+        }
+    }
+    return files;
 }
 
 } // namespace
@@ -142,10 +143,9 @@ bool EngineSandbox::isAvailable()
     return !problem().has_value();
 }
 
-const std::optional<QString> &EngineSandbox::problem()
+std::optional<QString> EngineSandbox::problem()
 {
-    static const std::optional<QString> answer = BubblewrapCheck::problem();
-    return answer;
+    return BubblewrapCheck::current();
 }
 
 QString EngineSandbox::temporaryFolder() const
@@ -212,22 +212,23 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 QStringList EngineSandbox::programArguments(const QString &executable)
 {
     QStringList shown;
-    return programArguments(executable, shown);
+    return programArguments(executable, shown, 0);
 }
 
-QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown)
+QStringList EngineSandbox::programArguments(const QString &executable, QStringList &shown, int depth)
 {
     // An engine from Homebrew needs its whole prefix, read-only. One the user
     // chose elsewhere brings only itself, read-only, and what its path names
     // if that is a link. A wrapper script brings what it runs (its
-    // interpreter, the programs it names), never the other files of its
-    // folder; what it runs from the system's folders is there anyway.
+    // interpreter, the programs it names, what it finds beside itself),
+    // never its folder as such; what it runs from the system's folders is
+    // there anyway.
     QStringList arguments;
     const QString program = QFileInfo(executable).canonicalFilePath();
     if (program.isEmpty() || shown.contains(program))
         return arguments;
     shown << program;
-    for (const QString &folder : systemFolders())
+    for (const QString &folder : SandboxLayout::systemFolders())
         if (WideFolders::isBelow(program, folder))
             return arguments;
     for (const QString &prefix : homebrewPrefixes())
@@ -236,20 +237,20 @@ QStringList EngineSandbox::programArguments(const QString &executable, QStringLi
     arguments << "--ro-bind" << program << program;
     const QString seen = QFileInfo(executable).absoluteFilePath();
     bool shownBySystem = false;
-    for (const QString &folder : systemFolders())
+    for (const QString &folder : SandboxLayout::systemFolders())
         shownBySystem = shownBySystem || WideFolders::isBelow(seen, folder);
     if (seen != program && !shownBySystem)
         arguments << "--ro-bind" << program << seen;
     // A wrapper that runs a wrapper: a few levels are plenty.
-    if (const QByteArray text = scriptText(program); !text.isEmpty() && shown.size() < 8)
-        for (const QString &runs : programsOfScript(seen, text))
-            arguments << programArguments(runs, shown);
+    if (const QByteArray text = scriptText(program); !text.isEmpty() && depth < 8)
+        for (const QString &runs : programsOfScript(text) + filesBesideScript(seen, text))
+            arguments << programArguments(runs, shown, depth + 1);
     return arguments;
 }
 
 QStringList EngineSandbox::sandboxArguments(const QString &executable) const
 {
-    QStringList arguments = baseArguments();
+    QStringList arguments = SandboxLayout::baseArguments();
     for (const auto &[source, seen] : m_readable)
         arguments << "--ro-bind" << source << seen;
     arguments << programArguments(executable);

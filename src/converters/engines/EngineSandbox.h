@@ -36,13 +36,14 @@ public:
     // may write there and gets `workFolder`/tmp as its TMPDIR and HOME.
     explicit EngineSandbox(QString workFolder);
 
-    // Whether bubblewrap makes sandboxes on this machine; tried once.
+    // Whether bubblewrap makes sandboxes on this machine, as the last engine
+    // scan found.
     static bool isAvailable();
     // Why bubblewrap makes no sandbox on this machine ("bubblewrap is not
     // installed", "bubblewrap cannot start here: …"), or nothing when it
-    // makes them (see BubblewrapCheck). Tried once: the answer every engine
-    // run acts on.
-    static const std::optional<QString> &problem();
+    // makes them: the answer the last engine scan kept (see
+    // BubblewrapCheck::current), which every engine run acts on.
+    static std::optional<QString> problem();
 
     // Makes the folder of the document at `path` readable. A document that
     // lies directly in the root, the home or the temporary folder brings only
@@ -68,8 +69,8 @@ public:
 private:
     static QStringList programArguments(const QString &executable);
     // `shown` collects the programs already bound, so that scripts naming
-    // each other end.
-    static QStringList programArguments(const QString &executable, QStringList &shown);
+    // each other end; `depth` counts the scripts that led to `executable`.
+    static QStringList programArguments(const QString &executable, QStringList &shown, int depth);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 

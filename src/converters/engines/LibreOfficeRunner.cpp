@@ -12,6 +12,7 @@
 #include "converters/engines/LibreOfficeQueue.h"
 #include "converters/engines/StaleOfficeProcesses.h"
 #include "core/ToolResultMapping.h"
+#include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -255,6 +257,32 @@ QString withRoomForResult(const QString &input, const QString &to, const QString
     return link;
 }
 
+// Whether the file at `path` is RTF by its content: after a UTF-8 byte order
+// mark and white space it begins "{\rtf", which is how LibreOffice knows one
+// whatever the file is named.
+bool startsAsRtf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(4096);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    qsizetype start = 0;
+    while (start < head.size() && std::isspace(static_cast<unsigned char>(head.at(start))))
+        ++start;
+    return head.mid(start, 5) == "{\\rtf";
+}
+
+// What the user can do about a missing sandbox: install bubblewrap, or let
+// the installed one start.
+QString sandboxAdvice(const QString &problem)
+{
+    if (problem == BubblewrapCheck::notInstalled())
+        return QStringLiteral("Install bubblewrap to convert it.");
+    return QStringLiteral("Allow unprivileged user namespaces, or convert it where bubblewrap can start.");
+}
+
 // Resolve, run and map, as every tool step does; the command line has been
 // logged before the queue was entered.
 void runSoffice(const QStringList &arguments, const EngineSandbox &sandbox, const StepContext &context)
@@ -325,14 +353,14 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     // LibreOffice's RTF reader loads a picture that an INCLUDEPICTURE field
     // names from wherever it lies, and no setting of the profile stops it
     // (links in other documents are stopped by the profile): outside the
-    // sandbox an RTF is not given to it at all.
-    if (from == QLatin1String("rtf"))
-        if (const std::optional<QString> &problem = EngineSandbox::problem())
-            throw ConversionFailure::commandFailed(
-                QStringLiteral("LibreOffice"),
-                QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. "
-                               "Install bubblewrap to convert it.")
-                    .arg(QFileInfo(input).fileName(), *problem));
+    // sandbox an RTF is not given to it at all, whatever its name says, since
+    // soffice opens a document by what its first bytes are.
+    if (const std::optional<QString> problem = EngineSandbox::problem();
+        problem && (from == QLatin1String("rtf") || startsAsRtf(input)))
+        throw ConversionFailure::commandFailed(
+            QStringLiteral("LibreOffice"),
+            QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. %3")
+                .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
 
     checkUnpackedSize(from, input);
     // soffice writes its result and its own temporary files (its TMPDIR) into

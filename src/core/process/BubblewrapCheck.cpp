@@ -1,10 +1,35 @@
 #include "core/process/BubblewrapCheck.h"
 
 #include "core/process/CommandRunner.h"
+#include "core/process/SandboxLayout.h"
+
 
 #include <QStringList>
 
+#include <mutex>
+
 namespace BubblewrapCheck {
+
+namespace {
+
+// The kept answer; empty until the first question.
+struct KeptAnswer {
+    std::mutex mutex;
+    std::optional<std::optional<QString>> problem;
+};
+
+KeptAnswer &kept()
+{
+    static KeptAnswer answer;
+    return answer;
+}
+
+} // namespace
+
+QString notInstalled()
+{
+    return QStringLiteral("bubblewrap (bwrap) is not installed");
+}
 
 std::optional<QString> problem(const QString &program)
 {
@@ -13,17 +38,14 @@ std::optional<QString> problem(const QString &program)
     try {
         executable = CommandRunner::resolveExecutable(program);
     } catch (...) {
-        return QStringLiteral("bubblewrap (bwrap) is not installed");
+        return notInstalled();
     }
     try {
         trivial = CommandRunner::resolveExecutable(QStringLiteral("true"));
-        // The whole file system read-only is enough to run `true`; what is
-        // tried is the start itself.
+        // The layout every engine gets, with `true` in it: what fails for
+        // them (the namespaces, a mount) fails here.
         const CommandResult result =
-            CommandRunner::run(executable,
-                               {"--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
-                                "--unshare-pid", "--die-with-parent", "--", trivial},
-                               30.0);
+            CommandRunner::run(executable, SandboxLayout::baseArguments() << "--" << trivial, 30.0);
         if (result.timedOut)
             return QStringLiteral("bubblewrap did not start within 30 seconds");
         if (result.exitCode == 0)
@@ -37,6 +59,24 @@ std::optional<QString> problem(const QString &program)
     } catch (const std::exception &error) {
         return QStringLiteral("bubblewrap cannot start here: ") + QString::fromUtf8(error.what());
     }
+}
+
+std::optional<QString> refresh()
+{
+    std::optional<QString> found = problem();
+    KeptAnswer &answer = kept();
+    const std::lock_guard lock(answer.mutex);
+    answer.problem = found;
+    return found;
+}
+
+std::optional<QString> current()
+{
+    KeptAnswer &answer = kept();
+    const std::lock_guard lock(answer.mutex);
+    if (!answer.problem)
+        answer.problem = problem();
+    return *answer.problem;
 }
 
 } // namespace BubblewrapCheck
