@@ -108,7 +108,9 @@ void flattenTable(QTextDocument &document, QTextTable *table)
             paragraph.runs.append({it.fragment().text(), it.fragment().charFormat()});
         paragraphs.append(paragraph);
     }
-    const QTextBlock after = document.findBlock(end + 1);
+    // The paragraph that starts right after the closing mark, often an empty
+    // one Qt keeps after a table in a cell.
+    const QTextBlock after = document.findBlock(end);
     const QTextBlockFormat afterFormat = after.blockFormat();
     const QTextCharFormat afterCharFormat = after.charFormat();
 
