@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QTest>
@@ -501,6 +502,51 @@ private slots:
             QVERIFY(rest[i].block == following[i].block);
             QVERIFY(rest[i].chars == following[i].chars);
         }
+    }
+
+    // Laying deep tables out as plain paragraphs asks the stop question
+    // before each table it replaces: a stop ends it at once with the
+    // renderer's cancellation, the tables not reached left as they were.
+    void flatteningAsksTheStopQuestion_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("stop before the first table") << 0;
+        QTest::newRow("stop after one table") << 1;
+        QTest::newRow("stop after two tables") << 2;
+        QTest::newRow("no stop") << -1;
+    }
+
+    void flatteningAsksTheStopQuestion()
+    {
+        QFETCH(int, stopAt);
+        const QString nest = QString::fromUtf8(nestedTables(QStringLiteral("html"), 3));
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<html><body>%1</body></html>").arg(nest.repeated(3)));
+        const auto deepTables = [&document] {
+            int tables = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const QTextFrame *frame = document.frameAt(block.position());
+                if (qobject_cast<const QTextTable *>(frame) && frame->parentFrame() != document.rootFrame()
+                    && block == document.findBlock(frame->firstPosition()))
+                    ++tables;
+            }
+            return tables;
+        };
+        QCOMPARE(deepTables(), 6);
+        int asked = 0;
+        const auto checkStop = [&] {
+            if (asked++ == stopAt)
+                throw CancellationError();
+        };
+        if (stopAt < 0) {
+            QCOMPARE(TableNesting::flatten(document, 1, TableNesting::layoutBudget, checkStop), 3);
+            QCOMPARE(deepTables(), 0);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(CancellationError,
+                                 TableNesting::flatten(document, 1, TableNesting::layoutBudget, checkStop));
+        // Each table replaced took the one inside it along.
+        QCOMPARE(deepTables(), 6 - 2 * stopAt);
     }
 
     // Stop asked for while a long layout runs ends the conversion as
