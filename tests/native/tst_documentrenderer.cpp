@@ -25,6 +25,7 @@
 #include <QTextTable>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -485,7 +486,8 @@ private slots:
         QList<Look> blocks;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             blocks.append(look(block));
-        const auto last = std::find_if(blocks.cbegin(), blocks.cend(), [](const Look &l) { return l.text == QStringLiteral("last"); });
+        const auto last = std::find_if(blocks.cbegin(), blocks.cend(),
+                                       [](const Look &block) { return block.text == QStringLiteral("last"); });
         QVERIFY(last != blocks.cend());
         QCOMPARE(blocks.mid(0, before.size()), before);
         QCOMPARE(blocks.at(before.size()).text, QStringLiteral("inner"));
