@@ -18,8 +18,14 @@
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -421,6 +427,128 @@ private slots:
         const double deepestCell = left[QStringLiteral("level%1").arg(tables)];
         for (int level = tables + 1; level <= depth; ++level)
             QCOMPARE(qRound(left[QStringLiteral("level%1").arg(level)]), qRound(deepestCell));
+    }
+
+    // A table laid out as plain paragraphs leaves the paragraphs around it
+    // as they were: the empty paragraph Qt keeps after a table in a cell
+    // stays a plain one rather than taking the heading, list or paragraph
+    // that follows it, and text right after the table keeps its own look.
+    void flatteningKeepsTheParagraphsAround_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("heading after") << QStringLiteral("<h2>after</h2>");
+        QTest::newRow("empty paragraph, then heading") << QStringLiteral("<p></p><h3>after</h3>");
+        QTest::newRow("list after") << QStringLiteral("<ul><li>after</li></ul>");
+        QTest::newRow("nothing after") << QString();
+        QTest::newRow("text right after") << QStringLiteral("<b>after</b> the table");
+    }
+
+    void flatteningKeepsTheParagraphsAround()
+    {
+        QFETCH(QString, after);
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<p>Before</p><table border=\"1\"><tr><td><table border=\"1\"><tr><td>"
+                                        "<p>inner</p><p style=\"font-size:20pt\">last</p></td></tr></table>%1"
+                                        "</td></tr></table><h1>End</h1>")
+                             .arg(after));
+        struct Look {
+            QString text;
+            QTextBlockFormat block;
+            QTextCharFormat chars;
+            QTextList *list;
+            bool operator==(const Look &) const = default;
+        };
+        // A paragraph's character format is held by the mark before it; after
+        // a table, that mark is the table's closing one and names the table.
+        const auto look = [](const QTextBlock &block) {
+            QTextCharFormat chars = block.charFormat();
+            chars.clearProperty(QTextFormat::ObjectIndex);
+            return Look{block.text(), block.blockFormat(), chars, block.textList()};
+        };
+        QList<Look> before;
+        QList<Look> following;
+        QTextTable *inner = nullptr;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            auto *table = qobject_cast<QTextTable *>(document.frameAt(block.position()));
+            if (table && table->parentFrame() != document.rootFrame())
+                inner = table;
+            else if (inner)
+                following.append(look(block));
+            else
+                before.append(look(block));
+        }
+        QVERIFY(inner);
+        // The paragraph holding the table's opening mark gives way to the
+        // table's first paragraph.
+        before.removeLast();
+
+        QCOMPARE(TableNesting::flatten(document, 1), 1);
+        QList<Look> blocks;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            blocks.append(look(block));
+        const auto last = std::find_if(blocks.cbegin(), blocks.cend(),
+                                       [](const Look &block) { return block.text == QStringLiteral("last"); });
+        QVERIFY(last != blocks.cend());
+        QCOMPARE(blocks.mid(0, before.size()), before);
+        QCOMPARE(blocks.at(before.size()).text, QStringLiteral("inner"));
+        QCOMPARE(last - blocks.cbegin(), before.size() + 1);
+        QCOMPARE(last->chars.fontPointSize(), 20.0);
+        const QList<Look> rest = blocks.mid(before.size() + 2);
+        QCOMPARE(rest.size(), following.size());
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            QCOMPARE(rest[i].text, following[i].text);
+            QCOMPARE(rest[i].block.headingLevel(), following[i].block.headingLevel());
+            QCOMPARE(rest[i].block.topMargin(), following[i].block.topMargin());
+            QCOMPARE(rest[i].chars.fontPointSize(), following[i].chars.fontPointSize());
+            QCOMPARE(rest[i].list != nullptr, following[i].list != nullptr);
+            QVERIFY(rest[i].block == following[i].block);
+            QVERIFY(rest[i].chars == following[i].chars);
+        }
+    }
+
+    // Laying deep tables out as plain paragraphs asks the stop question
+    // before each table it replaces: a stop ends it at once with the
+    // renderer's cancellation, the tables not reached left as they were.
+    void flatteningAsksTheStopQuestion_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("stop before the first table") << 0;
+        QTest::newRow("stop after one table") << 1;
+        QTest::newRow("stop after two tables") << 2;
+        QTest::newRow("no stop") << -1;
+    }
+
+    void flatteningAsksTheStopQuestion()
+    {
+        QFETCH(int, stopAt);
+        const QString nest = QString::fromUtf8(nestedTables(QStringLiteral("html"), 3));
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<html><body>%1</body></html>").arg(nest.repeated(3)));
+        const auto deepTables = [&document] {
+            int tables = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const QTextFrame *frame = document.frameAt(block.position());
+                if (qobject_cast<const QTextTable *>(frame) && frame->parentFrame() != document.rootFrame()
+                    && block == document.findBlock(frame->firstPosition()))
+                    ++tables;
+            }
+            return tables;
+        };
+        QCOMPARE(deepTables(), 6);
+        int asked = 0;
+        const auto checkStop = [&] {
+            if (asked++ == stopAt)
+                throw CancellationError();
+        };
+        if (stopAt < 0) {
+            QCOMPARE(TableNesting::flatten(document, 1, TableNesting::layoutBudget, checkStop), 3);
+            QCOMPARE(deepTables(), 0);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(CancellationError,
+                                 TableNesting::flatten(document, 1, TableNesting::layoutBudget, checkStop));
+        // Each table replaced took the one inside it along.
+        QCOMPARE(deepTables(), 6 - 2 * stopAt);
     }
 
     // Stop asked for while a long layout runs ends the conversion as

@@ -252,7 +252,7 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
-    if (TableNesting::flatten(*document) > 0 && log)
+    if (TableNesting::flatten(*document, TableNesting::layoutLimit, TableNesting::layoutBudget, checkStop) > 0 && log)
         log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
                            "plain paragraphs")
                 .arg(TableNesting::layoutLimit));

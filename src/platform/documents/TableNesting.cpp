@@ -108,7 +108,9 @@ void flattenTable(QTextDocument &document, QTextTable *table)
             paragraph.runs.append({it.fragment().text(), it.fragment().charFormat()});
         paragraphs.append(paragraph);
     }
-    const QTextBlock after = document.findBlock(end + 1);
+    // The paragraph that starts right after the closing mark, often an empty
+    // one Qt keeps after a table in a cell.
+    const QTextBlock after = document.findBlock(end);
     const QTextBlockFormat afterFormat = after.blockFormat();
     const QTextCharFormat afterCharFormat = after.charFormat();
 
@@ -137,7 +139,7 @@ void flattenTable(QTextDocument &document, QTextTable *table)
 
 } // namespace
 
-int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget)
+int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop)
 {
     const std::vector<int> kept = keptLevels(document, limit, budget);
     // The outermost tables beyond their table of the body's level, in reading order.
@@ -152,7 +154,10 @@ int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget)
         return false;
     });
     // From the document's end backwards, so that earlier positions hold.
-    for (auto it = beyond.crbegin(); it != beyond.crend(); ++it)
+    for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
+        if (checkStop)
+            checkStop();
         flattenTable(document, *it);
+    }
     return int(beyond.size());
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class QTextDocument;
 
 // Tables inside table cells, kept within what Qt's layout lays out in good
@@ -27,6 +29,9 @@ public:
     // Replaces the tables nested deeper than `limit` by their paragraphs and,
     // in a table of the body whose work would still pass `budget`, the tables
     // of its deepest levels until it does not (a table of the body itself
-    // always stays). Returns how many tables were replaced so.
-    static int flatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget);
+    // always stays). Returns how many tables were replaced so. `checkStop`,
+    // when given, is called before each table is replaced and ends the work
+    // by throwing.
+    static int flatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget,
+                       const std::function<void()> &checkStop = {});
 };
