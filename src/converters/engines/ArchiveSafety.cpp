@@ -110,6 +110,18 @@ ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes)
     return ConversionFailure::archiveTooLarge(archive, beyondProportion(proportionateLimit(archiveBytes)));
 }
 
+void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes)
+{
+    const quint64 limit =
+        std::max(expansionFloor, std::min(documentBytes, maximumUnpackedBytes / documentExpansion) * documentExpansion);
+    if (unpackedBytes > limit)
+        throw ConversionFailure::documentTooLarge(
+            document, QStringLiteral("its content would take more than %1 once unpacked, over %2 times the "
+                                     "document's own size, which is more than LibreOffice is given to read")
+                          .arg(sizeText(limit))
+                          .arg(documentExpansion));
+}
+
 ConversionFailure tooManyEntries(const QString &archive)
 {
     return ConversionFailure::archiveTooLarge(
