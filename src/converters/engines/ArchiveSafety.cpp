@@ -105,11 +105,6 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
-ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes)
-{
-    return ConversionFailure::archiveTooLarge(archive, beyondProportion(proportionateLimit(archiveBytes)));
-}
-
 void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes)
 {
     const quint64 limit =

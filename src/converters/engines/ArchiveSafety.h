@@ -66,10 +66,6 @@ struct Budget {
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
              quint64 archiveBytes);
 
-// The failure of an archive of `archiveBytes` whose content would take
-// more than proportionateLimit() of it.
-ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes);
-
 // Throws when a word-processing document of `documentBytes` whose parts add
 // up to `unpackedBytes` would take more than LibreOffice is given to read.
 void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes);
