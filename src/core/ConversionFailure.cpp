@@ -36,6 +36,7 @@ ConversionFailure ConversionFailure::renderFailed(const QString &detail) { retur
 ConversionFailure ConversionFailure::invalidEmail() { return {Case::invalidEmail}; }
 ConversionFailure ConversionFailure::unsafeArchive(const QString &file, const QString &entry) { return {Case::unsafeArchive, file, entry}; }
 ConversionFailure ConversionFailure::archiveTooLarge(const QString &file, const QString &detail) { return {Case::archiveTooLarge, file, detail}; }
+ConversionFailure ConversionFailure::documentTooLarge(const QString &file, const QString &detail) { return {Case::documentTooLarge, file, detail}; }
 ConversionFailure ConversionFailure::cancelled() { return {Case::cancelled}; }
 
 QString ConversionFailure::errorDescription() const
@@ -76,6 +77,9 @@ QString ConversionFailure::errorDescription() const
             + QStringLiteral("” points outside the folder it is unpacked into.");
     case Case::archiveTooLarge:
         return lastPathComponent(m_first) + QStringLiteral(" was not unpacked: ") + m_second + QLatin1Char('.');
+    case Case::documentTooLarge:
+        return QStringLiteral("“") + lastPathComponent(m_first) + QStringLiteral("” was not converted: ") + m_second
+            + QLatin1Char('.');
     case Case::cancelled:
         return QStringLiteral("Conversion cancelled.");
     }

@@ -25,6 +25,7 @@ public:
         invalidEmail,
         unsafeArchive,
         archiveTooLarge,
+        documentTooLarge,
         cancelled,
     };
 
@@ -48,6 +49,9 @@ public:
     static ConversionFailure unsafeArchive(const QString &file, const QString &entry);
     // ... or content too large to unpack.
     static ConversionFailure archiveTooLarge(const QString &file, const QString &detail);
+    // A document whose content would take more than its engine is given to
+    // read; `detail` says how much.
+    static ConversionFailure documentTooLarge(const QString &file, const QString &detail);
     static ConversionFailure cancelled();
 
     Case kind() const { return m_case; }

@@ -14,13 +14,69 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTransform>
+#include <QtEndian>
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 using namespace EmailTestSupport;
 
 namespace {
+
+void putLE32(QByteArray &out, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, out.data() + at);
+}
+
+// A compound file of 512-byte sectors: the FAT in sector 0, the directory in
+// sector `directorySector`. `entries` are (name, type, left, right, child),
+// after the root, whose child is entry 1; a link of 0 is none.
+using DirectoryEntry = std::tuple<QString, int, quint32, quint32, quint32>;
+QByteArray handMadeCompoundFile(const QList<DirectoryEntry> &entries, quint32 directorySector = 1)
+{
+    constexpr quint32 none = 0xFFFFFFFF;
+    constexpr quint32 endOfChain = 0xFFFFFFFE;
+    QByteArray file(512 * 3, '\0');
+    file.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    qToLittleEndian<quint16>(0x3E, file.data() + 0x18);
+    qToLittleEndian<quint16>(3, file.data() + 0x1A);
+    qToLittleEndian<quint16>(0xFFFE, file.data() + 0x1C);
+    qToLittleEndian<quint16>(9, file.data() + 0x1E);
+    qToLittleEndian<quint16>(6, file.data() + 0x20);
+    putLE32(file, 0x2C, 1);
+    putLE32(file, 0x30, directorySector);
+    putLE32(file, 0x38, 4096);
+    putLE32(file, 0x3C, endOfChain);
+    putLE32(file, 0x44, endOfChain);
+    for (int i = 0; i < 109; ++i)
+        putLE32(file, 0x4C + i * 4, i == 0 ? 0 : none);
+    for (int i = 0; i < 128; ++i)
+        putLE32(file, 512 + i * 4, i == 0 ? 0xFFFFFFFD : i == 1 ? endOfChain : none);
+    QList<DirectoryEntry> all{{QStringLiteral("Root Entry"), 5, 0, 0, 1}};
+    all += entries;
+    for (qsizetype i = 0; i < 4; ++i) {
+        const qsizetype at = 1024 + i * 128;
+        const auto link = [](quint32 index) { return index == 0 ? none : index; };
+        if (i >= all.size()) {
+            putLE32(file, at + 0x44, none);
+            putLE32(file, at + 0x48, none);
+            putLE32(file, at + 0x4C, none);
+            continue;
+        }
+        const auto &[name, type, left, right, child] = all[i];
+        for (qsizetype c = 0; c < name.size(); ++c)
+            qToLittleEndian<quint16>(name.at(c).unicode(), file.data() + at + c * 2);
+        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), file.data() + at + 0x40);
+        file[at + 0x42] = char(type);
+        file[at + 0x43] = 1;
+        putLE32(file, at + 0x44, link(left));
+        putLE32(file, at + 0x48, link(right));
+        putLE32(file, at + 0x4C, link(child));
+        putLE32(file, at + 0x74, endOfChain);
+    }
+    return file;
+}
 
 QString pdfText(const QString &pdf)
 {
@@ -282,23 +338,27 @@ private slots:
 
     // Messages attached one inside another convert through msgconvert as
     // deep as mail clients nest them; deeper ones are refused before it
-    // runs, saying how deep they go and how deep Velmora reads.
+    // runs, saying how deep they go and how deep Velmora reads, even when
+    // the mini stream (which their small parts live in) cannot be read.
     void attachedMessagesNest_data()
     {
         QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("brokenMiniStream");
         QTest::addColumn<QString>("failure"); // empty: converts
-        QTest::newRow("one attached message") << 1 << QString();
-        QTest::newRow("as deep as Velmora reads") << 32 << QString();
-        QTest::newRow("one level deeper") << 33
-                                          << "msgconvert failed: nested.msg holds messages attached one inside another "
-                                             "33 levels deep; Velmora reads at most 32.";
-        QTest::newRow("a thousand levels") << 1000
+        QTest::newRow("one attached message") << 1 << false << QString();
+        QTest::newRow("as deep as Velmora reads") << 32 << false << QString();
+        const QString oneDeeper = "msgconvert failed: nested.msg holds messages attached one inside another "
+                                  "33 levels deep; Velmora reads at most 32.";
+        QTest::newRow("one level deeper") << 33 << false << oneDeeper;
+        QTest::newRow("one level deeper, the mini stream broken") << 33 << true << oneDeeper;
+        QTest::newRow("a thousand levels") << 1000 << false
                                            << "msgconvert failed: nested.msg holds messages attached one inside another "
                                               "1000 levels deep; Velmora reads at most 32.";
     }
     void attachedMessagesNest()
     {
         QFETCH(int, depth);
+        QFETCH(bool, brokenMiniStream);
         QFETCH(QString, failure);
         QTemporaryDir dir;
         const QString msg = dir.filePath(QStringLiteral("nested.msg"));
@@ -307,6 +367,15 @@ private slots:
                    {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg, QString::number(depth)});
         QVERIFY(perl.waitForFinished(120000));
         QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+        if (brokenMiniStream) {
+            // The root entry, first in the directory, starts the mini stream
+            // in a sector past the end of the file.
+            QByteArray bytes = readFile(msg);
+            const qsizetype root = (qsizetype(qFromLittleEndian<quint32>(bytes.constData() + 0x30)) + 1) * 512;
+            QVERIFY(root + 128 <= bytes.size());
+            putLE32(bytes, root + 0x74, 0x00FFFFF0);
+            writeFile(dir, QStringLiteral("nested.msg"), bytes);
+        }
 
         const QString output = dir.filePath(QStringLiteral("nested.eml"));
         StepContext context;
@@ -325,6 +394,44 @@ private slots:
         QVERIFY(eml.contains("Subject: Quarterly report"));
         QVERIFY2(eml.contains("Subject: Level " + QByteArray::number(depth)), eml.left(2000).constData());
         QVERIFY(eml.contains("Body of level " + QByteArray::number(depth)));
+    }
+
+    // A message's directory is a tree: one whose parts are reachable by two
+    // paths (which would let how deep its attached messages lie depend on
+    // the order they are read in), or whose directory cannot be read, is
+    // refused before msgconvert runs, saying the message is damaged.
+    void damagedMessageDirectoryIsRefused_data()
+    {
+        const QString attached = QStringLiteral("__substg1.0_3701000D");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        const QString listedTwice =
+            "msgconvert failed: broken.msg is damaged: one of its parts is listed in two places.";
+        QTest::newRow("a part inside two storages")
+            << handMadeCompoundFile({{attached, 1, 0, 2, 3}, {attached, 1, 0, 0, 3}, {"__substg1.0_0037001F", 2, 0, 0, 0}})
+            << listedTwice;
+        QTest::newRow("a storage beside itself")
+            << handMadeCompoundFile({{attached, 1, 0, 2, 3}, {attached, 1, 1, 0, 0}, {"__substg1.0_0037001F", 2, 0, 0, 0}})
+            << listedTwice;
+        QTest::newRow("a directory beyond the file")
+            << handMadeCompoundFile({{attached, 1, 0, 0, 0}}, 7)
+            << "msgconvert failed: broken.msg is damaged: the list of its parts cannot be read.";
+    }
+    void damagedMessageDirectoryIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString msg = writeFile(dir, QStringLiteral("broken.msg"), bytes);
+        const QString output = dir.filePath(QStringLiteral("broken.eml"));
+        StepContext context;
+        context.installedTools = {QStringLiteral("msgconvert")};
+        const auto failed = failureOf([&] {
+            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
+        });
+        QVERIFY2(failed, "the message was converted");
+        QCOMPARE(failed->errorDescription(), failure);
+        QVERIFY(!QFileInfo::exists(output));
     }
 };
 

@@ -219,6 +219,39 @@ private slots:
             QVERIFY(budget.limit + ArchiveSafety::freeSpaceMargin <= *free);
     }
 
+    // A word-processing document of generated XML (a mail merge, an exported
+    // report) may unpack to 50 times its size and is read; one whose parts
+    // take over 100 times its size (and more than the floor every archive
+    // has) is refused, saying so about the document.
+    void documentContent_data()
+    {
+        QTest::addColumn<quint64>("documentBytes");
+        QTest::addColumn<quint64>("unpacked");
+        QTest::addColumn<bool>("refused");
+        const quint64 mib = 1 << 20;
+        QTest::newRow("a report 50 times its size") << 2 * mib << 100 * mib << false;
+        QTest::newRow("a small letter within the floor") << quint64(100'000) << 60 * mib << false;
+        QTest::newRow("101 times its size") << 1 * mib << 101 * mib << true;
+        QTest::newRow("a hollow document 280 times its size") << quint64(888'000) << quint64(250'000'000) << true;
+    }
+    void documentContent()
+    {
+        QFETCH(quint64, documentBytes);
+        QFETCH(quint64, unpacked);
+        QFETCH(bool, refused);
+        const auto failure = failureOf([&] { ArchiveSafety::checkDocumentContent("/x/big.docx", documentBytes, unpacked); });
+        QCOMPARE(bool(failure), refused);
+        if (!failure)
+            return;
+        QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
+        const qint64 limit = std::max(qint64(64) << 20, qint64(documentBytes) * 100);
+        QCOMPARE(failure->errorDescription(),
+                 "“big.docx” was not converted: its content would take more than "
+                     + QLocale::system().formattedDataSize(limit, 1, QLocale::DataSizeTraditionalFormat)
+                     + " once unpacked, over 100 times the document's own size, which is more than LibreOffice is "
+                       "given to read.");
+    }
+
     // Extraction stops where the budget ends (here the free space of a small
     // disk), whatever the listing claimed: three honest 64 KiB pages, room
     // for 100 KiB.

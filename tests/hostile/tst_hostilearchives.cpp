@@ -233,21 +233,26 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("extractor");
-        QTest::newRow("cbz unar") << "cbz" << "unar";
-        QTest::newRow("cbz tar") << "cbz" << "tar";
-        QTest::newRow("cbt tar") << "cbt" << "tar";
-        QTest::newRow("cbr unar") << "cbr" << "unar";
+        QTest::addColumn<bool>("lyingCount");
+        QTest::newRow("cbz unar") << "cbz" << "unar" << false;
+        QTest::newRow("cbz tar") << "cbz" << "tar" << false;
+        QTest::newRow("cbt tar") << "cbt" << "tar" << false;
+        QTest::newRow("cbr unar") << "cbr" << "unar" << false;
+        // The zip's end record says it holds one entry.
+        QTest::newRow("cbz lying count unar") << "cbz" << "unar" << true;
+        QTest::newRow("cbz lying count tar") << "cbz" << "tar" << true;
     }
     void tooManyEntriesAreRefused()
     {
         QFETCH(QString, format);
         QFETCH(QString, extractor);
+        QFETCH(bool, lyingCount);
         QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
         entries.reserve(ArchiveSafety::maximumEntries + 1);
         for (qsizetype i = 0; i < ArchiveSafety::maximumEntries; ++i)
             entries.append({"e" + QByteArray::number(i), {}});
         const QString archive = m_root.filePath("crowded." + format);
-        writeFile(archive, archiveOf(format, entries));
+        writeFile(archive, lyingCount ? zipArchive(entries, quint16(1)) : archiveOf(format, entries));
         const QStringList before = ourTemporaryItems();
         const QString outputFolder = m_root.filePath("crowded-out");
         const auto failure = failureOf([&] {

@@ -70,7 +70,7 @@ private slots:
     }
 
     // A DOCX or ODT of a few hundred kilobytes whose text takes 72 MiB
-    // unpacked, more than 32 times its size and the 64 MiB any archive may
+    // unpacked, more than 100 times its size and the 64 MiB any archive may
     // take, is refused before LibreOffice starts (which would read it whole
     // into memory), naming the limit. The honest letter converts above.
     void oversizedDocumentIsRefused_data()
@@ -114,16 +114,17 @@ private slots:
         }
         const QString input = m_root.filePath("hollow." + format);
         writeFile(input, zip.finish());
-        QVERIFY(QFileInfo(input).size() * 32 < qint64(64) << 20);
+        QVERIFY(QFileInfo(input).size() * 100 < qint64(64) << 20);
         const QString output = m_root.filePath("hollow.txt");
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] { runLibreOffice(format, "txt", input, output, recordingContext(recorder)); });
         QVERIFY2(failure, "the document was converted");
-        QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
         QCOMPARE(failure->errorDescription(),
-                 "hollow." + format + " was not unpacked: its content would take more than "
+                 "“hollow." + format + "” was not converted: its content would take more than "
                      + QLocale::system().formattedDataSize(qint64(64) << 20, 1, QLocale::DataSizeTraditionalFormat)
-                     + ", over 32 times the archive's own size.");
+                     + " once unpacked, over 100 times the document's own size, which is more than LibreOffice is "
+                       "given to read.");
         QVERIFY2(recorder->lines.isEmpty(), qPrintable(recorder->lines.join('\n')));
         QVERIFY(!QFileInfo::exists(output));
     }

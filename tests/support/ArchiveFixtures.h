@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <zlib.h>
 
 struct FixtureEntry {
@@ -140,7 +141,9 @@ inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
 }
 
 // A zip archive of stored entries made on Unix (so links keep their type).
-inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
+// With `claimedEntries`, the end record states that count (and no zip64
+// record follows) whatever the directory holds.
+inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<quint16> claimedEntries = {})
 {
     using namespace fixture_detail;
     QByteArray out;
@@ -190,7 +193,7 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
     out += central;
     // More entries than the end record counts: a zip64 end record and its
     // locator hold the count, the end record says 0xFFFF.
-    const bool zip64 = entries.size() >= 0xFFFF;
+    const bool zip64 = !claimedEntries && entries.size() >= 0xFFFF;
     if (zip64) {
         const quint64 zip64Offset = quint64(out.size());
         putLE32(out, 0x06064b50);
@@ -211,8 +214,9 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries)
     putLE32(out, 0x06054b50);
     putLE16(out, 0);
     putLE16(out, 0);
-    putLE16(out, zip64 ? quint16(0xFFFF) : quint16(entries.size()));
-    putLE16(out, zip64 ? quint16(0xFFFF) : quint16(entries.size()));
+    const quint16 stated = claimedEntries ? *claimedEntries : zip64 ? quint16(0xFFFF) : quint16(entries.size());
+    putLE16(out, stated);
+    putLE16(out, stated);
     putLE32(out, quint32(central.size()));
     putLE32(out, centralOffset);
     putLE16(out, 0);

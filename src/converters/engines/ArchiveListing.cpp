@@ -138,13 +138,23 @@ QByteArray readAt(QFile &file, qint64 offset, qint64 count)
     return file.read(count);
 }
 
-} // namespace
+constexpr char centralHeaderSignature[] = "PK\x01\x02";
+constexpr qint64 centralHeaderSize = 46;
+constexpr qint64 searchChunk = 64 * 1024;
 
-std::optional<quint64> zipDeclaredEntries(const QString &archive)
+// Where a zip's central directory is read: from `start` to the record that
+// closes it at `end`.
+struct CentralDirectory {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+// The central directory as a reader finds it from the end record (and the
+// zip64 end record a locator points to); none when `file` is no zip archive.
+// Readers take the directory to end where its end record begins, whatever
+// offset it states, so that data put before the archive is allowed for.
+std::optional<CentralDirectory> centralDirectory(QFile &file)
 {
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     const qint64 size = file.size();
     if (size < endRecordSize)
         return std::nullopt;
@@ -162,20 +172,65 @@ std::optional<quint64> zipDeclaredEntries(const QString &archive)
     }
     if (at < 0)
         return std::nullopt;
-    const quint64 entries = qFromLittleEndian<quint16>(tail.constData() + at + 10);
-    // A zip64 archive keeps the count in its own end record, which a locator
-    // just before the end record points to; the larger count is the one a
-    // reader may meet.
     const qint64 recordOffset = tailStart + at;
+    quint64 directorySize = qFromLittleEndian<quint32>(tail.constData() + at + 12);
+    qint64 end = recordOffset;
     const QByteArray locator = readAt(file, recordOffset - zip64LocatorSize, zip64LocatorSize);
-    if (locator.size() != zip64LocatorSize || !locator.startsWith(zip64LocatorSignature))
-        return entries;
-    const qint64 zip64Offset = qint64(std::min<quint64>(qFromLittleEndian<quint64>(locator.constData() + 8),
-                                                         quint64(size)));
-    const QByteArray record = readAt(file, zip64Offset, zip64EndRecordSize);
-    if (record.size() != zip64EndRecordSize || !record.startsWith(zip64EndRecordSignature))
-        return entries;
-    return std::max(entries, qFromLittleEndian<quint64>(record.constData() + 32));
+    if (locator.size() == zip64LocatorSize && locator.startsWith(zip64LocatorSignature)) {
+        const qint64 zip64Offset = qint64(std::min<quint64>(qFromLittleEndian<quint64>(locator.constData() + 8),
+                                                             quint64(size)));
+        const QByteArray record = readAt(file, zip64Offset, zip64EndRecordSize);
+        if (record.size() == zip64EndRecordSize && record.startsWith(zip64EndRecordSignature)) {
+            directorySize = qFromLittleEndian<quint64>(record.constData() + 40);
+            end = zip64Offset;
+        }
+    }
+    return CentralDirectory{end - qint64(std::min<quint64>(directorySize, quint64(end))), end};
+}
+
+// The offset of the first central directory header at or after `from` and
+// before `end`, searched a chunk at a time.
+std::optional<qint64> firstCentralHeader(QFile &file, qint64 from, qint64 end)
+{
+    const qint64 overlap = qint64(sizeof centralHeaderSignature) - 2;
+    for (qint64 chunkStart = from; chunkStart < end; chunkStart += searchChunk - overlap) {
+        const QByteArray chunk = readAt(file, chunkStart, std::min(searchChunk, end - chunkStart));
+        const qsizetype found = chunk.indexOf(centralHeaderSignature);
+        if (found >= 0)
+            return chunkStart + found;
+        if (chunk.size() < searchChunk)
+            break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<CentralDirectory> directory = centralDirectory(file);
+    if (!directory)
+        return std::nullopt;
+    std::optional<qint64> at = firstCentralHeader(file, directory->start, directory->end);
+    quint64 entries = 0;
+    // Each header is read on its own and skipped by the lengths it states, so
+    // that the walk takes the same memory however long the directory is.
+    while (at && *at < directory->end && entries <= limit) {
+        if (!file.seek(*at))
+            break;
+        const QByteArray header = file.read(centralHeaderSize);
+        if (header.size() != centralHeaderSize || !header.startsWith(centralHeaderSignature))
+            break;
+        ++entries;
+        const qint64 variable = qint64(qFromLittleEndian<quint16>(header.constData() + 28))
+                                + qFromLittleEndian<quint16>(header.constData() + 30)
+                                + qFromLittleEndian<quint16>(header.constData() + 32);
+        *at += centralHeaderSize + variable;
+    }
+    return entries;
 }
 
 } // namespace ArchiveListing

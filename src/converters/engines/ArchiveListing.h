@@ -45,10 +45,12 @@ QByteArray hardLinkTarget(struct archive *reader, archive_entry *entry);
 // ArchiveSafety::maximumEntries entries were read.
 QList<ArchiveMember> withLibarchive(const QString &archive);
 
-// The number of entries the central directory of a zip archive declares,
-// read from its end record alone; none when `archive` is no zip archive.
-// A listing reads the whole directory into memory first: the count is taken
-// before, so that a directory of a million entries is never read.
-std::optional<quint64> zipDeclaredEntries(const QString &archive);
+// The number of headers the central directory of a zip archive holds,
+// counted up to `limit` + 1 (the walk stops there); none when `archive` is no
+// zip archive. The count stated in the end record is not trusted: a listing
+// reads every header up to the end record into memory first, so the headers
+// are counted in constant memory before, and a directory of a million entries
+// is never read.
+std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit);
 
 } // namespace ArchiveListing

@@ -105,9 +105,16 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
-ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes)
+void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes)
 {
-    return ConversionFailure::archiveTooLarge(archive, beyondProportion(proportionateLimit(archiveBytes)));
+    const quint64 limit =
+        std::max(expansionFloor, std::min(documentBytes, maximumUnpackedBytes / documentExpansion) * documentExpansion);
+    if (unpackedBytes > limit)
+        throw ConversionFailure::documentTooLarge(
+            document, QStringLiteral("its content would take more than %1 once unpacked, over %2 times the "
+                                     "document's own size, which is more than LibreOffice is given to read")
+                          .arg(sizeText(limit))
+                          .arg(documentExpansion));
 }
 
 ConversionFailure tooManyEntries(const QString &archive)

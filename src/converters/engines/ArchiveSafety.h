@@ -24,6 +24,10 @@ constexpr quint64 maximumUnpackedBytes = quint64(16) << 30;
 // take it to several times that. More than this many times its own size is
 // a bomb, not a comic.
 constexpr quint64 maximumExpansion = 32;
+// A word-processing document is mostly generated XML, which compresses far
+// better than pictures: a mail merge or an exported report unpacks to 50
+// times its size. More than this many times is a bomb, not a document.
+constexpr quint64 documentExpansion = 100;
 // What any archive may unpack to, however small it is.
 constexpr quint64 expansionFloor = quint64(64) << 20;
 // The most entries one archive may hold: a comic has hundreds of pages,
@@ -62,9 +66,9 @@ struct Budget {
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
              quint64 archiveBytes);
 
-// The failure of an archive of `archiveBytes` whose content would take
-// more than proportionateLimit() of it.
-ConversionFailure beyondItsSize(const QString &archive, quint64 archiveBytes);
+// Throws when a word-processing document of `documentBytes` whose parts add
+// up to `unpackedBytes` would take more than LibreOffice is given to read.
+void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes);
 
 // The failure of an archive with more than maximumEntries entries.
 ConversionFailure tooManyEntries(const QString &archive);

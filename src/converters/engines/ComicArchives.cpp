@@ -205,10 +205,11 @@ void extractArchive(const QString &archive, const QString &folder, const QString
         throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
 
     // Nothing is unpacked from an archive whose names lead outside the folder
-    // or whose content would not fit. A zip's count of entries is known
-    // before any listing reads its whole directory.
-    if (const std::optional<quint64> declared = ArchiveListing::zipDeclaredEntries(archive);
-        declared && *declared > quint64(ArchiveSafety::maximumEntries))
+    // or whose content would not fit. A zip's entries are counted before any
+    // listing reads its whole directory.
+    if (const std::optional<quint64> counted =
+            ArchiveListing::zipDirectoryEntries(archive, quint64(ArchiveSafety::maximumEntries));
+        counted && *counted > quint64(ArchiveSafety::maximumEntries))
         throw ArchiveSafety::tooManyEntries(archive);
     const QList<ArchiveMember> members =
         withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);

@@ -38,8 +38,17 @@ constexpr int deepestAttachedMessage = 32;
 // The storage of an Outlook message that holds a message attached to it.
 const QString attachedMessageStorage = QStringLiteral("__substg1.0_3701000D");
 
+// The failure of a message whose container is damaged: `why` says how.
+ConversionFailure damagedMessage(const QString &msg, const QString &why)
+{
+    return ConversionFailure::commandFailed(EngineTool::lookup(QStringLiteral("msgconvert")).name,
+                                            QStringLiteral("%1 is damaged: %2.").arg(QFileInfo(msg).fileName(), why));
+}
+
 // How deeply the messages attached to `msg` lie inside one another; 0 when
-// it does not read as a compound file (msgconvert judges it then).
+// it is no compound file (msgconvert judges it then). Throws when it is one
+// whose directory cannot be read or is no tree: the depth msgconvert meets
+// is unknown then.
 int attachedMessageDepth(const QString &msg)
 {
     QFile file(msg);
@@ -48,16 +57,22 @@ int attachedMessageDepth(const QString &msg)
     uchar *mapped = file.map(0, file.size());
     if (mapped == nullptr)
         return 0;
-    int depth = 0;
-    {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size()));
+    std::optional<int> depth = 0;
+    bool readable = true;
+    if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
         CompoundFile container;
         QString error;
-        if (container.open(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size())),
-                           &error))
+        readable = container.openDirectory(bytes, &error);
+        if (readable)
             depth = container.storageNesting(attachedMessageStorage);
     }
     file.unmap(mapped);
-    return depth;
+    if (!readable)
+        throw damagedMessage(msg, QStringLiteral("the list of its parts cannot be read"));
+    if (!depth)
+        throw damagedMessage(msg, QStringLiteral("one of its parts is listed in two places"));
+    return *depth;
 }
 
 QString baseName(const QString &path)

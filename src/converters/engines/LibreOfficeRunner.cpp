@@ -196,8 +196,8 @@ std::optional<QString> producedFile(const QString &folder, const QString &basena
 }
 
 // LibreOffice reads a word-processing document's parts whole into memory:
-// a DOCX or ODT whose parts would take more than a comic archive of its size
-// may unpack to is refused before it starts. One that does not read as a zip
+// a DOCX or ODT whose parts would take far more than its own size is refused
+// before it starts. One that does not read as a zip
 // is left for LibreOffice to judge.
 void checkUnpackedSize(const QString &from, const QString &input)
 {
@@ -217,9 +217,7 @@ void checkUnpackedSize(const QString &from, const QString &input)
             unpacked = zip.declaredSize();
     }
     file.unmap(mapped);
-    const quint64 bytes = quint64(file.size());
-    if (unpacked > ArchiveSafety::proportionateLimit(bytes))
-        throw ArchiveSafety::beyondItsSize(input, bytes);
+    ArchiveSafety::checkDocumentContent(input, quint64(file.size()), unpacked);
 }
 
 // The input's file name without its last extension.

@@ -52,7 +52,38 @@ std::optional<QByteArray> CompoundFile::readChain(quint32 start, quint64 size, b
 
 bool CompoundFile::open(const QByteArray &data, QString *error)
 {
+    if (!openDirectory(data, error))
+        return false;
+    // Mini stream and mini FAT.
+    const quint32 miniFatStart = u32(data, 0x3C);
+    const quint32 miniFatCount = u32(data, 0x40);
+    const Entry &root = m_entries.front();
+    if (root.size > 0) {
+        const auto mini = readChain(root.start, root.size, false);
+        if (!mini) {
+            *error = QStringLiteral("the document's container is damaged");
+            return false;
+        }
+        m_miniStream = *mini;
+    }
+    if (miniFatCount > 0) {
+        const auto mf = readChain(miniFatStart, quint64(miniFatCount) * m_sectorSize, false);
+        if (!mf) {
+            *error = QStringLiteral("the document's container is damaged");
+            return false;
+        }
+        for (qsizetype i = 0; i + 4 <= mf->size(); i += 4)
+            m_miniFat.push_back(u32(*mf, i));
+    }
+    return true;
+}
+
+bool CompoundFile::openDirectory(const QByteArray &data, QString *error)
+{
     m_data = data;
+    m_entries.clear();
+    m_miniFat.clear();
+    m_miniStream.clear();
     auto fail = [error](const char *why) {
         *error = QString::fromLatin1(why);
         return false;
@@ -66,7 +97,6 @@ bool CompoundFile::open(const QByteArray &data, QString *error)
     const quint32 fatSectors = u32(data, 0x2C);
     const quint32 dirStart = u32(data, 0x30);
     m_miniCutoff = u32(data, 0x38);
-    const quint32 miniFatStart = u32(data, 0x3C);
     const quint32 miniFatCount = u32(data, 0x40);
     quint32 difatSector = u32(data, 0x44);
     const quint32 difatCount = u32(data, 0x48);
@@ -133,22 +163,6 @@ bool CompoundFile::open(const QByteArray &data, QString *error)
     }
     if (m_entries.empty() || m_entries.front().type != 5)
         return fail("the document's container is damaged");
-
-    // Mini stream and mini FAT.
-    const Entry &root = m_entries.front();
-    if (root.size > 0) {
-        const auto mini = readChain(root.start, root.size, false);
-        if (!mini)
-            return fail("the document's container is damaged");
-        m_miniStream = *mini;
-    }
-    if (miniFatCount > 0) {
-        const auto mf = readChain(miniFatStart, quint64(miniFatCount) * m_sectorSize, false);
-        if (!mf)
-            return fail("the document's container is damaged");
-        for (qsizetype i = 0; i + 4 <= mf->size(); i += 4)
-            m_miniFat.push_back(u32(*mf, i));
-    }
     return true;
 }
 
@@ -164,11 +178,11 @@ std::optional<QByteArray> CompoundFile::stream(const QString &name) const
     return std::nullopt;
 }
 
-int CompoundFile::storageNesting(const QString &name) const
+std::optional<int> CompoundFile::storageNesting(const QString &name) const
 {
     constexpr int storageType = 1;
     int deepest = 0;
-    // Every entry is visited once at most, each with the count of such
+    // In a tree every entry is reached once, each with the count of such
     // storages above it; its siblings share that count.
     std::vector<bool> visited(m_entries.size(), false);
     std::vector<std::pair<quint32, int>> pending;
@@ -177,8 +191,10 @@ int CompoundFile::storageNesting(const QString &name) const
     while (!pending.empty()) {
         const auto [index, above] = pending.back();
         pending.pop_back();
-        if (index == 0 || index >= m_entries.size() || visited[index])
+        if (index == 0 || index >= m_entries.size())
             continue;
+        if (visited[index])
+            return std::nullopt;
         visited[index] = true;
         const Entry &entry = m_entries[index];
         pending.emplace_back(entry.left, above);

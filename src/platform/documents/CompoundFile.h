@@ -13,12 +13,17 @@ class CompoundFile
 {
 public:
     bool open(const QByteArray &data, QString *error);
+    // Reads the directory alone, without the mini stream that small streams
+    // live in: enough for storageNesting(), not for stream().
+    bool openDirectory(const QByteArray &data, QString *error);
     // A stream directly below the root storage, by name (case-insensitive).
     std::optional<QByteArray> stream(const QString &name) const;
     // The most storages named `name` (case-insensitive) on one path down
-    // from the root: how deeply such storages lie inside one another. A link
-    // that loops or leads outside the directory ends the walk there.
-    int storageNesting(const QString &name) const;
+    // from the root: how deeply such storages lie inside one another. None
+    // when the directory is no tree (an entry is reached twice, by two links
+    // or a loop), where the depth would depend on the order of the walk. A
+    // link that leads outside the directory ends the walk there.
+    std::optional<int> storageNesting(const QString &name) const;
 
 private:
     struct Entry {
