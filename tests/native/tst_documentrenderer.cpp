@@ -429,6 +429,42 @@ private slots:
             QCOMPARE(qRound(left[QStringLiteral("level%1").arg(level)]), qRound(deepestCell));
     }
 
+    // Each table laid out as paragraphs makes Qt index the document's tables
+    // again, so a document of very many deep nests side by side is refused,
+    // naming the limit, rather than costing minutes; as many as the limit
+    // still become a PDF.
+    void manyDeepNestsAreBounded_data()
+    {
+        QTest::addColumn<int>("nests");
+        QTest::addColumn<bool>("converts");
+        QTest::newRow("at the limit") << int(TableNesting::flattenLimit) << true;
+        QTest::newRow("past the limit") << int(TableNesting::flattenLimit) * 4 << false;
+    }
+
+    void manyDeepNestsAreBounded()
+    {
+        QFETCH(int, nests);
+        QFETCH(bool, converts);
+        const QByteArray nest = nestedTables(QStringLiteral("html"), TableNesting::layoutLimit + 2);
+        const QString input = path(QStringLiteral("nests-%1.html").arg(nests));
+        writeFile(input, documentWith(QStringLiteral("html"), nest.repeated(nests)));
+        const QString pdf = input + QStringLiteral(".pdf");
+        BackgroundWorker worker([=] { DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf); });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
+        if (converts) {
+            QCOMPARE(worker.error(), QString());
+            QVERIFY(QFileInfo(pdf).size() > 0);
+        } else {
+            QCOMPARE(worker.outcome(), BackgroundWorker::failed);
+            QCOMPARE(worker.error(),
+                     QStringLiteral("“nests-%1.html” holds %1 tables nested too deep to lay out as tables; this converter "
+                                    "lays out at most %2 such tables as plain paragraphs.")
+                         .arg(nests)
+                         .arg(TableNesting::flattenLimit));
+            QVERIFY(!QFileInfo::exists(pdf));
+        }
+    }
+
     // A table laid out as plain paragraphs leaves the paragraphs around it
     // as they were: the empty paragraph Qt keeps after a table in a cell
     // stays a plain one rather than taking the heading, list or paragraph

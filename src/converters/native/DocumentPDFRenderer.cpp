@@ -252,6 +252,12 @@ void render(const QString &input, const QString &format, const QString &output, 
     std::unique_ptr<QTextDocument> document = load(input, format);
     checkStop();
     cutLongParagraphs(*document, checkStop);
+    if (const qsizetype deep = TableNesting::tablesToFlatten(*document); deep > TableNesting::flattenLimit)
+        throw PlatformError(QStringLiteral("“%1” holds %2 tables nested too deep to lay out as tables; this converter "
+                                           "lays out at most %3 such tables as plain paragraphs.")
+                                .arg(QFileInfo(input).fileName())
+                                .arg(deep)
+                                .arg(TableNesting::flattenLimit));
     if (TableNesting::flatten(*document, TableNesting::layoutLimit, TableNesting::layoutBudget, checkStop) > 0 && log)
         log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
                            "plain paragraphs")

@@ -137,12 +137,11 @@ void flattenTable(QTextDocument &document, QTextTable *table)
     cursor.endEditBlock();
 }
 
-} // namespace
-
-int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop)
+// The outermost tables beyond their table of the body's kept level, in
+// reading order.
+QList<QTextTable *> tablesBeyond(QTextDocument &document, int limit, qint64 budget)
 {
     const std::vector<int> kept = keptLevels(document, limit, budget);
-    // The outermost tables beyond their table of the body's level, in reading order.
     QList<QTextTable *> beyond;
     walk(document, [&](const Frame &frame) {
         if (frame.body < 0 || frame.depth <= kept[size_t(frame.body)])
@@ -153,6 +152,19 @@ int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, con
         beyond.append(table);
         return false;
     });
+    return beyond;
+}
+
+} // namespace
+
+qsizetype TableNesting::tablesToFlatten(QTextDocument &document, int limit, qint64 budget)
+{
+    return tablesBeyond(document, limit, budget).size();
+}
+
+int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop)
+{
+    const QList<QTextTable *> beyond = tablesBeyond(document, limit, budget);
     // From the document's end backwards, so that earlier positions hold.
     for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
         if (checkStop)

@@ -26,6 +26,14 @@ public:
     // machine, as much as a plain table holding two megabytes of text.
     static constexpr qint64 layoutBudget = qint64(4) << 20;
 
+    // How many tables `flatten` may replace in one document. Each replacement
+    // makes Qt index the document's tables again, so the work grows with the
+    // square of their number: five hundred take a second or two.
+    static constexpr qsizetype flattenLimit = 500;
+
+    // How many tables `flatten` would replace, without changing the document.
+    static qsizetype tablesToFlatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget);
+
     // Replaces the tables nested deeper than `limit` by their paragraphs and,
     // in a table of the body whose work would still pass `budget`, the tables
     // of its deepest levels until it does not (a table of the body itself
