@@ -265,7 +265,7 @@ std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit
                                headersFrom(file, firstCentralHeader(file, directory->start, directory->end), limit));
     for (const qint64 stated : directory->statedStarts)
         entries = std::max(entries, headersFrom(file, stated, limit));
-    return entries;
+    return std::min(entries, limit + 1);
 }
 
 } // namespace ArchiveListing
