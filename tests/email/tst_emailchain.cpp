@@ -343,22 +343,25 @@ private slots:
     void attachedMessagesNest_data()
     {
         QTest::addColumn<int>("depth");
-        QTest::addColumn<bool>("brokenMiniStream");
+        QTest::addColumn<QString>("alteration");
         QTest::addColumn<QString>("failure"); // empty: converts
-        QTest::newRow("one attached message") << 1 << false << QString();
-        QTest::newRow("as deep as Velmora reads") << 32 << false << QString();
+        QTest::newRow("one attached message") << 1 << QString() << QString();
+        QTest::newRow("as deep as Velmora reads") << 32 << QString() << QString();
+        // Writers in the wild leave these; msgconvert reads them.
+        QTest::newRow("the last sector cut short") << 1 << "short last sector" << QString();
+        QTest::newRow("the directory chain ending on a free sector") << 1 << "directory ends free" << QString();
         const QString oneDeeper = "msgconvert failed: nested.msg holds messages attached one inside another "
                                   "33 levels deep; Velmora reads at most 32.";
-        QTest::newRow("one level deeper") << 33 << false << oneDeeper;
-        QTest::newRow("one level deeper, the mini stream broken") << 33 << true << oneDeeper;
-        QTest::newRow("a thousand levels") << 1000 << false
+        QTest::newRow("one level deeper") << 33 << QString() << oneDeeper;
+        QTest::newRow("one level deeper, the mini stream broken") << 33 << "broken mini stream" << oneDeeper;
+        QTest::newRow("a thousand levels") << 1000 << QString()
                                            << "msgconvert failed: nested.msg holds messages attached one inside another "
                                               "1000 levels deep; Velmora reads at most 32.";
     }
     void attachedMessagesNest()
     {
         QFETCH(int, depth);
-        QFETCH(bool, brokenMiniStream);
+        QFETCH(QString, alteration);
         QFETCH(QString, failure);
         QTemporaryDir dir;
         const QString msg = dir.filePath(QStringLiteral("nested.msg"));
@@ -367,15 +370,34 @@ private slots:
                    {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg, QString::number(depth)});
         QVERIFY(perl.waitForFinished(120000));
         QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
-        if (brokenMiniStream) {
+        QByteArray bytes = readFile(msg);
+        const quint32 directoryStart = qFromLittleEndian<quint32>(bytes.constData() + 0x30);
+        if (alteration == "broken mini stream") {
             // The root entry, first in the directory, starts the mini stream
             // in a sector past the end of the file.
-            QByteArray bytes = readFile(msg);
-            const qsizetype root = (qsizetype(qFromLittleEndian<quint32>(bytes.constData() + 0x30)) + 1) * 512;
+            const qsizetype root = (qsizetype(directoryStart) + 1) * 512;
             QVERIFY(root + 128 <= bytes.size());
             putLE32(bytes, root + 0x74, 0x00FFFFF0);
-            writeFile(dir, QStringLiteral("nested.msg"), bytes);
+        } else if (alteration == "short last sector") {
+            // The file's last sector ends in unused space (free entries of
+            // the allocation table); the file stops 16 bytes early.
+            QVERIFY(bytes.endsWith(QByteArray(16, char(0xFF))));
+            bytes.chop(16);
+        } else if (alteration == "directory ends free") {
+            // The allocation table's entry for the directory's last sector
+            // says free instead of end of chain.
+            const qsizetype table = (qsizetype(qFromLittleEndian<quint32>(bytes.constData() + 0x4C)) + 1) * 512;
+            quint32 sector = directoryStart;
+            for (int steps = 0; steps < 1000; ++steps) {
+                const quint32 next = qFromLittleEndian<quint32>(bytes.constData() + table + sector * 4);
+                if (next == 0xFFFFFFFE)
+                    break;
+                sector = next;
+            }
+            QVERIFY(sector < 128);
+            putLE32(bytes, table + sector * 4, 0xFFFFFFFF);
         }
+        writeFile(dir, QStringLiteral("nested.msg"), bytes);
 
         const QString output = dir.filePath(QStringLiteral("nested.eml"));
         StepContext context;

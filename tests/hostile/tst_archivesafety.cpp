@@ -168,6 +168,42 @@ private slots:
         QCOMPARE(listed, names);
     }
 
+    // The central directory headers of a zip are counted from wherever a
+    // reader starts its directory, whatever size or count its records state,
+    // and honest layouts count right.
+    void zipDirectoryEntriesAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<quint64>("limit");
+        QTest::addColumn<quint64>("expected");
+        auto entries = [](qsizetype count) {
+            QList<FixtureEntry> list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                list.append({"e" + QByteArray::number(i), {}});
+            return list;
+        };
+        const quint64 limit = 1000;
+        QTest::newRow("count lies") << zipArchive(entries(1200), quint16(1)) << limit << limit + 1;
+        QTest::newRow("zip64 size lies") << zipArchive(entries(1200), {}, true) << limit << limit + 1;
+        QTest::newRow("honest zip64") << zipArchive(entries(70000)) << quint64(100000) << quint64(70000);
+        QByteArray withComment = zipArchive(entries(3));
+        const QByteArray comment("a comment holding PK\x05\x06 and more");
+        withComment[withComment.size() - 2] = char(comment.size());
+        QTest::newRow("end record signature in the comment") << withComment + comment << limit << quint64(3);
+        QTest::newRow("self-extracting prefix") << QByteArray(5000, 'x') + zipArchive(entries(3)) << limit << quint64(3);
+    }
+    void zipDirectoryEntriesAreCounted()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(quint64, limit);
+        QFETCH(quint64, expected);
+        QTemporaryDir root;
+        const QString archive = root.filePath("counted.zip");
+        writeFile(archive, zip);
+        QCOMPARE(ArchiveListing::zipDirectoryEntries(archive, limit), std::optional<quint64>(expected));
+    }
+
     void declaredSizes_data()
     {
         QTest::addColumn<quint64>("total");

@@ -233,26 +233,31 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("extractor");
-        QTest::addColumn<bool>("lyingCount");
-        QTest::newRow("cbz unar") << "cbz" << "unar" << false;
-        QTest::newRow("cbz tar") << "cbz" << "tar" << false;
-        QTest::newRow("cbt tar") << "cbt" << "tar" << false;
-        QTest::newRow("cbr unar") << "cbr" << "unar" << false;
+        QTest::addColumn<QString>("lie");
+        QTest::newRow("cbz unar") << "cbz" << "unar" << "";
+        QTest::newRow("cbz tar") << "cbz" << "tar" << "";
+        QTest::newRow("cbt tar") << "cbt" << "tar" << "";
+        QTest::newRow("cbr unar") << "cbr" << "unar" << "";
         // The zip's end record says it holds one entry.
-        QTest::newRow("cbz lying count unar") << "cbz" << "unar" << true;
-        QTest::newRow("cbz lying count tar") << "cbz" << "tar" << true;
+        QTest::newRow("cbz lying count unar") << "cbz" << "unar" << "count";
+        QTest::newRow("cbz lying count tar") << "cbz" << "tar" << "count";
+        // A zip64 end record says one entry in a directory of no bytes, but
+        // states the directory's true offset, where libarchive starts.
+        QTest::newRow("cbz zip64 lying size") << "cbz" << "tar" << "zip64 size";
     }
     void tooManyEntriesAreRefused()
     {
         QFETCH(QString, format);
         QFETCH(QString, extractor);
-        QFETCH(bool, lyingCount);
+        QFETCH(QString, lie);
         QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
         entries.reserve(ArchiveSafety::maximumEntries + 1);
         for (qsizetype i = 0; i < ArchiveSafety::maximumEntries; ++i)
             entries.append({"e" + QByteArray::number(i), {}});
         const QString archive = m_root.filePath("crowded." + format);
-        writeFile(archive, lyingCount ? zipArchive(entries, quint16(1)) : archiveOf(format, entries));
+        writeFile(archive, lie == "count"        ? zipArchive(entries, quint16(1))
+                           : lie == "zip64 size" ? zipArchive(entries, {}, true)
+                                                 : archiveOf(format, entries));
         const QStringList before = ourTemporaryItems();
         const QString outputFolder = m_root.filePath("crowded-out");
         const auto failure = failureOf([&] {

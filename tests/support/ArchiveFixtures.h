@@ -142,8 +142,11 @@ inline QByteArray tarArchive(const QList<FixtureEntry> &entries)
 
 // A zip archive of stored entries made on Unix (so links keep their type).
 // With `claimedEntries`, the end record states that count (and no zip64
-// record follows) whatever the directory holds.
-inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<quint16> claimedEntries = {})
+// record follows) whatever the directory holds. With `zip64LyingSize`, a zip64
+// end record states one entry in a directory of no bytes at its true offset,
+// and the end record defers to it.
+inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<quint16> claimedEntries = {},
+                             bool zip64LyingSize = false)
 {
     using namespace fixture_detail;
     QByteArray out;
@@ -193,7 +196,7 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<q
     out += central;
     // More entries than the end record counts: a zip64 end record and its
     // locator hold the count, the end record says 0xFFFF.
-    const bool zip64 = !claimedEntries && entries.size() >= 0xFFFF;
+    const bool zip64 = zip64LyingSize || (!claimedEntries && entries.size() >= 0xFFFF);
     if (zip64) {
         const quint64 zip64Offset = quint64(out.size());
         putLE32(out, 0x06064b50);
@@ -202,9 +205,9 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<q
         putLE16(out, 45);
         putLE32(out, 0);
         putLE32(out, 0);
-        putLE64(out, quint64(entries.size()));
-        putLE64(out, quint64(entries.size()));
-        putLE64(out, quint64(central.size()));
+        putLE64(out, zip64LyingSize ? 1 : quint64(entries.size()));
+        putLE64(out, zip64LyingSize ? 1 : quint64(entries.size()));
+        putLE64(out, zip64LyingSize ? 0 : quint64(central.size()));
         putLE64(out, centralOffset);
         putLE32(out, 0x07064b50);
         putLE32(out, 0);
@@ -217,8 +220,8 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<q
     const quint16 stated = claimedEntries ? *claimedEntries : zip64 ? quint16(0xFFFF) : quint16(entries.size());
     putLE16(out, stated);
     putLE16(out, stated);
-    putLE32(out, quint32(central.size()));
-    putLE32(out, centralOffset);
+    putLE32(out, zip64LyingSize ? 0xFFFFFFFFu : quint32(central.size()));
+    putLE32(out, zip64LyingSize ? 0xFFFFFFFFu : centralOffset);
     putLE16(out, 0);
     return out;
 }

@@ -142,17 +142,23 @@ constexpr char centralHeaderSignature[] = "PK\x01\x02";
 constexpr qint64 centralHeaderSize = 46;
 constexpr qint64 searchChunk = 64 * 1024;
 
-// Where a zip's central directory is read: from `start` to the record that
-// closes it at `end`.
+// Where the readers of a zip start its central directory, and the entry
+// counts its records declare. A listing walks headers from its start until it
+// meets a record that is none, whatever size the records state, so every start
+// a reader may take is kept.
 struct CentralDirectory {
+    // Where the directory begins when it ends at its closing record and is as
+    // long as stated (which allows for data put before the archive), and
+    // where it ends.
     qint64 start = 0;
     qint64 end = 0;
+    // The directory offsets the records state, when they lie within the file.
+    QList<qint64> statedStarts;
+    quint64 declaredEntries = 0;
 };
 
-// The central directory as a reader finds it from the end record (and the
+// The central directory as readers find it from the end record (and the
 // zip64 end record a locator points to); none when `file` is no zip archive.
-// Readers take the directory to end where its end record begins, whatever
-// offset it states, so that data put before the archive is allowed for.
 std::optional<CentralDirectory> centralDirectory(QFile &file)
 {
     const qint64 size = file.size();
@@ -172,8 +178,15 @@ std::optional<CentralDirectory> centralDirectory(QFile &file)
     }
     if (at < 0)
         return std::nullopt;
+    CentralDirectory directory;
+    auto keepStated = [&](quint64 offset) {
+        if (offset < quint64(size))
+            directory.statedStarts.append(qint64(offset));
+    };
     const qint64 recordOffset = tailStart + at;
     quint64 directorySize = qFromLittleEndian<quint32>(tail.constData() + at + 12);
+    directory.declaredEntries = qFromLittleEndian<quint16>(tail.constData() + at + 10);
+    keepStated(qFromLittleEndian<quint32>(tail.constData() + at + 16));
     qint64 end = recordOffset;
     const QByteArray locator = readAt(file, recordOffset - zip64LocatorSize, zip64LocatorSize);
     if (locator.size() == zip64LocatorSize && locator.startsWith(zip64LocatorSignature)) {
@@ -182,10 +195,14 @@ std::optional<CentralDirectory> centralDirectory(QFile &file)
         const QByteArray record = readAt(file, zip64Offset, zip64EndRecordSize);
         if (record.size() == zip64EndRecordSize && record.startsWith(zip64EndRecordSignature)) {
             directorySize = qFromLittleEndian<quint64>(record.constData() + 40);
+            directory.declaredEntries = qFromLittleEndian<quint64>(record.constData() + 32);
+            keepStated(qFromLittleEndian<quint64>(record.constData() + 48));
             end = zip64Offset;
         }
     }
-    return CentralDirectory{end - qint64(std::min<quint64>(directorySize, quint64(end))), end};
+    directory.start = end - qint64(std::min<quint64>(directorySize, quint64(end)));
+    directory.end = end;
+    return directory;
 }
 
 // The offset of the first central directory header at or after `from` and
@@ -206,19 +223,17 @@ std::optional<qint64> firstCentralHeader(QFile &file, qint64 from, qint64 end)
 
 } // namespace
 
-std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit)
+namespace {
+
+// The central directory headers that follow one another from `at` on, counted
+// up to `limit` + 1. Each header is read on its own and skipped by the lengths
+// it states, so that the walk takes the same memory however long the
+// directory is.
+quint64 headersFrom(QFile &file, std::optional<qint64> at, quint64 limit)
 {
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<CentralDirectory> directory = centralDirectory(file);
-    if (!directory)
-        return std::nullopt;
-    std::optional<qint64> at = firstCentralHeader(file, directory->start, directory->end);
     quint64 entries = 0;
-    // Each header is read on its own and skipped by the lengths it states, so
-    // that the walk takes the same memory however long the directory is.
-    while (at && *at < directory->end && entries <= limit) {
+    const qint64 size = file.size();
+    while (at && *at >= 0 && *at < size && entries <= limit) {
         if (!file.seek(*at))
             break;
         const QByteArray header = file.read(centralHeaderSize);
@@ -231,6 +246,26 @@ std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit
         *at += centralHeaderSize + variable;
     }
     return entries;
+}
+
+} // namespace
+
+std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<CentralDirectory> directory = centralDirectory(file);
+    if (!directory)
+        return std::nullopt;
+    // Readers differ in where they start: one where the directory ends less
+    // its stated size, another at the offset a record states. The most any
+    // of them would read counts, and so does the most declared.
+    quint64 entries = std::max(directory->declaredEntries,
+                               headersFrom(file, firstCentralHeader(file, directory->start, directory->end), limit));
+    for (const qint64 stated : directory->statedStarts)
+        entries = std::max(entries, headersFrom(file, stated, limit));
+    return std::min(entries, limit + 1);
 }
 
 } // namespace ArchiveListing

@@ -47,10 +47,11 @@ QList<ArchiveMember> withLibarchive(const QString &archive);
 
 // The number of headers the central directory of a zip archive holds,
 // counted up to `limit` + 1 (the walk stops there); none when `archive` is no
-// zip archive. The count stated in the end record is not trusted: a listing
-// reads every header up to the end record into memory first, so the headers
-// are counted in constant memory before, and a directory of a million entries
-// is never read.
+// zip archive. The count and size stated in the end records are not trusted:
+// a listing reads every header from where its reader starts into memory first,
+// so the headers are counted in constant memory from every start a reader may
+// take, the most found (or declared) counts, and a directory of a million
+// entries is never read.
 std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit);
 
 } // namespace ArchiveListing

@@ -20,6 +20,19 @@ quint16 u16(const QByteArray &d, qsizetype off)
     return qFromLittleEndian<quint16>(d.constData() + off);
 }
 
+// The bytes of sector `sector`, none when it begins past the end of `data`.
+// Writers may leave the file's last sector short; its missing bytes read as
+// zeros.
+std::optional<QByteArray> sectorOf(const QByteArray &data, quint32 sector, quint32 sectorSize)
+{
+    const qint64 off = (qint64(sector) + 1) * sectorSize;
+    if (off >= data.size())
+        return std::nullopt;
+    QByteArray bytes = data.mid(off, sectorSize);
+    bytes.append(QByteArray(qsizetype(sectorSize) - bytes.size(), '\0'));
+    return bytes;
+}
+
 } // namespace
 
 std::optional<QByteArray> CompoundFile::readChain(quint32 start, quint64 size, bool mini) const
@@ -112,37 +125,38 @@ bool CompoundFile::openDirectory(const QByteArray &data, QString *error)
     while (fatList.size() < fatSectors && difatSector != EndOfChain && difatSector != FreeSector) {
         if (!seenDifat.insert(difatSector).second)
             return fail("the document's container is damaged");
-        const qint64 off = (qint64(difatSector) + 1) * m_sectorSize;
-        if (off + m_sectorSize > data.size())
+        const std::optional<QByteArray> sector = sectorOf(data, difatSector, m_sectorSize);
+        if (!sector)
             return fail("the document's container is damaged");
         const quint32 per = m_sectorSize / 4 - 1;
         for (quint32 i = 0; i < per && fatList.size() < fatSectors; ++i)
-            fatList.push_back(u32(data, off + i * 4));
-        difatSector = u32(data, off + per * 4);
+            fatList.push_back(u32(*sector, i * 4));
+        difatSector = u32(*sector, per * 4);
     }
     m_fat.clear();
     m_fat.reserve(fatList.size() * (m_sectorSize / 4));
     for (quint32 s : fatList) {
-        const qint64 off = (qint64(s) + 1) * m_sectorSize;
-        if (off + m_sectorSize > data.size())
+        const std::optional<QByteArray> sector = sectorOf(data, s, m_sectorSize);
+        if (!sector)
             return fail("the document's container is damaged");
         for (quint32 i = 0; i < m_sectorSize / 4; ++i)
-            m_fat.push_back(u32(data, off + i * 4));
+            m_fat.push_back(u32(*sector, i * 4));
     }
 
     // Directory.
     QByteArray directory;
     {
-        // The directory's size is unknown: follow its chain to the end.
+        // The directory's size is unknown: follow its chain to the end, which
+        // some writers mark as a free sector.
         std::unordered_set<quint32> seen;
         quint32 s = dirStart;
-        while (s != EndOfChain) {
+        while (s != EndOfChain && s != FreeSector) {
             if (s >= m_fat.size() || !seen.insert(s).second)
                 return fail("the document's container is damaged");
-            const qint64 off = (qint64(s) + 1) * m_sectorSize;
-            if (off + m_sectorSize > data.size())
+            const std::optional<QByteArray> sector = sectorOf(data, s, m_sectorSize);
+            if (!sector)
                 return fail("the document's container is damaged");
-            directory.append(data.constData() + off, m_sectorSize);
+            directory.append(*sector);
             s = m_fat[s];
         }
     }
