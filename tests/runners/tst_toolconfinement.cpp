@@ -375,6 +375,64 @@ private slots:
         QFile::remove(input);
     }
 
+    // A wrapper that finds its own folder shows the engine none of the
+    // files there it never runs: not another program of that folder, not a
+    // home file it names through $HOME, not a word of a message.
+    void wrapperShowsNoFileItDoesNotRun_data()
+    {
+        QTest::addColumn<QString>("folder");      // the wrapper's folder, relative to the home folder
+        QTest::addColumn<QStringList>("secrets"); // private files there
+        QTest::addColumn<QString>("lines");       // what the wrapper says before it runs its engine
+        QTest::newRow("program it never names") << "bin" << QStringList{"secret.sh"} << QString();
+        QTest::newRow("home file and message") << "." << QStringList{".Xauthority", "notes.txt"}
+                                               << "export XAUTHORITY=\"$HOME/.Xauthority\"\necho \"see notes.txt\" >&2\n";
+    }
+    void wrapperShowsNoFileItDoesNotRun()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, secrets);
+        QFETCH(QString, lines);
+        const QDir home(m_home);
+        const QDir wrapperFolder(home.filePath(folder));
+        QVERIFY(wrapperFolder.mkpath(QStringLiteral(".")));
+        QStringList secretPaths;
+        for (const QString &secret : secrets) {
+            const QString path = wrapperFolder.filePath(secret);
+            writeFile(path, "#!/bin/sh\necho " + secretText + "\n");
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            secretPaths << path;
+        }
+        // The program the wrapper runs looks for the private files by a
+        // pattern, so that neither script names one of them.
+        QString probe = QStringLiteral("#!/bin/sh\n");
+        for (const QString &path : secretPaths)
+            probe += QStringLiteral("for f in %1?; do if cat \"$f\" >/dev/null 2>&1; then echo \"read $f\" >&2; exit 3; fi; done\n")
+                         .arg(quoted(path.chopped(1)));
+        probe += QStringLiteral("exec pandoc \"$@\"\n");
+        const QString real = home.filePath(QStringLiteral("apps/real-pandoc"));
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        writeFile(real, probe.toUtf8());
+        QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString wrapper = wrapperFolder.filePath(QStringLiteral("pandoc"));
+        writeFile(wrapper, QStringLiteral("#!/bin/sh\nNAME=$(basename \"$0\")\n%1exec '%2' \"$@\"\n").arg(lines, real).toUtf8());
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("private.md"));
+        writeFile(input, "# Private\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("private.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Private"));
+        for (const QString &path : secretPaths)
+            QFile::remove(path);
+        QFile::remove(wrapper);
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // A wrapper beside many helper programs runs one that runs a program
     // elsewhere: that one is there too, however many programs were shown
     // before it.
