@@ -64,6 +64,7 @@ class TestToolConfinement : public QObject {
     QString m_documents;
     QString m_temp;
     QString m_missingDevice;
+    QString m_broken;
 
 private slots:
     void initTestCase()
@@ -79,7 +80,11 @@ private slots:
         QVERIFY(QDir().mkpath(tools));
         m_missingDevice = QDir(tools).filePath(QStringLiteral("missing"));
         const QString fake = QDir(tools).filePath(QStringLiteral("bwrap"));
+        // A file "broken" beside it makes it fail as where namespaces are
+        // not allowed.
+        m_broken = QDir(tools).filePath(QStringLiteral("broken"));
         writeFile(fake, QStringLiteral("#!/bin/bash\n"
+                                       "[ -e '%4' ] && { echo 'bwrap: setting up uid map: Permission denied' >&2; exit 1; }\n"
                                        "missing=$(cat '%1' 2>/dev/null)\n"
                                        "arguments=(); source=0\n"
                                        "for argument in \"$@\"; do\n"
@@ -90,7 +95,7 @@ private slots:
                                        "  arguments+=(\"$argument\")\n"
                                        "done\n"
                                        "exec '%3' \"${arguments[@]}\"\n")
-                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap)
+                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap, m_broken)
                             .toUtf8());
         QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
@@ -537,6 +542,28 @@ private slots:
             CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
+    }
+
+    // A run that began with the sandbox starts its engine in it even when an
+    // engine scan finds bubblewrap broken in the meantime (the run waited in
+    // a queue, say): it never goes on unconfined, without the safeguards an
+    // unconfined engine gets.
+    void runKeepsTheSandboxItBeganWith()
+    {
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("kept-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        QVERIFY(sandbox.confines());
+        writeFile(m_broken, "");
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(m_broken);
+            BubblewrapCheck::refresh();
+        });
+        QVERIFY(BubblewrapCheck::refresh().has_value());
+
+        const EngineSandbox::Command command = sandbox.command(QStringLiteral("/bin/sh"), {"-c", "exit 0"});
+        QCOMPARE(QFileInfo(command.program).fileName(), QStringLiteral("bwrap"));
+        QVERIFY(sandbox.confines());
+        QVERIFY(!EngineSandbox(work.path()).confines());
     }
 
     // Of the machine's system devices an engine sees the processors and

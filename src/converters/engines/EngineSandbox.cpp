@@ -159,7 +159,8 @@ QStringList filesBesideScript(const QString &script, const QByteArray &text)
 
 } // namespace
 
-EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFolder))
+EngineSandbox::EngineSandbox(QString workFolder)
+    : m_workFolder(std::move(workFolder)), m_problem(BubblewrapCheck::current())
 {
     QDir().mkpath(temporaryFolder());
 }
@@ -301,7 +302,7 @@ ChildEnvironment EngineSandbox::environment() const
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
-    if (isAvailable()) {
+    if (confines()) {
         const QString bubblewrap = CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
         return {bubblewrap, sandboxArguments(executable) << "--" << executable << arguments, environment()};
     }

@@ -353,7 +353,13 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     // (links in other documents are stopped by the profile): outside the
     // sandbox an RTF is not given to it at all, whatever its name says, since
     // soffice opens a document by what its first bytes are.
-    if (const std::optional<QString> problem = EngineSandbox::problem();
+    // soffice writes its result and its own temporary files (its TMPDIR) into
+    // a private folder that goes away on every path. The sandbox, made first,
+    // holds the one answer this whole run acts on.
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
+    EngineSandbox sandbox(folder);
+    if (const std::optional<QString> &problem = sandbox.unconfinedBecause();
         problem && (from == QLatin1String("rtf") || startsAsRtf(input)))
         throw ConversionFailure::commandFailed(
             QStringLiteral("LibreOffice"),
@@ -361,11 +367,6 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
                 .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
 
     checkUnpackedSize(from, input);
-    // soffice writes its result and its own temporary files (its TMPDIR) into
-    // a private folder that goes away on every path.
-    TemporaryItems cleanup;
-    const QString folder = cleanup.newFolder();
-    EngineSandbox sandbox(folder);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.
     QString source = input;
