@@ -64,6 +64,7 @@ class TestToolConfinement : public QObject {
     QString m_documents;
     QString m_temp;
     QString m_missingDevice;
+    QString m_broken;
 
 private slots:
     void initTestCase()
@@ -79,7 +80,11 @@ private slots:
         QVERIFY(QDir().mkpath(tools));
         m_missingDevice = QDir(tools).filePath(QStringLiteral("missing"));
         const QString fake = QDir(tools).filePath(QStringLiteral("bwrap"));
+        // A file "broken" beside it makes it fail as where namespaces are
+        // not allowed.
+        m_broken = QDir(tools).filePath(QStringLiteral("broken"));
         writeFile(fake, QStringLiteral("#!/bin/bash\n"
+                                       "[ -e '%4' ] && { echo 'bwrap: setting up uid map: Permission denied' >&2; exit 1; }\n"
                                        "missing=$(cat '%1' 2>/dev/null)\n"
                                        "arguments=(); source=0\n"
                                        "for argument in \"$@\"; do\n"
@@ -90,7 +95,7 @@ private slots:
                                        "  arguments+=(\"$argument\")\n"
                                        "done\n"
                                        "exec '%3' \"${arguments[@]}\"\n")
-                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap)
+                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap, m_broken)
                             .toUtf8());
         QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
@@ -375,6 +380,64 @@ private slots:
         QFile::remove(input);
     }
 
+    // A wrapper that finds its own folder shows the engine none of the
+    // files there it never runs: not another program of that folder, not a
+    // home file it names through $HOME, not a word of a message.
+    void wrapperShowsNoFileItDoesNotRun_data()
+    {
+        QTest::addColumn<QString>("folder");      // the wrapper's folder, relative to the home folder
+        QTest::addColumn<QStringList>("secrets"); // private files there
+        QTest::addColumn<QString>("lines");       // what the wrapper says before it runs its engine
+        QTest::newRow("program it never names") << "bin" << QStringList{"secret.sh"} << QString();
+        QTest::newRow("home file and message") << "." << QStringList{".Xauthority", "notes.txt"}
+                                               << "export XAUTHORITY=\"$HOME/.Xauthority\"\necho \"see notes.txt\" >&2\n";
+    }
+    void wrapperShowsNoFileItDoesNotRun()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, secrets);
+        QFETCH(QString, lines);
+        const QDir home(m_home);
+        const QDir wrapperFolder(home.filePath(folder));
+        QVERIFY(wrapperFolder.mkpath(QStringLiteral(".")));
+        QStringList secretPaths;
+        for (const QString &secret : secrets) {
+            const QString path = wrapperFolder.filePath(secret);
+            writeFile(path, "#!/bin/sh\necho " + secretText + "\n");
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            secretPaths << path;
+        }
+        // The program the wrapper runs looks for the private files by a
+        // pattern, so that neither script names one of them.
+        QString probe = QStringLiteral("#!/bin/sh\n");
+        for (const QString &path : secretPaths)
+            probe += QStringLiteral("for f in %1?; do if cat \"$f\" >/dev/null 2>&1; then echo \"read $f\" >&2; exit 3; fi; done\n")
+                         .arg(quoted(path.chopped(1)));
+        probe += QStringLiteral("exec pandoc \"$@\"\n");
+        const QString real = home.filePath(QStringLiteral("apps/real-pandoc"));
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        writeFile(real, probe.toUtf8());
+        QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString wrapper = wrapperFolder.filePath(QStringLiteral("pandoc"));
+        writeFile(wrapper, QStringLiteral("#!/bin/sh\nNAME=$(basename \"$0\")\n%1exec '%2' \"$@\"\n").arg(lines, real).toUtf8());
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString input = QDir(m_documents).filePath(QStringLiteral("private.md"));
+        writeFile(input, "# Private\n");
+        const QString output = QDir(m_documents).filePath(QStringLiteral("private.html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains("Private"));
+        for (const QString &path : secretPaths)
+            QFile::remove(path);
+        QFile::remove(wrapper);
+        QFile::remove(output);
+        QFile::remove(input);
+    }
+
     // A wrapper beside many helper programs runs one that runs a program
     // elsewhere: that one is there too, however many programs were shown
     // before it.
@@ -479,6 +542,28 @@ private slots:
             CommandRunner::run(command.program, command.arguments, std::nullopt, {}, {}, {}, command.environment);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.error.contains(QStringLiteral("Thread pool created using")), qPrintable(result.error));
+    }
+
+    // A run that began with the sandbox starts its engine in it even when an
+    // engine scan finds bubblewrap broken in the meantime (the run waited in
+    // a queue, say): it never goes on unconfined, without the safeguards an
+    // unconfined engine gets.
+    void runKeepsTheSandboxItBeganWith()
+    {
+        QTemporaryDir work(QDir(m_temp).filePath(QStringLiteral("kept-XXXXXX")));
+        const EngineSandbox sandbox(work.path());
+        QVERIFY(sandbox.confines());
+        writeFile(m_broken, "");
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(m_broken);
+            BubblewrapCheck::refresh();
+        });
+        QVERIFY(BubblewrapCheck::refresh().has_value());
+
+        const EngineSandbox::Command command = sandbox.command(QStringLiteral("/bin/sh"), {"-c", "exit 0"});
+        QCOMPARE(QFileInfo(command.program).fileName(), QStringLiteral("bwrap"));
+        QVERIFY(sandbox.confines());
+        QVERIFY(!EngineSandbox(work.path()).confines());
     }
 
     // Of the machine's system devices an engine sees the processors and

@@ -117,8 +117,7 @@ private slots:
         QTest::newRow("RTF named .doc") << "invoice.doc" << "doc" << "pdf" << QByteArray();
         QTest::newRow("RTF named .html") << "invoice.html" << "html" << "pdf" << QByteArray();
         QTest::newRow("RTF named .odt") << "invoice.odt" << "odt" << "pdf" << QByteArray();
-        QTest::newRow("RTF named .docx after a mark and blank lines")
-            << "invoice.docx" << "docx" << "pdf" << QByteArray("\xEF\xBB\xBF\r\n \n");
+        QTest::newRow("RTF named .docx") << "invoice.docx" << "docx" << "pdf" << QByteArray();
     }
     void rtfIsRefusedWithoutTheSandbox()
     {
@@ -144,6 +143,41 @@ private slots:
                      && failure->second().contains("setting up uid map: Permission denied")
                      && failure->second().contains("user namespaces") && !failure->second().contains("Install bubblewrap"),
                  qPrintable(failure->second()));
+    }
+
+    // A document that only looks like RTF is not one to LibreOffice, which
+    // reads RTF only when "{\\rtf" is its very first bytes and never when
+    // the route names the reader: it converts without the sandbox, as the
+    // text it is, and the picture its field names stays out.
+    void rtfLookalikeConvertsWithoutTheSandbox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QByteArray>("lead"); // what comes before "{\\rtf"
+        QTest::newRow("text file") << "postcard.txt" << "txt" << QByteArray();
+        QTest::newRow("after a byte order mark") << "postcard.docx" << "docx" << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("after blank lines") << "postcard.doc" << "doc" << QByteArray("\r\n \n");
+    }
+    void rtfLookalikeConvertsWithoutTheSandbox()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, from);
+        QFETCH(QByteArray, lead);
+        const QString input = QDir(m_documents).filePath(name);
+        writeFile(input, lead
+                             + QStringLiteral("{\\rtf1\\ansi Greetings.\\par\n"
+                                              "{\\field{\\*\\fldinst { INCLUDEPICTURE \"%1\" }}{\\fldrslt { }}}\\par}\n")
+                                   .arg(QUrl::fromLocalFile(m_picture).toString())
+                                   .toUtf8());
+        const QString output = QDir(m_documents).filePath(QFileInfo(name).completeBaseName() + ".pdf");
+        const auto failure = failureOf([&] { runLibreOffice(from, "pdf", input, output, StepContext{}); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        const QString text = textOf(output);
+        const int pictures = picturesIn(output);
+        QFile::remove(output);
+        QFile::remove(input);
+        QVERIFY2(text.contains("rtf1") && text.contains("Greetings."), qPrintable(text));
+        QCOMPARE(pictures, 0);
     }
 
     // Other documents convert without the sandbox, and the profile keeps a

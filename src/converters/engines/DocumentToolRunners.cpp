@@ -249,7 +249,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         arguments << "--lua-filter" << filterPath;
     }
     // Without a sandbox pandoc's own reads no file but those it is given.
-    if (!EngineSandbox::isAvailable())
+    if (!sandbox.confines())
         arguments << "--sandbox";
     arguments << "--output" << produced << source;
 

@@ -75,56 +75,82 @@ QStringList programsOfScript(const QByteArray &text)
     return programs;
 }
 
-// The words of a script that may name a file beside it ("real", "x.jar",
-// "env.sh"): what is left once quoted messages (single quotes around text
-// with spaces), comments and absolute paths are taken out.
+// The words of a script that name a file beside it through the script's
+// own folder: after "$DIR/", "$(dirname …)/", "${0%/*}/" or "`…`/", after
+// "./", or as what exec, "."/source, sh, bash or "java -jar" run. Quoted
+// messages (text with spaces and no expansion), comments and absolute paths
+// are taken out first; a word after "~/", "$HOME/" or "${HOME}/" names a
+// file of the home folder, not one beside the script.
 QSet<QString> bareNames(const QByteArray &text)
 {
-    static const QRegularExpression quoted(QStringLiteral("'[^'\\n]*'"));
+    static const QRegularExpression singleQuoted(QStringLiteral("'[^'\\n]*'"));
+    static const QRegularExpression doubleQuoted(QStringLiteral("\"[^\"\\n]*\""));
+    static const QRegularExpression expansion(QStringLiteral("[$`()]"));
     static const QRegularExpression space(QStringLiteral("\\s"));
     static const QRegularExpression comment(QStringLiteral("(?:^|\\s)#[^\\n]*"), QRegularExpression::MultilineOption);
-    static const QRegularExpression word(QStringLiteral("[^\\s\"'`;|&<>()$/={}\\[\\]:*%#\\\\]+"));
-    const QString original = QString::fromUtf8(text);
-    QString content;
-    qsizetype from = 0;
-    for (auto it = quoted.globalMatch(original); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (!match.captured(0).contains(space))
-            continue;
-        content += original.mid(from, match.capturedStart(0) - from) + QLatin1Char(' ');
-        from = match.capturedEnd(0);
-    }
-    content += original.mid(from);
+    static const QRegularExpression backticks(QStringLiteral("`([^`\\n]*)`"));
+    static const QString word = QStringLiteral("([^\\s\"'`;|&<>()$/={}\\[\\]:*%#\\\\~]+)");
+    static const QRegularExpression throughFolder(
+        QStringLiteral("(\\$\\{?[A-Za-z_][A-Za-z0-9_]*\\}?|[)}]|(?:^|[\\s\"'=(])\\.)\"?/") + word,
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression runWord(
+        QStringLiteral("(?:^|[\\s;&|(])(?:exec|\\.|source|sh|bash|java\\s+-jar)\\s+\"?") + word + QStringLiteral("(?=[\\s\"]|$)"),
+        QRegularExpression::MultilineOption);
+    const auto withoutMessages = [](const QString &original, const QRegularExpression &quoted, bool keepExpansions) {
+        QString content;
+        qsizetype from = 0;
+        for (auto it = quoted.globalMatch(original); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (!match.captured(0).contains(space) || (keepExpansions && match.captured(0).contains(expansion)))
+                continue;
+            content += original.mid(from, match.capturedStart(0) - from) + QLatin1Char(' ');
+            from = match.capturedEnd(0);
+        }
+        return content + original.mid(from);
+    };
+    // "`dirname "$0"`/real" is spelt as "$(dirname "$0")/real", so that the
+    // word after it is not taken for an absolute path.
+    QString content = QString::fromUtf8(text).replace(backticks, QStringLiteral("$(\\1)"));
+    content = withoutMessages(content, singleQuoted, false);
+    content = withoutMessages(content, doubleQuoted, true);
     content.replace(comment, QStringLiteral(" "));
     content.replace(absolutePaths(), QStringLiteral(" "));
     QSet<QString> names;
-    for (auto it = word.globalMatch(content); it.hasNext();)
-        names.insert(it.next().captured(0));
+    for (auto it = throughFolder.globalMatch(content); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString folder = match.captured(1);
+        if (folder != QLatin1String("$HOME") && folder != QLatin1String("${HOME}"))
+            names.insert(match.captured(2));
+    }
+    for (auto it = runWord.globalMatch(content); it.hasNext();)
+        names.insert(it.next().captured(1));
     return names;
 }
 
 // The files a script finds beside itself through its own path ("$0",
 // "${0%/*}", "$(dirname "$(readlink -f "$0")")", BASH_SOURCE), in whatever
-// way it spells that: the files of its folder that it names by a bare word,
-// and, where that folder is not too wide to show, every program in it. The
-// folder itself is not shown, so files the script never names stay out.
+// way it spells that: the files of its folder it names as paths there, and
+// those whose name starts with its own ("$0.real", "${0}-bin"). The folder
+// itself is not shown, so files the script never runs stay out.
 QStringList filesBesideScript(const QString &script, const QByteArray &text)
 {
     if (!text.contains("$0") && !text.contains("${0") && !text.contains("BASH_SOURCE"))
         return {};
     const QSet<QString> names = bareNames(text);
-    QStringList folders = {QFileInfo(script).absolutePath(), QFileInfo(QFileInfo(script).canonicalFilePath()).absolutePath()};
-    folders.removeDuplicates();
+    const QFileInfo seen(script);
+    const QFileInfo canonical(seen.canonicalFilePath());
+    QList<QPair<QString, QString>> folders = {{seen.absolutePath(), seen.fileName()}};
+    if (canonical.absolutePath() != seen.absolutePath() || canonical.fileName() != seen.fileName())
+        folders.append({canonical.absolutePath(), canonical.fileName()});
     QStringList files;
-    for (const QString &folder : folders) {
-        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-        if (canonicalFolder.isEmpty())
+    for (const auto &[folder, ownName] : folders) {
+        if (QFileInfo(folder).canonicalFilePath().isEmpty())
             continue;
-        const bool narrow = !WideFolders::isTooWide(canonicalFolder);
         for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const bool named = names.contains(entry.fileName());
-            const bool program = narrow && entry.isFile() && entry.isExecutable() && !entry.isSymLink();
-            if (entry.isFile() && (named || program) && !files.contains(entry.absoluteFilePath()))
+            const QString name = entry.fileName();
+            const bool named = names.contains(name);
+            const bool ownKin = !ownName.isEmpty() && name != ownName && name.startsWith(ownName);
+            if (entry.isFile() && (named || ownKin) && !files.contains(entry.absoluteFilePath()))
                 files << entry.absoluteFilePath();
         }
     }
@@ -133,7 +159,8 @@ QStringList filesBesideScript(const QString &script, const QByteArray &text)
 
 } // namespace
 
-EngineSandbox::EngineSandbox(QString workFolder) : m_workFolder(std::move(workFolder))
+EngineSandbox::EngineSandbox(QString workFolder)
+    : m_workFolder(std::move(workFolder)), m_problem(BubblewrapCheck::current())
 {
     QDir().mkpath(temporaryFolder());
 }
@@ -275,7 +302,7 @@ ChildEnvironment EngineSandbox::environment() const
 
 EngineSandbox::Command EngineSandbox::command(const QString &executable, const QStringList &arguments) const
 {
-    if (isAvailable()) {
+    if (confines()) {
         const QString bubblewrap = CommandRunner::resolveExecutable(QStringLiteral("bwrap"));
         return {bubblewrap, sandboxArguments(executable) << "--" << executable << arguments, environment()};
     }

@@ -33,8 +33,17 @@ public:
     };
 
     // `workFolder` is the conversion's private folder (mode 0700); the engine
-    // may write there and gets `workFolder`/tmp as its TMPDIR and HOME.
+    // may write there and gets `workFolder`/tmp as its TMPDIR and HOME. The
+    // answer of the last engine scan is taken here, once: a scan during the
+    // run changes nothing about how this run's engine is started.
     explicit EngineSandbox(QString workFolder);
+
+    // Whether this run's engine starts in a sandbox, and why not when it
+    // does not: the answer taken when this run began. Every decision of the
+    // run (refusing a document, an engine's own safeguards, command()) acts
+    // on it.
+    bool confines() const { return !m_problem.has_value(); }
+    const std::optional<QString> &unconfinedBecause() const { return m_problem; }
 
     // Whether bubblewrap makes sandboxes on this machine, as the last engine
     // scan found.
@@ -75,6 +84,7 @@ private:
     ChildEnvironment environment() const;
 
     QString m_workFolder;
+    std::optional<QString> m_problem;
     QList<QPair<QString, QString>> m_readable; // source -> path seen by the engine
     QStringList m_writable;
     QList<QPair<QString, QString>> m_writableFiles; // source -> path seen by the engine

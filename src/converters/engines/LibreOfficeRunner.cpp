@@ -27,7 +27,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -255,21 +254,14 @@ QString withRoomForResult(const QString &input, const QString &to, const QString
     return link;
 }
 
-// Whether the file at `path` is RTF by its content: after a UTF-8 byte order
-// mark and white space it begins "{\rtf", which is how LibreOffice knows one
-// whatever the file is named.
+// Whether the file at `path` is RTF by its content: it begins "{\rtf" at its
+// very first byte, which is how LibreOffice knows one whatever the file is
+// named (with a byte order mark, white space or "{\RTF" there it reads the
+// file as something else).
 bool startsAsRtf(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray head = file.read(4096);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    qsizetype start = 0;
-    while (start < head.size() && std::isspace(static_cast<unsigned char>(head.at(start))))
-        ++start;
-    return head.mid(start, 5) == "{\\rtf";
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "{\\rtf";
 }
 
 // What the user can do about a missing sandbox: install bubblewrap, or let
@@ -348,24 +340,26 @@ QString libreOfficeProfileURL()
 void runLibreOffice(const QString &from, const QString &to, const QString &input, const QString &output,
                     const StepContext &context)
 {
+    // soffice writes its result and its own temporary files (its TMPDIR) into
+    // a private folder that goes away on every path. The sandbox, made first,
+    // holds the one answer this whole run acts on.
+    TemporaryItems cleanup;
+    const QString folder = cleanup.newFolder();
+    EngineSandbox sandbox(folder);
     // LibreOffice's RTF reader loads a picture that an INCLUDEPICTURE field
     // names from wherever it lies, and no setting of the profile stops it
     // (links in other documents are stopped by the profile): outside the
     // sandbox an RTF is not given to it at all, whatever its name says, since
-    // soffice opens a document by what its first bytes are.
-    if (const std::optional<QString> problem = EngineSandbox::problem();
-        problem && (from == QLatin1String("rtf") || startsAsRtf(input)))
+    // soffice opens a document by what its first bytes are, unless the route
+    // names the reader it must use.
+    if (const std::optional<QString> &problem = sandbox.unconfinedBecause();
+        problem && !libreOfficeImportFilter(from, to) && (from == QLatin1String("rtf") || startsAsRtf(input)))
         throw ConversionFailure::commandFailed(
             QStringLiteral("LibreOffice"),
             QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. %3")
                 .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
 
     checkUnpackedSize(from, input);
-    // soffice writes its result and its own temporary files (its TMPDIR) into
-    // a private folder that goes away on every path.
-    TemporaryItems cleanup;
-    const QString folder = cleanup.newFolder();
-    EngineSandbox sandbox(folder);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.
     QString source = input;

@@ -31,16 +31,16 @@ void logNotes(const QString &toolID, const CommandResult &result, const StepCont
 void run(const QString &toolID, const QString &input, Source source, const QString &output,
          const Arguments &arguments, const StepContext &context, std::optional<QString> logLine)
 {
-    if (!EngineSandbox::isAvailable()) {
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
+    EngineSandbox sandbox(work);
+    if (!sandbox.confines()) {
         logNotes(toolID,
                  ConversionEngine::runTool(toolID, arguments(output), context, std::nullopt, {}, {}, std::move(logLine)),
                  context);
         return;
     }
 
-    TemporaryItems cleanup;
-    const QString work = cleanup.newFolder();
-    EngineSandbox sandbox(work);
     if (source == Source::document)
         sandbox.addDocument(input);
     else

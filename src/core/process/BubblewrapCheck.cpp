@@ -73,9 +73,17 @@ std::optional<QString> refresh()
 std::optional<QString> current()
 {
     KeptAnswer &answer = kept();
+    {
+        const std::lock_guard lock(answer.mutex);
+        if (answer.problem)
+            return *answer.problem;
+    }
+    // Starting bubblewrap may take seconds: other threads keep reading the
+    // kept answer meanwhile, and the first answer found is the one kept.
+    std::optional<QString> found = problem();
     const std::lock_guard lock(answer.mutex);
     if (!answer.problem)
-        answer.problem = problem();
+        answer.problem = std::move(found);
     return *answer.problem;
 }
 
