@@ -52,6 +52,27 @@ local function trail(inlines, i, found)
   return found, false
 end
 
+-- Whether the word that starts at inlines[i] has characters and all are
+-- stars, and whether the word ended before the list did. It stops at the
+-- first other character.
+local function onlyStars(inlines, i, any)
+  while i <= #inlines do
+    local element = inlines[i]
+    if element.t == "Str" then
+      if element.text:find("[^*]") then return false, true end
+      any = any or element.text ~= ""
+    elseif transparent[element.t] then
+      local ended
+      any, ended = onlyStars(element.content, 1, any)
+      if ended then return any, true end
+    else
+      return any, true
+    end
+    i = i + 1
+  end
+  return any, false
+end
+
 -- reStructuredText reads ".." and a blank as explicit markup at the start of
 -- a body element only; Org reads "#+" as a keyword or block, a word of
 -- stars as a headline and a lone "#" as a comment at any line's start, and
@@ -59,9 +80,10 @@ end
 local function readsAsMarkup(inlines, i)
   if FORMAT == "rst" then return i == 1 and lead(inlines, i, "", 2) == ".." end
   if i > 1 and breaks[inlines[i - 1].t] == nil then return false end
-  -- Only a word's start reads on, so each word is read once.
-  local word = lead(inlines, i, "", math.huge)
-  return word:sub(1, 2) == "#+" or word == "#" or word:find("^%*+$") ~= nil
+  -- Three characters tell "#+" and a lone "#"; a word of stars is read on
+  -- without being built, and only until its first other character.
+  local word = lead(inlines, i, "", 2)
+  return word:sub(1, 2) == "#+" or word == "#" or (word:sub(1, 1) == "*" and onlyStars(inlines, i, false))
 end
 
 -- Org reads "src_" and "call_" at a word's start as code to run (an inline

@@ -15,10 +15,10 @@ namespace BubblewrapCheck {
 // "bubblewrap cannot start here: setting up uid map: Permission denied"), or
 // nothing when it makes one. Asked now, of `program` (a name along the search
 // path, or a path).
+std::optional<QString> problem(const QString &program = QStringLiteral("bwrap"));
+
 // The problem named when no bubblewrap is found.
 QString notInstalled();
-
-std::optional<QString> problem(const QString &program = QStringLiteral("bwrap"));
 
 // The one answer the engines' sandbox and the engine scan share: the scan
 // asks again and keeps what it finds (bubblewrap installed or broken since
