@@ -66,6 +66,23 @@ class TestToolConfinement : public QObject {
     QString m_missingDevice;
     QString m_broken;
 
+    // Converts a small Markdown file named `stem` with pandoc started through
+    // `wrapper`, and checks its heading reached the result.
+    void convertsThroughWrapper(const QString &wrapper, const QString &stem, const QByteArray &heading)
+    {
+        const QString input = QDir(m_documents).filePath(stem + QStringLiteral(".md"));
+        writeFile(input, "# " + heading + "\n");
+        const QString output = QDir(m_documents).filePath(stem + QStringLiteral(".html"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QFile::remove(input);
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(readFile(output).contains(heading));
+        QFile::remove(output);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -367,17 +384,7 @@ private slots:
         writeFile(wrapper, "#!/bin/bash\n" + body + "\n");
         QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        const QString input = QDir(m_documents).filePath(QStringLiteral("beside.md"));
-        writeFile(input, "# Beside the wrapper\n");
-        const QString output = QDir(m_documents).filePath(QStringLiteral("beside.html"));
-        auto recorder = std::make_shared<StepRecorder>();
-        const auto failure = failureOf([&] {
-            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
-        });
-        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
-        QVERIFY(readFile(output).contains("Beside the wrapper"));
-        QFile::remove(output);
-        QFile::remove(input);
+        convertsThroughWrapper(wrapper, QStringLiteral("beside"), "Beside the wrapper");
     }
 
     // A wrapper that finds its own folder shows the engine none of the
@@ -422,20 +429,10 @@ private slots:
         writeFile(wrapper, QStringLiteral("#!/bin/sh\nNAME=$(basename \"$0\")\n%1exec '%2' \"$@\"\n").arg(lines, real).toUtf8());
         QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        const QString input = QDir(m_documents).filePath(QStringLiteral("private.md"));
-        writeFile(input, "# Private\n");
-        const QString output = QDir(m_documents).filePath(QStringLiteral("private.html"));
-        auto recorder = std::make_shared<StepRecorder>();
-        const auto failure = failureOf([&] {
-            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
-        });
-        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
-        QVERIFY(readFile(output).contains("Private"));
+        convertsThroughWrapper(wrapper, QStringLiteral("private"), "Private");
         for (const QString &path : secretPaths)
             QFile::remove(path);
         QFile::remove(wrapper);
-        QFile::remove(output);
-        QFile::remove(input);
     }
 
     // A wrapper beside many helper programs runs one that runs a program
@@ -458,17 +455,7 @@ private slots:
         const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
         writeScript(wrapper, "#!/bin/sh\nexec \"$(dirname \"$0\")/start\" \"$@\"\n");
 
-        const QString input = QDir(m_documents).filePath(QStringLiteral("helped.md"));
-        writeFile(input, "# Helped along\n");
-        const QString output = QDir(m_documents).filePath(QStringLiteral("helped.html"));
-        auto recorder = std::make_shared<StepRecorder>();
-        const auto failure = failureOf([&] {
-            runPandoc("md", "html", input, output, recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
-        });
-        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
-        QVERIFY(readFile(output).contains("Helped along"));
-        QFile::remove(output);
-        QFile::remove(input);
+        convertsThroughWrapper(wrapper, QStringLiteral("helped"), "Helped along");
     }
 
     // A wrapper in a folder of the home folder that starts the real pandoc,
