@@ -355,9 +355,9 @@ private slots:
     }
 
     // A wrapper that finds what it runs beside itself, however it spells
-    // its own folder, still converts: the program, the script an interpreter
-    // runs and the settings it reads in are there. A note in that folder the
-    // wrapper never names stays out.
+    // its own folder, still converts: the program (in that folder or one
+    // below it), the script an interpreter runs and the settings it reads in
+    // are there. A note in that folder the wrapper never names stays out.
     void wrapperFindsWhatLiesBesideIt_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -369,6 +369,15 @@ private slots:
         QTest::newRow("backticks") << QByteArray("exec \"`dirname \"$0\"`/real\" \"$@\"");
         QTest::newRow("script run by an interpreter") << QByteArray("exec sh \"$(dirname \"$0\")/real.sh\" \"$@\"");
         QTest::newRow("settings read in") << QByteArray(". \"$(dirname \"$0\")/env.sh\"\nexec \"$ENGINE\" \"$@\"");
+        QTest::newRow("program in a folder beside it") << QByteArray("exec \"$(dirname \"$0\")/libexec/real\" \"$@\"");
+        QTest::newRow("folder found quietly") << QByteArray(
+            "HERE=\"$( cd \"$( dirname \"${BASH_SOURCE[0]}\" )\" >/dev/null 2>&1 && pwd )\"\n"
+            "exec \"$HERE/libexec/real\" \"$@\"");
+        QTest::newRow("program chosen in a branch") << QByteArray(
+            "DIR=$(dirname \"$0\")\n"
+            "if [ -x \"$DIR/libexec/real\" ]; then REAL=\"$DIR/libexec/real\"; else REAL=\"$DIR/real\"; fi\n"
+            "exec \"$REAL\" \"$@\"");
+        QTest::newRow("run from its own folder") << QByteArray("cd \"$(dirname \"$0\")\" || exit 1\nexec ./libexec/real \"$@\"");
     }
     void wrapperFindsWhatLiesBesideIt()
     {
@@ -378,6 +387,8 @@ private slots:
         const QString notes = folder.filePath(QStringLiteral("notes.txt"));
         writeFile(notes, secretText);
         writeProbe(folder.filePath(QStringLiteral("real")), {notes}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
+        QVERIFY(folder.mkpath(QStringLiteral("libexec")));
+        writeProbe(folder.filePath(QStringLiteral("libexec/real")), {notes}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
         writeFile(folder.filePath(QStringLiteral("real.sh")), "exec pandoc \"$@\"\n");
         writeFile(folder.filePath(QStringLiteral("env.sh")), "ENGINE=pandoc\n");
         const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
@@ -388,16 +399,26 @@ private slots:
     }
 
     // A wrapper that finds its own folder shows the engine none of the
-    // files there it never runs: not another program of that folder, not a
-    // home file it names through $HOME, not a word of a message.
+    // files there it never runs: not another program of that folder, not one
+    // whose name starts with its own, not a home file it names through $HOME
+    // or a variable holding it, not a program it names in a comment, a
+    // message or a here-document.
     void wrapperShowsNoFileItDoesNotRun_data()
     {
         QTest::addColumn<QString>("folder");      // the wrapper's folder, relative to the home folder
-        QTest::addColumn<QStringList>("secrets"); // private files there
-        QTest::addColumn<QString>("lines");       // what the wrapper says before it runs its engine
+        QTest::addColumn<QStringList>("secrets"); // private programs there
+        QTest::addColumn<QString>("lines");       // what the wrapper says before it runs its engine; @FOLDER@ its folder
         QTest::newRow("program it never names") << "bin" << QStringList{"secret.sh"} << QString();
         QTest::newRow("home file and message") << "." << QStringList{".Xauthority", "notes.txt"}
                                                << "export XAUTHORITY=\"$HOME/.Xauthority\"\necho \"see notes.txt\" >&2\n";
+        QTest::newRow("program named like the wrapper") << "bin" << QStringList{"pandoc-token"} << QString();
+        QTest::newRow("home file through a variable") << "." << QStringList{".netrc"}
+                                                      << "CFG=$HOME\nexport NETRC=\"$CFG/.netrc\"\n";
+        QTest::newRow("program named in a comment") << "bin" << QStringList{"secret-tool"}
+                                                    << "# was: @FOLDER@/secret-tool \"$@\"\n";
+        QTest::newRow("programs named in a message and a here-document")
+            << "bin" << QStringList{"old-tool", "new-tool"}
+            << "echo \"moved from @FOLDER@/old-tool\" >&2\ncat >&2 <<EOF\n@FOLDER@/new-tool\nEOF\n";
     }
     void wrapperShowsNoFileItDoesNotRun()
     {
@@ -426,7 +447,9 @@ private slots:
         writeFile(real, probe.toUtf8());
         QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString wrapper = wrapperFolder.filePath(QStringLiteral("pandoc"));
-        writeFile(wrapper, QStringLiteral("#!/bin/sh\nNAME=$(basename \"$0\")\n%1exec '%2' \"$@\"\n").arg(lines, real).toUtf8());
+        writeFile(wrapper, QStringLiteral("#!/bin/sh\nNAME=$(basename \"$0\")\n%1exec '%2' \"$@\"\n")
+                               .arg(QString(lines).replace(QStringLiteral("@FOLDER@"), wrapperFolder.path()), real)
+                               .toUtf8());
         QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         convertsThroughWrapper(wrapper, QStringLiteral("private"), "Private");

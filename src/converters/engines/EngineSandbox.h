@@ -14,7 +14,8 @@
 // reach the network.
 //
 // With bubblewrap the engine runs in a sandbox that holds the system's
-// programs, libraries and fonts, the engine itself (read-only), the folder of
+// programs, libraries and fonts, the engine itself with what it runs when it
+// is a wrapper script (read-only, see ProgramView), the folder of
 // the document it reads (read-only: pictures and includes beside the document
 // keep working) or just the one file it reads, the conversion's private work
 // folder and whatever else the caller makes writable, and no network at all. Where bubblewrap cannot make a sandbox, the
@@ -76,10 +77,6 @@ public:
     QString temporaryFolder() const;
 
 private:
-    static QStringList programArguments(const QString &executable);
-    // `shown` collects the programs already bound, so that scripts naming
-    // each other end; `depth` counts the scripts that led to `executable`.
-    static QStringList programArguments(const QString &executable, QStringList &shown, int depth);
     QStringList sandboxArguments(const QString &executable) const;
     ChildEnvironment environment() const;
 
