@@ -67,19 +67,20 @@ void EngineScan::start(std::function<void()> done)
         });
     };
 
-    // The tools' half also asks whether the engines get their sandbox.
+    // The tools' half also asks whether the engines get their sandbox, first:
+    // the engines that run in it are test-started there.
     m_pool.start([check = m_model.m_deps.checkTools, checkSandbox = m_model.m_deps.checkSandbox,
                   overrides = m_model.settings().enginePathOverrides, token, results, finishHalf] {
-        QList<ToolStatus> statuses;
-        try {
-            if (check)
-                statuses = check(overrides, token);
-        } catch (...) {
-        }
         std::optional<QString> sandboxProblem;
         try {
             if (checkSandbox)
                 sandboxProblem = checkSandbox();
+        } catch (...) {
+        }
+        QList<ToolStatus> statuses;
+        try {
+            if (check)
+                statuses = check(overrides, token);
         } catch (...) {
         }
         {

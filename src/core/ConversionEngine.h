@@ -39,7 +39,11 @@ std::optional<QString> resolvedToolPath(const QString &toolID, const ToolPaths &
 // Test start of a found tool; the problem text, or none when it starts.
 std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,
                                      std::stop_token stopToken = {});
-// The status of every known tool, in list order; the tools are checked in parallel.
+// The status of every known tool, in list order; the tools are checked in
+// parallel. An engine whose conversions run in the sandbox is test-started in
+// it, by the sandbox answer BubblewrapCheck last kept, so that one that
+// starts only outside it (a wrapper script whose program the sandbox does not
+// show) is found broken, the problem saying so.
 QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopToken = {});
 // Where each known tool lies, in list order, from the overrides and the
 // usual folders alone: no login shell is asked and no tool is started, so it

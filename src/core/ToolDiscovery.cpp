@@ -5,6 +5,9 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/TemporaryItems.h"
+#include "core/process/BubblewrapCheck.h"
+#include "core/process/ProgramView.h"
+#include "core/process/SandboxLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,6 +145,61 @@ std::optional<QString> healthProblem(const QString &executable, const QStringLis
     }
 }
 
+namespace {
+
+// The engines whose runs start in the sandbox whenever bubblewrap makes one
+// (pandoc's, ffmpeg's and LibreOffice's runners); the others run as the
+// health check does.
+bool runsInSandbox(const QString &toolID)
+{
+    return toolID == QLatin1String("pandoc") || toolID == QLatin1String("ffmpeg") || toolID == QLatin1String("soffice");
+}
+
+// The health check in the sandbox those engines get: the system's folders,
+// the program with what it runs by path (a wrapper script's program, its
+// interpreter), and a private folder as HOME, TMPDIR and working folder.
+std::optional<QString> sandboxedHealthProblem(const QString &executable, const QStringList &arguments,
+                                              std::stop_token stopToken)
+{
+    try {
+        TemporaryItems cleanup;
+        const QString folder = cleanup.newFolder();
+        const QString temporary = folder + QStringLiteral("/tmp");
+        QDir().mkpath(temporary);
+        const QStringList sandbox = SandboxLayout::baseArguments() << ProgramView::arguments(executable) << "--bind"
+                                                                  << folder << folder << "--chdir" << folder << "--"
+                                                                  << executable << arguments;
+        const CommandResult result =
+            CommandRunner::run(CommandRunner::resolveExecutable(QStringLiteral("bwrap")), sandbox, kHealthCheckTimeout,
+                               {}, {}, stopToken, ChildEnvironment::engineAt(temporary));
+        if (result.exitCode != 0 || result.timedOut)
+            return CommandRunner::startupProblem(result);
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return errorMessage(error);
+    }
+}
+
+// Why a found tool does not start as its conversions start it: an engine
+// that runs in the sandbox is tried there (a wrapper script that works only
+// outside it is broken for every conversion), and outside as well when it
+// fails there, to tell a broken program from one the sandbox stops.
+std::optional<QString> toolProblem(const EngineTool &tool, const QString &executable, std::stop_token stopToken)
+{
+    if (!tool.healthArguments)
+        return std::nullopt;
+    if (!runsInSandbox(tool.id) || BubblewrapCheck::current())
+        return healthProblem(executable, *tool.healthArguments, stopToken);
+    const std::optional<QString> confined = sandboxedHealthProblem(executable, *tool.healthArguments, stopToken);
+    if (!confined)
+        return std::nullopt;
+    if (std::optional<QString> problem = healthProblem(executable, *tool.healthArguments, stopToken))
+        return problem;
+    return QStringLiteral("in the engines' sandbox: ") + *confined;
+}
+
+} // namespace
+
 QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopToken)
 {
     const QList<EngineTool> &tools = EngineTool::definitions();
@@ -150,8 +208,8 @@ QList<ToolStatus> checkTools(const ToolPaths &toolPaths, std::stop_token stopTok
     for (const EngineTool &tool : tools) {
         checks.push_back(std::async(std::launch::async, [&tool, &toolPaths, stopToken] {
             ToolStatus status{tool, resolvedToolPath(tool.id, toolPaths, stopToken), std::nullopt};
-            if (status.resolvedPath && tool.healthArguments)
-                status.problem = healthProblem(*status.resolvedPath, *tool.healthArguments, stopToken);
+            if (status.resolvedPath)
+                status.problem = toolProblem(tool, *status.resolvedPath, stopToken);
             return status;
         }));
     }
@@ -178,8 +236,8 @@ void checkRequirements(const StepPlan &plan, const StepContext &context)
             continue;
         const EngineTool tool = EngineTool::lookup(requirement.toolID);
         const auto path = resolvedToolPath(tool.id, context.toolPaths, context.stopToken);
-        if (path && tool.healthArguments) {
-            if (auto problem = healthProblem(*path, *tool.healthArguments, context.stopToken))
+        if (path) {
+            if (auto problem = toolProblem(tool, *path, context.stopToken))
                 throw ConversionFailure::brokenTool(tool.id, *problem);
         }
         const QString hint = tool.installCommand

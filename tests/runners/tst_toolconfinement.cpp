@@ -7,6 +7,7 @@
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/native/NativeConverters.h"
+#include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/process/BubblewrapCheck.h"
@@ -479,6 +480,61 @@ private slots:
         writeScript(wrapper, "#!/bin/sh\nexec \"$(dirname \"$0\")/start\" \"$@\"\n");
 
         convertsThroughWrapper(wrapper, QStringLiteral("helped"), "Helped along");
+    }
+
+    // Engine Setup tries a wrapper in the sandbox its conversions run in: one
+    // that runs its program by its path below the wrapper's folder works
+    // there and converts; one that finds its program along a search path of
+    // its own starts only outside, so it is shown broken, the problem saying
+    // where and why, and its conversion fails as well.
+    void engineSetupTriesAWrapperInTheSandbox_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("works");
+        QTest::newRow("program by its path below the wrapper")
+            << QByteArray("exec \"$(dirname \"$0\")/libexec/real-pandoc\" \"$@\"") << true;
+        QTest::newRow("program along a search path it sets")
+            << QByteArray("PATH=\"$(dirname \"$0\")/libexec:$PATH\"\nexec real-pandoc \"$@\"") << false;
+    }
+    void engineSetupTriesAWrapperInTheSandbox()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, works);
+        const QDir folder(QDir(m_home).filePath(QStringLiteral("engines/") + QString::fromUtf8(QTest::currentDataTag())));
+        QVERIFY(folder.mkpath(QStringLiteral("libexec")));
+        writeProbe(folder.filePath(QStringLiteral("libexec/real-pandoc")), {}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
+        const QString wrapper = folder.filePath(QStringLiteral("pandoc"));
+        writeFile(wrapper, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        // Only pandoc is found: the other engines are not started.
+        ToolPaths paths;
+        for (const EngineTool &tool : EngineTool::definitions())
+            paths.insert(tool.id, m_root.filePath(QStringLiteral("missing")));
+        paths.insert(QStringLiteral("pandoc"), wrapper);
+        std::optional<QString> problem;
+        for (const ToolStatus &status : ConversionEngine::checkTools(paths))
+            if (status.id() == QLatin1String("pandoc")) {
+                QCOMPARE(status.resolvedPath, std::optional(wrapper));
+                problem = status.problem;
+            }
+        if (works) {
+            QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
+            convertsThroughWrapper(wrapper, QStringLiteral("set-up"), "Set up");
+            return;
+        }
+        QVERIFY(problem);
+        QVERIFY2(problem->contains(QLatin1String("sandbox")) && problem->contains(QLatin1String("real-pandoc")),
+                 qPrintable(*problem));
+        const QString input = QDir(m_documents).filePath(QStringLiteral("set-up.md"));
+        writeFile(input, "# Set up\n");
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] {
+            runPandoc("md", "html", input, QDir(m_documents).filePath(QStringLiteral("set-up.html")),
+                      recordingContext(recorder, {{QStringLiteral("pandoc"), wrapper}}));
+        });
+        QFile::remove(input);
+        QVERIFY(failure);
     }
 
     // A wrapper in a folder of the home folder that starts the real pandoc,
