@@ -48,7 +48,7 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("expected");
         const QString dir = QStringLiteral("\"$(dirname \"$0\")\"");
-        QTest::newRow("comment") << "# " + dir + "/note\n# @F@/note\nexec " + dir + "/real \"$@\""
+        QTest::newRow("comments") << "true # ; " + dir + "/note\n# it's @F@/note\nexec " + dir + "/real \"$@\""
                                  << QStringList{"program real"};
         QTest::newRow("message") << "echo \"run @F@/note first\" >&2; exec @F@/real" << QStringList{"program real"};
         QTest::newRow("here-document") << "cat <<'EOF'\n@F@/note\nEOF\ncat <<-EOF\n\t@F@/note\n\tEOF\nexec \"${0%/*}/real\""
