@@ -175,6 +175,13 @@ std::optional<QString> EngineSandbox::problem()
     return BubblewrapCheck::current();
 }
 
+std::optional<QString> EngineSandbox::unconfinedNote(const QString &engine) const
+{
+    if (!m_problem)
+        return std::nullopt;
+    return engine + QStringLiteral(" runs without confinement: ") + *m_problem;
+}
+
 QString EngineSandbox::temporaryFolder() const
 {
     return QDir(m_workFolder).filePath(QStringLiteral("tmp"));

@@ -44,6 +44,10 @@ public:
     // on it.
     bool confines() const { return !m_problem.has_value(); }
     const std::optional<QString> &unconfinedBecause() const { return m_problem; }
+    // The line a conversion's log gets when its engine (named as the user
+    // knows it) runs without the sandbox, with the reason; none when the
+    // engine is confined.
+    std::optional<QString> unconfinedNote(const QString &engine) const;
 
     // Whether bubblewrap makes sandboxes on this machine, as the last engine
     // scan found.
