@@ -4,6 +4,7 @@
 #include "core/process/CommandRunner.h"
 #include "core/process/SandboxLayout.h"
 #include "platform/common/WideFolders.h"
+#include "platform/documents/ContainedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,12 +192,15 @@ void EngineSandbox::addDocument(const QString &path)
 {
     const QFileInfo document(path);
     const QString folder = document.absolutePath();
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty())
+    // Decided on the folder as opened, and shown where that folder lies.
+    const ContainedFolder opened(folder);
+    const QString canonicalFolder = opened.path();
+    if (!opened.isOpen() || canonicalFolder.isEmpty())
         return;
-    // A document stored in the home folder, one holding it or the temporary
-    // folder shows the engine only itself.
-    if (WideFolders::isTooWide(canonicalFolder)) {
+    // A document stored in a folder too wide to share (the home folder or
+    // one of its hidden folders, a shared temporary place, one holding them)
+    // shows the engine only itself.
+    if (WideFolders::isTooWide(opened.descriptor())) {
         const QString canonicalFile = document.canonicalFilePath();
         if (!canonicalFile.isEmpty())
             m_readable.append({canonicalFile, document.absoluteFilePath()});
@@ -226,7 +230,7 @@ void EngineSandbox::addProgramFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || WideFolders::isTooWide(canonical))
+    if (canonical.isEmpty() || WideFolders::holdsSharedPlace(canonical))
         return;
     m_readable.append({canonical, canonical});
     if (info.absoluteFilePath() != canonical)

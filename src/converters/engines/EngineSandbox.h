@@ -58,9 +58,10 @@ public:
     // BubblewrapCheck::current), which every engine run acts on.
     static std::optional<QString> problem();
 
-    // Makes the folder of the document at `path` readable. A document that
-    // lies directly in the root, the home or the temporary folder brings only
-    // itself: those folders hold far more than the document's own files.
+    // Makes the folder of the document at `path` readable. A document whose
+    // folder is too wide to share (WideFolders: the home folder and its
+    // hidden folders, the shared temporary places, the folders holding them)
+    // brings only itself: those folders hold far more than its own files.
     void addDocument(const QString &path);
     // Makes the file at `path` alone readable.
     void addInput(const QString &path);
