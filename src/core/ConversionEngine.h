@@ -99,8 +99,9 @@ QString temporaryDirectoryURL();
 QString makeTemporaryDirectory();
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
-// Removes this user's "Velmora-<UUID>" items (with any extension) in the
-// temporary folder that nothing has changed for a day, the private folders
+// Removes this user's "Velmora-<UUID>" items (and "Velmora-<UUID>.iconset"
+// folders: the names made there) in the temporary folder that nothing has
+// changed for a day, the private folders
 // whose lock no running process holds (see FolderLock), and the hidden
 // outputs that runs which ended in the middle of a conversion left beside
 // their destination: what a run that crashed left behind. Other names that

@@ -29,13 +29,16 @@ QString temporaryName()
     return QStringLiteral("Velmora-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Whether `name` is one temporaryName() made, alone or with the extensions
-// put after it (".png", ".lock", ".iconset"). Anything else beginning with
-// "Velmora-" is the user's, or the installer's ("Velmora-Install-<UUID>").
+// Whether `name` is one temporaryName() made in the temporary folder: a
+// private folder alone, its lock (FolderLock) or an icon set being drawn
+// (".iconset"). Files with other extensions are named inside private
+// folders only. Anything else beginning with "Velmora-" is the user's (a
+// "Velmora-<UUID>.docx" they saved there too), or the installer's
+// ("Velmora-Install-<UUID>").
 bool isTemporaryName(const QByteArray &name)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^Velmora-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(?:\\.[A-Za-z0-9]+)*$"));
+        "^Velmora-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(?:\\.lock|\\.iconset)?$"));
     return name.startsWith("Velmora-") && pattern.match(QString::fromLatin1(name)).hasMatch();
 }
 

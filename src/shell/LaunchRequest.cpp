@@ -64,20 +64,11 @@ QString LaunchRequest::usage(const QString &program)
         .arg(program);
 }
 
-std::optional<QString> LaunchRequest::value(const QStringList &arguments, const QString &flag)
-{
-    const qsizetype at = arguments.indexOf(flag);
-    if (at < 0 || at + 1 >= arguments.size())
-        return std::nullopt;
-    return arguments.at(at + 1);
-}
-
 LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &workingDirectory)
 {
     LaunchRequest request;
-    request.screenshotFolder = value(arguments, screenshotFlag);
-    if (request.screenshotFolder)
-        request.lightAppearance = value(arguments, appearanceFlag) == QLatin1String("light");
+    // The first value of each option, read before "--" only.
+    std::optional<QString> appearance;
 
     // Which arguments name files, and how: a quick pass in order ...
     struct Named {
@@ -94,6 +85,9 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
                 continue;
             }
             if (argument == screenshotFlag || argument == appearanceFlag) {
+                std::optional<QString> &value = argument == screenshotFlag ? request.screenshotFolder : appearance;
+                if (!value && i + 1 < arguments.size())
+                    value = arguments.at(i + 1);
                 ++i;  // its value is no file
                 continue;
             }
@@ -120,6 +114,9 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
         if (!argument.isEmpty())
             named.push_back({i, false});
     }
+
+    if (request.screenshotFolder)
+        request.lightAppearance = appearance == QLatin1String("light");
 
     // ... then their URLs, side by side for the thousands of files a shell
     // pattern can give. URLs of other schemes stay empty and are dropped.

@@ -19,7 +19,8 @@ struct LaunchRequest {
     // The first option this program does not know, as given ("--x"); the
     // launch then ends with a line that names it, before any window.
     std::optional<QString> unknownOption;
-    // The folder after "--render-screenshots", when it has one.
+    // The folder after "--render-screenshots", when it has one. Options are
+    // read before "--" only: after it every argument is a file.
     std::optional<QString> screenshotFolder;
     // "--appearance light" (only read together with a screenshot folder).
     bool lightAppearance = false;
@@ -32,7 +33,4 @@ struct LaunchRequest {
     static LaunchRequest parse(const QStringList &arguments, const QString &workingDirectory);
     // The text "--help" prints for the program called `program`.
     static QString usage(const QString &program);
-    // The argument after the first one equal to `flag`; none when the flag is
-    // missing or last.
-    static std::optional<QString> value(const QStringList &arguments, const QString &flag);
 };

@@ -107,9 +107,10 @@ private slots:
     }
 
     // What a crashed run left in the temporary folder goes at the next start:
-    // this user's "Velmora-<UUID>" items that nothing has changed for a day.
-    // Fresh ones, those still being written into and everything else stay (a
-    // user's own "Velmora-Notes" folder with a free lock beside it too), and a
+    // this user's "Velmora-<UUID>" items (and "….iconset" folders) that
+    // nothing has changed for a day. Fresh ones, those still being written
+    // into and everything else stay (a user's own "Velmora-Notes" folder with
+    // a free lock beside it, a "Velmora-<UUID>.docx" of theirs too), and a
     // link is removed without touching what it points to.
     void staleItemsAreRemoved()
     {
@@ -125,8 +126,8 @@ private slots:
         };
         // The names a run makes there.
         const auto ours = [] { return "Velmora-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
-        const QString old = ours(), oldFile = ours() + ".png", link = ours() + ".png", busy = ours(),
-                      fresh = ours() + ".pdf", iconset = ours() + ".iconset";
+        const QString old = ours(), oldFile = ours(), link = ours(), busy = ours(), fresh = ours(),
+                      iconset = ours() + ".iconset";
         writeFile(temp + "/" + old + "/page/001.png", "x");
         age(temp + "/" + old + "/page/001.png", 2);
         age(temp + "/" + old + "/page", 2);
@@ -156,11 +157,19 @@ private slots:
         writeFile(temp + "/Velmora-Notes.lock", "");
         writeFile(temp + "/Velmora-Drafts.txt", "x");
         age(temp + "/Velmora-Drafts.txt", 3);
+        // The user's files named like ours, but with extensions Velmora never
+        // gives an item of the temporary folder itself (a result they saved
+        // there, a picture).
+        const QString usersDocument = ours() + ".docx", usersPicture = ours() + ".png";
+        writeFile(temp + "/" + usersDocument, "report");
+        age(temp + "/" + usersDocument, 3);
+        writeFile(temp + "/" + usersPicture, "x");
+        age(temp + "/" + usersPicture, 3);
         QStringList expected = {"Other-OLD.txt", busy, fresh, installer, "Velmora-Notes", "Velmora-Notes.lock",
-                                "Velmora-Drafts.txt"};
+                                "Velmora-Drafts.txt", usersDocument, usersPicture};
         if (::geteuid() == 0) {
             // Someone else's item, as only an administrator can make it here.
-            const QString theirs = ours() + ".png";
+            const QString theirs = ours();
             writeFile(temp + "/" + theirs, "x");
             QCOMPARE(::chown(QFile::encodeName(temp + "/" + theirs).constData(), 65534, 65534), 0);
             age(temp + "/" + theirs, 4);

@@ -16,7 +16,13 @@
 #include <QImage>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 using namespace ConversionEngine;
+
+using Runner = std::function<void(const QString &input, const QString &output, const StepContext &)>;
+Q_DECLARE_METATYPE(Runner)
 
 namespace {
 
@@ -98,6 +104,41 @@ private slots:
         QVERIFY(!EngineSandbox::isAvailable());
         QCOMPARE(EngineSandbox::problem(),
                  std::optional<QString>("bubblewrap cannot start here: setting up uid map: Permission denied"));
+    }
+
+    // A run without the sandbox says so in the conversion's own log, naming
+    // the engine and the reason, whichever engine it is; and it converts.
+    void eachRunSaysItIsUnconfined_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<Runner>("runner");
+        QTest::newRow("Pandoc") << "Pandoc" << "notes.md" << "notes.html"
+                                << Runner([](auto in, auto out, auto c) { runPandoc("md", "html", in, out, c); });
+        QTest::newRow("LibreOffice") << "LibreOffice" << "notes.txt" << "notes.pdf"
+                                     << Runner([](auto in, auto out, auto c) { runLibreOffice("txt", "pdf", in, out, c); });
+        QTest::newRow("FFmpeg") << "FFmpeg" << "tone.wav" << "tone.mp3"
+                                << Runner([](auto in, auto out, auto c) { runFFmpeg("wav", "mp3", in, out, c); });
+        QTest::newRow("a stand-in") << "textutil" << "notes.txt" << "notes.html"
+                                    << Runner([](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); });
+    }
+    void eachRunSaysItIsUnconfined()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(Runner, runner);
+        QTemporaryDir folder(QDir(m_documents).filePath("run-XXXXXX"));
+        QVERIFY(folder.isValid());
+        writeFile(folder.filePath(input), input.endsWith(".wav") ? squareToneWav(8000, 4000) : "Greetings.\n");
+        const auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runner(folder.filePath(input), folder.filePath(output), recordingContext(recorder)); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(QFileInfo(folder.filePath(output)).size() > 0);
+        const QString note =
+            engine + " runs without confinement: bubblewrap cannot start here: setting up uid map: Permission denied";
+        QVERIFY2(recorder->lines.contains(note), qPrintable(recorder->lines.join('\n')));
     }
 
     // An RTF naming a picture outside its folder by INCLUDEPICTURE: the

@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("after -- every argument is a path")
             << QStringList{"--", "--appearance", "-x.png", "https://example.org/y"}
             << QStringList{"/home/user/Videos/--appearance", "/home/user/Videos/-x.png", "/home/user/Videos/https:/example.org/y"};
+        QTest::newRow("after -- the screenshot flag is a path")
+            << QStringList{"--", "--render-screenshots", "x"}
+            << QStringList{"/home/user/Videos/--render-screenshots", "/home/user/Videos/x"};
         // A shell pattern's thousands of files are read in slices side by
         // side: each keeps its place, what is dropped leaves no gap.
         QStringList many, manyFiles;
@@ -138,6 +141,10 @@ private slots:
         QTest::newRow("appearance alone is ignored") << QStringList{"--appearance", "light"} << QString() << false;
         QTest::newRow("first occurrence wins")
             << QStringList{"--render-screenshots", "one", "--render-screenshots", "two"} << "one" << false;
+        // After "--" an option's name is a file's.
+        QTest::newRow("flag after --") << QStringList{"--", "--render-screenshots", "x"} << QString() << false;
+        QTest::newRow("appearance after --")
+            << QStringList{"--render-screenshots", "out", "--", "--appearance", "light"} << "out" << false;
     }
 
     void screenshotOptions()

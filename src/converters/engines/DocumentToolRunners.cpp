@@ -211,6 +211,8 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     TemporaryItems cleanup;
     const QString work = cleanup.newFolder();
     EngineSandbox sandbox(work);
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(QStringLiteral("pandoc")).name))
+        context.logLine(*note);
     sandbox.addDocument(input);
     const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
 

@@ -5,6 +5,7 @@
 #include "core/process/ProgramView.h"
 #include "core/process/SandboxLayout.h"
 #include "platform/common/WideFolders.h"
+#include "platform/documents/ContainedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,13 @@ std::optional<QString> EngineSandbox::problem()
     return BubblewrapCheck::current();
 }
 
+std::optional<QString> EngineSandbox::unconfinedNote(const QString &engine) const
+{
+    if (!m_problem)
+        return std::nullopt;
+    return engine + QStringLiteral(" runs without confinement: ") + *m_problem;
+}
+
 QString EngineSandbox::temporaryFolder() const
 {
     return QDir(m_workFolder).filePath(QStringLiteral("tmp"));
@@ -55,12 +63,15 @@ void EngineSandbox::addDocument(const QString &path)
 {
     const QFileInfo document(path);
     const QString folder = document.absolutePath();
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty())
+    // Decided on the folder as opened, and shown where that folder lies.
+    const ContainedFolder opened(folder);
+    const QString canonicalFolder = opened.path();
+    if (!opened.isOpen() || canonicalFolder.isEmpty())
         return;
-    // A document stored in the home folder, one holding it or the temporary
-    // folder shows the engine only itself.
-    if (WideFolders::isTooWide(canonicalFolder)) {
+    // A document stored in a folder too wide to share (the home folder or
+    // one of its hidden folders, a shared temporary place, one holding them)
+    // shows the engine only itself.
+    if (WideFolders::isTooWide(opened.descriptor())) {
         const QString canonicalFile = document.canonicalFilePath();
         if (!canonicalFile.isEmpty())
             m_readable.append({canonicalFile, document.absoluteFilePath()});
@@ -90,7 +101,7 @@ void EngineSandbox::addProgramFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || WideFolders::isTooWide(canonical))
+    if (canonical.isEmpty() || WideFolders::holdsSharedPlace(canonical))
         return;
     m_readable.append({canonical, canonical});
     if (info.absoluteFilePath() != canonical)

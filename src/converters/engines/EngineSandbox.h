@@ -45,6 +45,10 @@ public:
     // on it.
     bool confines() const { return !m_problem.has_value(); }
     const std::optional<QString> &unconfinedBecause() const { return m_problem; }
+    // The line a conversion's log gets when its engine (named as the user
+    // knows it) runs without the sandbox, with the reason; none when the
+    // engine is confined.
+    std::optional<QString> unconfinedNote(const QString &engine) const;
 
     // Whether bubblewrap makes sandboxes on this machine, as the last engine
     // scan found.
@@ -55,9 +59,10 @@ public:
     // BubblewrapCheck::current), which every engine run acts on.
     static std::optional<QString> problem();
 
-    // Makes the folder of the document at `path` readable. A document that
-    // lies directly in the root, the home or the temporary folder brings only
-    // itself: those folders hold far more than the document's own files.
+    // Makes the folder of the document at `path` readable. A document whose
+    // folder is too wide to share (WideFolders: the home folder and its
+    // hidden folders, the shared temporary places, the folders holding them)
+    // brings only itself: those folders hold far more than its own files.
     void addDocument(const QString &path);
     // Makes the file at `path` alone readable.
     void addInput(const QString &path);

@@ -210,6 +210,8 @@ void runFFmpeg(const QString &from, const QString &to, const QString &input, con
     const QString work = cleanup.newFolder();
     const bool outputExisted = QFileInfo::exists(output);
     EngineSandbox sandbox(work);
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(toolID).name))
+        context.logLine(*note);
     sandbox.addInput(input);
     sandbox.addOutput(output);
     const EngineSandbox::Command command = sandbox.command(*executable, arguments);

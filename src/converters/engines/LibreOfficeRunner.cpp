@@ -5,6 +5,7 @@
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
 #include "core/Errors.h"
 #include "core/FormatSets.h"
@@ -359,6 +360,8 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
             QStringLiteral("%1 is an RTF document, which LibreOffice opens only in the sandbox, and %2. %3")
                 .arg(QFileInfo(input).fileName(), *problem, sandboxAdvice(*problem)));
 
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(QStringLiteral("soffice")).name))
+        context.logLine(*note);
     checkUnpackedSize(from, input);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.

@@ -5,6 +5,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/EngineMemoryBounds.h"
+#include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
@@ -34,7 +35,8 @@ void run(const QString &toolID, const QString &input, Source source, const QStri
     TemporaryItems cleanup;
     const QString work = cleanup.newFolder();
     EngineSandbox sandbox(work);
-    if (!sandbox.confines()) {
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(toolID).name)) {
+        context.logLine(*note);
         logNotes(toolID,
                  ConversionEngine::runTool(toolID, arguments(output), context, std::nullopt, {}, {}, std::move(logLine)),
                  context);

@@ -28,6 +28,8 @@ public:
     ContainedFolder &operator=(const ContainedFolder &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // The folder as it was opened (O_PATH), for questions about what it is.
+    int descriptor() const { return m_fd; }
     // Where the opened folder is, links resolved.
     const QString &path() const { return m_path; }
     // The regular file `name` (relative) of the folder, at most `limit` bytes.

@@ -77,8 +77,8 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
             return nullptr;
         }
         const QByteArray &data = *text;
-        // A package too wide to share (one holding the home folder) gives its
-        // text only.
+        // A package too wide to share (one holding the home folder, one in
+        // its hidden folders) gives its text only.
         doc->setAllowedFolder(std::move(package));
         doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath() + QLatin1Char('/')));
         ok = RtfReader::read(data, doc.get(), &err, doc->allowedFolder());

@@ -21,7 +21,7 @@ void SandboxedTextDocument::setAllowedFolder(const QString &folder)
 void SandboxedTextDocument::setAllowedFolder(ContainedFolder folder)
 {
     // Decided on the folder that was opened, whatever its name says now.
-    if (folder.isOpen() && WideFolders::isTooWide(folder.path()))
+    if (folder.isOpen() && WideFolders::isTooWide(folder.descriptor()))
         folder = ContainedFolder();
     m_allowedFolder = std::move(folder);
 }
