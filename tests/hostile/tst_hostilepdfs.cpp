@@ -595,28 +595,35 @@ private slots:
     void pagesDrawnWithinTheBudget_data()
     {
         QTest::addColumn<QByteArray>("mediaBox");
+        QTest::addColumn<QByteArray>("cropBox");  // none when empty
         QTest::addColumn<QSize>("expected");  // invalid: the page is refused
         QTest::addColumn<QString>("said");    // a part of the note or of the refusal; empty: nothing said
         // Reduced pages may lose a pixel a side to rounding down.
-        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QSize(10000, 10000)
+        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QByteArray() << QSize(10000, 10000)
                                           << QStringLiteral("200 × 200 inches: it is drawn at");
-        QTest::newRow("A4") << QByteArray("0 0 595 842") << QSize(1240, 1754) << QString();
+        QTest::newRow("A4") << QByteArray("0 0 595 842") << QByteArray() << QSize(1240, 1754) << QString();
         // Thinner than a pixel within the budget: the long side is what is bounded.
-        QTest::newRow("thin page") << QByteArray("0 0 0.2 300000000") << QSize(1, 65535)
+        QTest::newRow("thin page") << QByteArray("0 0 0.2 300000000") << QByteArray() << QSize(1, 65535)
                                    << QStringLiteral("and 65535 pixels a side");
-        // A page without area is read as a Letter page by the PDF engine.
-        QTest::newRow("zero-size page") << QByteArray("0 0 0 0") << QSize(1275, 1650) << QString();
+        // A media box without area is read as a Letter page by the PDF engine.
+        QTest::newRow("empty media box") << QByteArray("0 0 0 0") << QByteArray() << QSize(1275, 1650) << QString();
+        // A crop box outside the media box leaves the page no area at all:
+        // there is nothing to draw, and no picture of any size is made.
+        QTest::newRow("zero-size page") << QByteArray("0 0 612 792") << QByteArray("1000 1000 2000 2000") << QSize()
+                                        << QStringLiteral("The first page of the PDF document has no size that can be drawn.");
     }
     void pagesDrawnWithinTheBudget()
     {
         QFETCH(QByteArray, mediaBox);
+        QFETCH(QByteArray, cropBox);
         QFETCH(QSize, expected);
         QFETCH(QString, said);
         PdfFixture pdf;
         const QByteArray drawing = "0 0 1 rg 0 0 72 72 re f";
         pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
         pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]"
+                + (cropBox.isEmpty() ? QByteArray() : " /CropBox [" + cropBox + "]") + " /Contents 4 0 R >>");
         pdf.add("<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
         const QString path = m_root.filePath(QStringLiteral("page-%1.pdf").arg(QTest::currentDataTag()));
         writeFile(path, pdf.withTable());
