@@ -7,6 +7,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "platform/pdf/PdfPageTree.h"
 #include "support/FailureCapture.h"
+#include "support/JpegFixtures.h"
 #include "support/ProcessMemory.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
@@ -211,6 +212,97 @@ QByteArray packedHonestPdf(int pages)
     writer.write();
     std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+QByteArray reference(int number)
+{
+    return QByteArray::number(number) + " 0 R";
+}
+
+// A document of one 200-point page (or of a page of text before it, with
+// `second`) that draws the JPEG `jpeg` over the whole page, reaching it as
+// `carrier` says: as a picture of the page's own resources or of those of
+// its page tree node, through forms, a tiling pattern, a Type 3 glyph, a
+// graphics state's soft mask or a picture's, or inline in the content.
+QByteArray pageWithJpeg(const QString &carrier, const QByteArray &jpeg, QSize size, bool second = false)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add({});
+    const QByteArray picture = "/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
+        + QByteArray::number(size.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const auto jpegPicture = [&] { return pdf.add(stream(picture + " /Filter /DCTDecode", jpeg)); };
+    const auto form = [&](const QByteArray &resources, const QByteArray &content, const QByteArray &extra = {}) {
+        return pdf.add(stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + extra + "/Resources << " + resources + " >>",
+                              content));
+    };
+    QByteArray resources, content = "q 200 0 0 200 0 0 cm /Im0 Do Q", inherited;
+    if (carrier == "picture") {
+        resources = "/XObject << /Im0 " + reference(jpegPicture()) + " >>";
+    } else if (carrier == "picture behind deflate") {
+        resources = "/XObject << /Im0 " + reference(pdf.add(stream(picture + " /Filter [/FlateDecode /DCTDecode]",
+                                                                   qCompress(jpeg).mid(4)))) + " >>";
+    } else if (carrier == "resources of the page tree") {
+        inherited = " /Resources << /XObject << /Im0 " + reference(jpegPicture()) + " >> >>";
+    } else if (carrier == "form in a form") {
+        const int inner = form("/XObject << /Im0 " + reference(jpegPicture()) + " >>", "/Im0 Do");
+        resources = "/XObject << /Fm0 " + reference(form("/XObject << /Fm1 " + reference(inner) + " >>", "/Fm1 Do")) + " >>";
+        content = "q 200 0 0 200 0 0 cm /Fm0 Do Q";
+    } else if (carrier == "inline") {
+        content = "q 200 0 0 200 0 0 cm BI /W " + QByteArray::number(size.width()) + " /H "
+            + QByteArray::number(size.height()) + " /CS /RGB /BPC 8 /F /DCT ID " + jpeg + "\nEI Q";
+    } else if (carrier == "inline in hex") {
+        content = "q 200 0 0 200 0 0 cm BI /W " + QByteArray::number(size.width()) + " /H "
+            + QByteArray::number(size.height()) + " /CS /RGB /BPC 8 /F [/AHx /DCT] ID " + jpeg.toHex() + ">\nEI Q";
+    } else if (carrier == "soft mask of a picture") {
+        const int mask = pdf.add(stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width())
+                                            + " /Height " + QByteArray::number(size.height())
+                                            + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+                                        jpeg));
+        resources = "/XObject << /Im0 " + reference(pdf.add(stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                                                   "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask "
+                                                                       + reference(mask),
+                                                                   QByteArray("\x00\xFF\x00", 3))))
+            + " >>";
+    } else if (carrier == "tiling pattern") {
+        const int pattern = pdf.add(stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 200] "
+                                           "/XStep 200 /YStep 200 /Resources << /XObject << /Im0 "
+                                               + reference(jpegPicture()) + " >> >>",
+                                           "q 200 0 0 200 0 0 cm /Im0 Do Q"));
+        resources = "/Pattern << /P0 " + reference(pattern) + " >>";
+        content = "/Pattern cs /P0 scn 0 0 200 200 re f";
+    } else if (carrier == "type 3 glyph") {
+        const int glyph = pdf.add(stream({}, "1000 0 d0 q 1000 0 0 1000 0 0 cm /Im0 Do Q"));
+        const int font = pdf.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                                 "/CharProcs << /a " + reference(glyph) + " >> /Encoding << /Type /Encoding /Differences "
+                                 "[97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] /Resources << /XObject << /Im0 "
+                                 + reference(jpegPicture()) + " >> >> >>");
+        resources = "/Font << /T3 " + reference(font) + " >>";
+        content = "BT /T3 200 Tf 0 0 Td (a) Tj ET";
+    } else if (carrier == "soft mask of a graphics state") {
+        const int group = form("/XObject << /Im0 " + reference(jpegPicture()) + " >>", "/Im0 Do",
+                               "/Group << /S /Transparency /CS /DeviceRGB >> ");
+        resources = "/ExtGState << /GS0 << /SMask << /S /Luminosity /G " + reference(group) + " >> >> >>";
+        content = "q /GS0 gs 200 0 0 200 0 0 cm 0 1 0 rg 0 0 1 1 re f Q";
+    }
+    QByteArray kids;
+    if (second) {
+        const QByteArray text = "BT /F1 18 Tf 20 40 Td (Hello from the first page) Tj ET";
+        const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        kids += reference(pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 "
+                                  + reference(font) + " >> >> /Contents " + reference(pdf.add(stream({}, text))) + " >>"))
+            + ' ';
+    }
+    kids += reference(pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]"
+                              + (resources.isEmpty() ? QByteArray() : " /Resources << " + resources + " >>")
+                              + " /Contents " + reference(pdf.add(stream({}, content))) + " >>"));
+    pdf.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(second ? 2 : 1) + inherited + " >>");
+    return pdf.withTable();
 }
 
 QString sizeText(qint64 bytes)
@@ -421,6 +513,81 @@ private slots:
         QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
+    // A JPEG drawn on a page passes the scan limits before the page is
+    // drawn, however the page reaches it, on every route that draws pages:
+    // the first page as a picture (through sips), comic pages and text
+    // recognition (in this process). The refusal names the page and the
+    // limit; a page that is not drawn is not refused, and an honest
+    // progressive picture is drawn.
+    void pagePicturesWithinScanLimits_data()
+    {
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("extraScans");
+        QTest::addColumn<bool>("second");    // the picture is on the second page
+        QTest::addColumn<QString>("refusal"); // a part of the failure; empty: the document converts
+        const QString tooMany = "more than 1000 scans; this program decodes at most 1000";
+        const QSize small(64, 64);
+        for (const char *carrier : {"picture", "picture behind deflate", "resources of the page tree", "form in a form",
+                                    "inline", "inline in hex", "soft mask of a picture", "tiling pattern",
+                                    "type 3 glyph", "soft mask of a graphics state"}) {
+            for (const char *target : {"png", "cbz", "txt"}) {
+                // The glyph is text: the page is read, not recognised.
+                if (QByteArray(carrier) == "type 3 glyph" && QByteArray(target) == "txt")
+                    continue;
+                QTest::addRow("%s to %s", carrier, target)
+                    << carrier << target << small << 1100 << false << "JPEG picture on page 1 has " + tooMany;
+            }
+        }
+        QTest::newRow("second page to png") << "picture" << "png" << small << 1100 << true << QString();
+        QTest::newRow("second page to cbz") << "picture" << "cbz" << small << 1100 << true
+                                            << "JPEG picture on page 2 has " + tooMany;
+        QTest::newRow("second page to txt") << "picture" << "txt" << small << 1100 << true
+                                            << "JPEG picture on page 2 has " + tooMany;
+        QTest::newRow("300 scans over 12 megapixels to png")
+            << "picture" << "png" << QSize(4000, 3000) << 300 << false
+            << "JPEG picture on page 1 has 310 scans over 12 megapixels";
+        for (const char *carrier : {"picture", "inline", "form in a form"})
+            for (const char *target : {"png", "cbz"})
+                QTest::addRow("honest %s to %s", carrier, target)
+                    << carrier << target << QSize(1200, 900) << 0 << false << QString();
+    }
+    void pagePicturesWithinScanLimits()
+    {
+        QFETCH(QString, carrier);
+        QFETCH(QString, target);
+        QFETCH(QSize, size);
+        QFETCH(int, extraScans);
+        QFETCH(bool, second);
+        QFETCH(QString, refusal);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString path = m_root.filePath(name + ".pdf");
+        writeFile(path, pageWithJpeg(carrier, withRepeatedScans(progressiveJpeg(Qt::green, size), extraScans), size, second));
+        const QSet<QString> tools = target == "png" ? QSet<QString>{"sips"}
+                                    : target == "cbz" ? QSet<QString>{"zip"}
+                                                      : QSet<QString>{};
+        const QString outputFolder = m_root.filePath("out-" + name);
+        QString output;
+        const auto failure = failureOf([&] {
+            output = convert(path, directConversion("pdf", target, "document"), outputFolder, tools, {}, {}, {});
+        });
+        if (!refusal.isEmpty()) {
+            QVERIFY2(failure, "converted");
+            QVERIFY2(failure->errorDescription().contains(refusal), qPrintable(failure->errorDescription()));
+            QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        QVERIFY(QFileInfo(output).size() > 0);
+        if (target != "png" || second)
+            return;
+        // The page's picture, drawn over all of it.
+        const QImage page = QImage(output).convertToFormat(QImage::Format_RGB32);
+        const QRgb middle = page.pixel(page.width() / 2, page.height() / 2);
+        QVERIFY2(qGreen(middle) > 200 && qRed(middle) < 60 && qBlue(middle) < 60, qPrintable(QString::number(middle, 16)));
+    }
+
     // A page drawn as a picture stays within the pixel budget: a 599-byte
     // PDF of one page 200 × 200 inches is drawn at a lower resolution, the
     // log says so, and the drawing takes well under a gigabyte. An ordinary
@@ -428,28 +595,35 @@ private slots:
     void pagesDrawnWithinTheBudget_data()
     {
         QTest::addColumn<QByteArray>("mediaBox");
+        QTest::addColumn<QByteArray>("cropBox");  // none when empty
         QTest::addColumn<QSize>("expected");  // invalid: the page is refused
         QTest::addColumn<QString>("said");    // a part of the note or of the refusal; empty: nothing said
         // Reduced pages may lose a pixel a side to rounding down.
-        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QSize(10000, 10000)
+        QTest::newRow("200 x 200 inches") << QByteArray("0 0 14400 14400") << QByteArray() << QSize(10000, 10000)
                                           << QStringLiteral("200 × 200 inches: it is drawn at");
-        QTest::newRow("A4") << QByteArray("0 0 595 842") << QSize(1240, 1754) << QString();
+        QTest::newRow("A4") << QByteArray("0 0 595 842") << QByteArray() << QSize(1240, 1754) << QString();
         // Thinner than a pixel within the budget: the long side is what is bounded.
-        QTest::newRow("thin page") << QByteArray("0 0 0.2 300000000") << QSize(1, 65535)
+        QTest::newRow("thin page") << QByteArray("0 0 0.2 300000000") << QByteArray() << QSize(1, 65535)
                                    << QStringLiteral("and 65535 pixels a side");
-        // A page without area is read as a Letter page by the PDF engine.
-        QTest::newRow("zero-size page") << QByteArray("0 0 0 0") << QSize(1275, 1650) << QString();
+        // A media box without area is read as a Letter page by the PDF engine.
+        QTest::newRow("empty media box") << QByteArray("0 0 0 0") << QByteArray() << QSize(1275, 1650) << QString();
+        // A crop box outside the media box leaves the page no area at all:
+        // there is nothing to draw, and no picture of any size is made.
+        QTest::newRow("zero-size page") << QByteArray("0 0 612 792") << QByteArray("1000 1000 2000 2000") << QSize()
+                                        << QStringLiteral("The first page of the PDF document has no size that can be drawn.");
     }
     void pagesDrawnWithinTheBudget()
     {
         QFETCH(QByteArray, mediaBox);
+        QFETCH(QByteArray, cropBox);
         QFETCH(QSize, expected);
         QFETCH(QString, said);
         PdfFixture pdf;
         const QByteArray drawing = "0 0 1 rg 0 0 72 72 re f";
         pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
         pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]"
+                + (cropBox.isEmpty() ? QByteArray() : " /CropBox [" + cropBox + "]") + " /Contents 4 0 R >>");
         pdf.add("<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
         const QString path = m_root.filePath(QStringLiteral("page-%1.pdf").arg(QTest::currentDataTag()));
         writeFile(path, pdf.withTable());

@@ -13,6 +13,7 @@
 #include "platform/images/SvgConfinement.h"
 #include "platform/pdf/PdfAccess.h"
 #include "support/FailureCapture.h"
+#include "support/JpegFixtures.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -80,29 +81,6 @@ QList<QImage> picturesOf(const QString &output)
         pictures = ImageCodecs::readAllImages(output);
     }
     return pictures;
-}
-
-// A progressive JPEG of one colour, as encoders write one (about ten scans).
-QByteArray progressiveJpeg(const QColor &colour, QSize size = QSize(64, 64))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return bytes;
-}
-
-// The same picture with its last scan repeated `extra` times: a decoder
-// works through every one of them, each over the whole picture.
-QByteArray withRepeatedScans(const QByteArray &jpeg, int extra)
-{
-    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
-    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
-    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extra) + jpeg.mid(end);
 }
 
 int pixelsLike(const QList<QImage> &pictures, const QColor &colour)
@@ -366,6 +344,17 @@ private slots:
             << "html" << "pdf" << QSet<QString>{} << QSize(4000, 3000) << 300 << QByteArray("image/jpeg") << QString() << false;
         QTest::newRow("honest 30 megapixel progressive jpg to png")
             << "jpg" << "png" << sips << QSize(6000, 5000) << 0 << QByteArray("image/jpeg") << QString() << true;
+        // ImageMagick, chosen before sips wherever it is installed, gets no
+        // JPEG past the same limits.
+        const QSet<QString> magick{QStringLiteral("magick")};
+        for (const char *to : {"png", "webp", "gif"})
+            QTest::addRow("jpg to %s through ImageMagick", to)
+                << "jpg" << QString(to) << magick << small << 1100 << QByteArray("image/jpeg") << tooMany << false;
+        QTest::newRow("300 scans over 12 megapixels to png through ImageMagick")
+            << "jpg" << "png" << magick << QSize(4000, 3000) << 300 << QByteArray("image/jpeg")
+            << QStringLiteral("has 310 scans over 12 megapixels") << false;
+        QTest::newRow("honest 12 megapixel progressive jpg to png through ImageMagick")
+            << "jpg" << "png" << magick << QSize(4000, 3000) << 0 << QByteArray("image/jpeg") << QString() << true;
     }
     void jpegOfManyScans()
     {

@@ -1,4 +1,5 @@
 #include "ToolRun.h"
+#include "support/JpegFixtures.h"
 
 #include <QColorSpace>
 #include <QImage>
@@ -148,6 +149,8 @@ private slots:
     void keepsJpegPhotos();
     void pictureBombsStayWithinMemory_data();
     void pictureBombsStayWithinMemory();
+    void progressiveJpegsWithinMemory_data();
+    void progressiveJpegsWithinMemory();
     void needsReadersModuleOnlyForPdfAndRaw_data();
     void needsReadersModuleOnlyForPdfAndRaw();
 
@@ -495,6 +498,64 @@ void TestSips::pictureBombsStayWithinMemory()
     QCOMPARE(result.size(), QSize(4100, 4100));
     const QImage corner = result.read().copy(0, 0, 4, 4);
     QCOMPARE(QColor(corner.pixel(1, 1)), QColor(Qt::blue));
+    QFile::remove(output);
+}
+
+// A progressive JPEG is decoded from a buffer of all its coefficients,
+// kept until the last row, besides the picture itself where the whole
+// picture is held. Pictures whose decoding would take more than the pixel
+// budget's worth of memory are refused at once, naming the limit, and the
+// tool stays within a 1 GB address space; smaller ones convert within it.
+// The pictures are mid grey, written in a megabyte or two: one scan of one
+// bit a block.
+void TestSips::progressiveJpegsWithinMemory_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("halvedChroma");
+    QTest::addColumn<QString>("format"); // png goes a band of rows at a time, bmp and jpeg through the whole picture
+    QTest::addColumn<bool>("converts");
+    const QSize largest(14000, 14000); // within the pixel limit
+    QTest::newRow("196 megapixels 4:4:4 to png") << largest << false << "png" << false;
+    QTest::newRow("196 megapixels 4:4:4 to bmp") << largest << false << "bmp" << false;
+    QTest::newRow("196 megapixels 4:2:0 to jpeg") << largest << true << "jpeg" << false;
+    QTest::newRow("196 megapixels 4:2:0 to png") << largest << true << "png" << true;
+    QTest::newRow("64 megapixels 4:4:4 to png") << QSize(8000, 8000) << false << "png" << true;
+    QTest::newRow("64 megapixels 4:2:0 to jpeg") << QSize(8000, 8000) << true << "jpeg" << true;
+}
+
+void TestSips::progressiveJpegsWithinMemory()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, halvedChroma);
+    QFETCH(QString, format);
+    QFETCH(bool, converts);
+    const QString source = path(QStringLiteral("progressive-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray jpeg = dcOnlyProgressiveJpeg(size, halvedChroma);
+    QVERIFY(jpeg.size() < 2 * 1024 * 1024);
+    QCOMPARE(file.write(jpeg), jpeg.size());
+    file.close();
+    // The fixture is what it claims to be.
+    QImageReader header(source);
+    QCOMPARE(header.size(), size);
+
+    const QString output = path(QStringLiteral("progressive-out.") + format);
+    QFile::remove(output);
+    const ToolRun run = runProgram("prlimit", {"--as=1073741824", "--", helperTool("sips"), "-s", "format", format,
+                                                source, "--out", output});
+    QFile::remove(source);
+    if (!converts) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("is stored in several scans: decoding it takes")
+                     && run.err.contains("this program decodes a picture within"),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QImageReader result(output);
+    QCOMPARE(result.size(), size);
     QFile::remove(output);
 }
 

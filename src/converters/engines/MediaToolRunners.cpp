@@ -10,6 +10,7 @@
 #include "core/FormatSets.h"
 #include "core/ResultWarning.h"
 #include "core/ToolResultMapping.h"
+#include "platform/images/JpegScans.h"
 
 namespace ConversionEngine {
 
@@ -94,6 +95,11 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
 void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,
                        const StepContext &context, std::optional<double> timeout, const QString &logLine)
 {
+    // ImageMagick decodes a JPEG once per scan as every decoder does: it
+    // gets one only within the limits the others keep. The file is known as
+    // JPEG by its content, as ImageMagick knows it where no format is pinned.
+    if (const QString passed = JpegScans::limitPassed(JpegScans::outlineOfFile(source)); !passed.isEmpty())
+        throw ConversionFailure::documentTooLarge(source, QStringLiteral("the JPEG picture ") + passed);
     const MagickConfinement confinement(sourceExtension);
     const CommandResult result =
         runTool(QStringLiteral("magick"),

@@ -59,7 +59,11 @@ void convertPDFToComic(const QString &input, const QString &output, const QStrin
     int written = 0;
     for (int i = 0; i < pageCount; ++i) {
         context.checkCancellation();
-        const QImage page = PdfPageImage::render(document, i, comicLongSide);
+        QString refusal;
+        const QImage page = PdfPageImage::render(document, i, comicLongSide, &refusal);
+        context.checkCancellation();
+        if (!refusal.isEmpty())
+            throw ConversionFailure::documentTooLarge(input, refusal);
         if (page.isNull())
             continue;
         const QString name = QString::number(i + 1).rightJustified(width, QLatin1Char('0')) + QStringLiteral(".png");

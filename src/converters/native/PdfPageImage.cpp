@@ -17,12 +17,12 @@ QSize scaledSize(const QSizeF &points, int longSide)
     return fit ? fit->size : QSize();
 }
 
-QImage render(const PdfAccess &document, int index, int longSide)
+QImage render(const PdfAccess &document, int index, int longSide, QString *refusal)
 {
     const QSize size = scaledSize(document.pageSize(index), longSide);
     if (size.isEmpty())
         return {};
-    return document.render(index, size);
+    return document.render(index, size, refusal);
 }
 
 } // namespace PdfPageImage

@@ -15,7 +15,9 @@ namespace PdfPageImage {
 QSize scaledSize(const QSizeF &points, int longSide);
 
 // Renders page `index` on opaque white so that its longer side is `longSide`
-// pixels. A null image when the page has no area or cannot be rendered.
-QImage render(const PdfAccess &document, int index, int longSide);
+// pixels. A null image when the page has no area or cannot be rendered;
+// `refusal` then says why, when a picture on it passes a decoding limit
+// (see PdfAccess::render).
+QImage render(const PdfAccess &document, int index, int longSide, QString *refusal = nullptr);
 
 } // namespace PdfPageImage

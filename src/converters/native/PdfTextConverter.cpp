@@ -298,7 +298,11 @@ void convertPDFToText(const QString &input, const QString &output, bool markdown
         QString text = layer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
         if (text.isEmpty()) {
             const QSizeF points = document.pageSize(i);
-            QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide);
+            QString refusal;
+            QImage bitmap = PdfPageImage::render(document, i, recognitionLongSide, &refusal);
+            context.checkCancellation();
+            if (!refusal.isEmpty())
+                throw ConversionFailure::documentTooLarge(input, refusal);
             if (!bitmap.isNull()) {
                 const double scale = double(recognitionLongSide) / std::max(points.width(), points.height());
                 const int dotsPerMeter = int(std::lround(scale * 72.0 / 0.0254));

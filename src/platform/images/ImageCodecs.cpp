@@ -6,6 +6,7 @@
 #include "platform/images/IcoWriter.h"
 #include "platform/images/IconContainer.h"
 #include "platform/images/IconPicture.h"
+#include "platform/images/JpegScanlineReader.h"
 #include "platform/images/JpegScans.h"
 #include "platform/images/PdfImageWriter.h"
 #include "platform/images/PdfRawReaders.h"
@@ -136,6 +137,13 @@ QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, boo
         }
         if (!outline.complete) {
             fail(error, QStringLiteral("The JPEG file is truncated."));
+            return {};
+        }
+        // Qt's reader holds the whole picture besides what the decoder keeps.
+        if (const QString refused = JpegScanlineReader::memoryRefusal(path, maxPixels,
+                                                                      JpegScanlineReader::Holding::picture);
+            !refused.isEmpty()) {
+            fail(error, refused);
             return {};
         }
     }

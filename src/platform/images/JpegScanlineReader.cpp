@@ -3,6 +3,8 @@
 #include "platform/images/JpegScans.h"
 #include "platform/images/PictureChecks.h"
 
+#include <QLocale>
+
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -22,6 +24,7 @@ struct JpegScanlineReader::State {
     bool created = false;
     bool started = false;
     bool truncated = false;
+    bool tooLarge = false;  // refused for the memory its decoding takes
     QByteArray icc;
     int orientation = 1;
 
@@ -103,13 +106,36 @@ int exifOrientationOf(const uint8_t *data, size_t size)
     return 1;
 }
 
+// The bytes of the coefficient buffer the decoder keeps for the whole
+// picture: 0 for a JPEG of one scan holding every component, which is
+// decoded a band of rows at a time. libjpeg sizes that buffer in blocks of
+// 64 coefficients, rounded up to whole sampling units.
+qint64 coefficientBytes(const jpeg_decompress_struct &info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    const auto roundedUp = [](qint64 value, qint64 unit) { return (value + unit - 1) / unit * unit; };
+    qint64 bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info &component = info.comp_info[i];
+        bytes += roundedUp(component.width_in_blocks, component.h_samp_factor)
+                 * roundedUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+QString dataSize(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, bytes >= 1'000'000'000 ? 1 : 0, QLocale::DataSizeSIFormat);
+}
+
 } // namespace
 
 JpegScanlineReader::JpegScanlineReader() : d(std::make_unique<State>()) {}
 
 JpegScanlineReader::~JpegScanlineReader() = default;
 
-bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *error)
+bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *error, Holding holding)
 {
     m_file.setFileName(path);
     if (!PictureChecks::open(m_file, error))
@@ -136,6 +162,20 @@ bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *er
     jpeg_read_header(&s->info, TRUE);
     if (!PictureChecks::withinLimit(s->info.image_width, s->info.image_height, maxPixels, error))
         return false;
+    if (const qint64 coefficients = coefficientBytes(s->info); coefficients > 0) {
+        const qint64 pixels = qint64(s->info.image_width) * s->info.image_height;
+        const qint64 picture = holding == Holding::picture ? pixels * (s->info.num_components == 1 ? 1 : 4) : 0;
+        const qint64 budget = maxPixels * 4;
+        if (coefficients + picture > budget) {
+            s->tooLarge = true;
+            return failWith(error, QStringLiteral("The JPEG picture of %1 × %2 pixels is stored in several scans: "
+                                                  "decoding it takes %3, more than the %4 this program decodes a "
+                                                  "picture within.")
+                                       .arg(s->info.image_width)
+                                       .arg(s->info.image_height)
+                                       .arg(dataSize(coefficients + picture), dataSize(budget)));
+        }
+    }
     for (jpeg_saved_marker_ptr marker = s->info.marker_list; marker; marker = marker->next)
         if (marker->marker == JPEG_APP0 + 1 && s->orientation == 1)
             s->orientation = exifOrientationOf(marker->data, marker->data_length);
@@ -146,6 +186,15 @@ bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *er
         std::free(profile);
     }
     return true;
+}
+
+QString JpegScanlineReader::memoryRefusal(const QString &path, qint64 maxPixels, Holding holding)
+{
+    JpegScanlineReader reader;
+    QString error;
+    if (reader.open(path, maxPixels, &error, holding) || !reader.d->tooLarge)
+        return {};
+    return error;
 }
 
 int JpegScanlineReader::width() const { return int(d->info.image_width); }

@@ -19,9 +19,23 @@ public:
     JpegScanlineReader(const JpegScanlineReader &) = delete;
     JpegScanlineReader &operator=(const JpegScanlineReader &) = delete;
 
+    // What the caller keeps of the decoded picture: a band of rows at a
+    // time, or all of it (as Qt's reader does, four bytes a pixel, one for grey).
+    enum class Holding { rows, picture };
+
     // Opens the file and reads its header; refuses pictures of more than
-    // `maxPixels` pixels before any pixel memory is allocated.
-    bool open(const QString &path, qint64 maxPixels, QString *error);
+    // `maxPixels` pixels before any pixel memory is allocated. A JPEG of
+    // several scans (progressive, or with components in scans of their own)
+    // is decoded from a buffer of every coefficient of the picture, two bytes
+    // each, kept until its last row: that buffer, with the picture when the
+    // caller holds it, gets no more memory than `maxPixels` pixels of four
+    // bytes would take.
+    bool open(const QString &path, qint64 maxPixels, QString *error, Holding holding = Holding::rows);
+
+    // Why the JPEG file at `path` would be refused by open() for the memory
+    // its decoding takes; empty when it would not be (or would be refused
+    // for another reason, which its decoder then gives).
+    static QString memoryRefusal(const QString &path, qint64 maxPixels, Holding holding);
 
     int width() const;
     int height() const;

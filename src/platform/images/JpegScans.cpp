@@ -26,6 +26,10 @@ Outline outline(QByteArrayView bytes, int stopAfter)
     Outline found;
     if (size < 2 || data[0] != 0xFF || data[1] != startOfImage)
         return found;
+    const auto endedAt = [&](qsizetype at) {
+        found.end = std::min(at, size);
+        return found;
+    };
     // The next marker from `at`: 0xFF followed by a byte other than a
     // stuffed zero, a restart or another 0xFF; its position, or -1.
     const auto nextMarker = [&](qsizetype at, bool inScan) -> qsizetype {
@@ -54,44 +58,50 @@ Outline outline(QByteArrayView bytes, int stopAfter)
         at += 2;
         if (marker == endOfImage) {
             found.complete = true;
-            return found;
+            return endedAt(at);
         }
         if (isRestart(marker) || marker == temporary || marker == startOfImage)
             continue;
         if (at + 2 > size)
-            return found;
+            return endedAt(size);
         // A frame header: length, precision, height, width.
         if (isFrame(marker) && found.size.isEmpty() && at + 7 <= size)
             found.size = QSize((data[at + 5] << 8) | data[at + 6], (data[at + 3] << 8) | data[at + 4]);
         at += (qsizetype(data[at]) << 8) | data[at + 1];
         if (at > size)
-            return found;
+            return endedAt(size);
         if (marker != startOfScan)
             continue;
         if (++found.scans > stopAfter)
-            return found;
+            return endedAt(at);
         // The entropy-coded data runs to the next marker.
         if ((at = nextMarker(at, true)) < 0)
-            return found;
+            return endedAt(size);
     }
-    return found;
+    return endedAt(size);
 }
 
-QString refusal(const Outline &outline)
+QString limitPassed(const Outline &outline)
 {
     if (outline.scans > maxScans)
-        return QStringLiteral("The JPEG picture has more than %1 scans; this program decodes at most %1.").arg(maxScans);
+        return QStringLiteral("has more than %1 scans; this program decodes at most %1").arg(maxScans);
     if (outline.scans <= plainScans || outline.size.isEmpty())
         return {};
     const double megapixels = double(outline.size.width()) * outline.size.height() / 1e6;
     if (outline.scans * megapixels <= double(maxScanMegapixels))
         return {};
     const int allowed = std::max(plainScans, int(double(maxScanMegapixels) / megapixels));
-    return QStringLiteral("The JPEG picture has %1 scans over %2 megapixels; this program decodes at most %3 scans "
-                          "of a picture that large.")
+    return QStringLiteral("has %1 scans over %2 megapixels; this program decodes at most %3 scans of a picture "
+                          "that large")
         .arg(outline.scans)
         .arg(QString::number(megapixels, 'g', 3))
         .arg(allowed);
+}
+
+QString refusal(const Outline &outline)
+{
+    const QString passed = limitPassed(outline);
+    return passed.isEmpty() ? QString() : QStringLiteral("The JPEG picture ") + passed + QLatin1Char('.');
 }
 
 int count(QByteArrayView bytes, int stopAfter)

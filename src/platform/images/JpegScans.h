@@ -27,6 +27,7 @@ struct Outline {
     int scans = 0;          // start-of-scan markers, counted up to one past the limit of the walk
     bool complete = false;  // the walk reached the end-of-image marker after them
     QSize size;             // the picture's size as its frame header declares it; empty when none was met
+    qsizetype end = 0;      // where the walk ended: just past the end-of-image marker, or where it gave up
 };
 
 // Walks the markers of `bytes`, stopping once past `stopAfter` scans. Bytes
@@ -40,6 +41,11 @@ int count(QByteArrayView bytes, int stopAfter = maxScans);
 // Why a stream of this outline is refused, naming the limit it passes
 // (maxScans, or maxScanMegapixels for its size); empty when it is within them.
 QString refusal(const Outline &outline);
+
+// The same reason as the rest of a sentence whose subject is the picture
+// ("has more than 1000 scans; this program decodes at most 1000"), for
+// callers that say which picture it is; empty when it is within the limits.
+QString limitPassed(const Outline &outline);
 
 // False, with `error` naming the limit, when `bytes` pass one of them.
 bool withinLimit(QByteArrayView bytes, QString *error);

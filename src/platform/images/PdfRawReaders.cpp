@@ -44,9 +44,11 @@ QImage readPdfFirstPage(const QString &path, qint64 maxPixels, QString *error, Q
                     .arg(std::min(maxPixels, pagePixelBudget) / 1'000'000)
                     .arg(PagePixels::maxSide);
     const QSize size = fit->size;
-    QImage page = pdf.render(0, size);
+    QString refusal;
+    QImage page = pdf.render(0, size, &refusal);
     if (page.isNull() && error)
-        *error = QStringLiteral("The first page of the PDF document could not be drawn.");
+        *error = refusal.isEmpty() ? QStringLiteral("The first page of the PDF document could not be drawn.")
+                                   : refusal.left(1).toUpper() + refusal.mid(1) + QLatin1Char('.');
     return page;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfAccess.h"
 
 #include "platform/pdf/PagePixels.h"
+#include "platform/pdf/PdfPagePictures.h"
 #include "platform/pdf/PdfPageTree.h"
 
 #include <QBuffer>
@@ -22,10 +23,13 @@ PdfAccess::~PdfAccess() = default;
 
 bool PdfAccess::open(const QString &path, QString *error, std::stop_token stopToken)
 {
+    m_pictures.reset();
     m_document.reset();
     m_bytes.reset();
     m_pageCount = 0;
     m_refusal.clear();
+    m_path = path;
+    m_stopToken = stopToken;
     // A document of ordinary size is read into memory once: the tree check
     // and the reader then see the same bytes, and their many small seeks and
     // reads cost no system calls.
@@ -115,11 +119,22 @@ QString PdfAccess::pageText(int index) const
     return m_document->getAllText(index).text();
 }
 
-QImage PdfAccess::render(int index, QSize size) const
+QImage PdfAccess::render(int index, QSize size, QString *refusal) const
 {
     if (!m_document || index < 0 || index >= m_pageCount || size.isEmpty() || size.width() > PagePixels::maxSide
         || size.height() > PagePixels::maxSide)
         return {};
+    if (!m_pictures)
+        m_pictures = m_bytes ? std::make_unique<PdfPagePictures>(m_bytes->data())
+                             : std::make_unique<PdfPagePictures>(m_path);
+    const std::stop_token stopToken = m_stopToken;
+    const PdfPagePictures::Verdict pictures =
+        m_pictures->check(index, m_pageCount, [stopToken] { return stopToken.stop_requested(); });
+    if (pictures.outcome != PdfPagePictures::Verdict::Outcome::drawable) {
+        if (refusal)
+            *refusal = pictures.refusal;
+        return {};
+    }
     QImage page = m_document->render(index, size);
     if (page.isNull())
         return {};

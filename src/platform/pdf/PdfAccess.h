@@ -7,6 +7,7 @@
 #include <memory>
 #include <stop_token>
 
+class PdfPagePictures;
 class QBuffer;
 class QPdfDocument;
 
@@ -37,11 +38,21 @@ public:
     QString pageText(int index) const;
     // The page drawn to fill `size` pixels on opaque white (RGB32); a null
     // image for a bad index or size (one beyond PagePixels::maxSide a side).
-    QImage render(int index, QSize size) const;
+    // The JPEG pictures the page draws are checked first (PdfPagePictures):
+    // a page with one past the scan limits is not drawn, and `refusal` gets
+    // the end of a sentence naming the picture and the limit ("a JPEG
+    // picture on page 2 has more than 1000 scans; …"). When the stop token
+    // given to open() fires during that check, the image is null and
+    // `refusal` empty.
+    QImage render(int index, QSize size, QString *refusal = nullptr) const;
 
 private:
+    QString m_path;
     std::unique_ptr<QBuffer> m_bytes;
     std::unique_ptr<QPdfDocument> m_document;
+    // Made at the first drawing: reading a page's text needs no check.
+    mutable std::unique_ptr<PdfPagePictures> m_pictures;
+    std::stop_token m_stopToken;
     int m_pageCount = 0;
     QString m_refusal;
 };
