@@ -275,7 +275,7 @@ private slots:
         QFETCH(quint64, documentBytes);
         QFETCH(quint64, unpacked);
         QFETCH(bool, refused);
-        const auto failure = failureOf([&] { ArchiveSafety::checkDocumentContent("/x/big.docx", documentBytes, unpacked); });
+        const auto failure = failureOf([&] { ArchiveSafety::checkDocumentContent("/x/big.docx", documentBytes, unpacked, "LibreOffice"); });
         QCOMPARE(bool(failure), refused);
         if (!failure)
             return;

@@ -10,6 +10,7 @@
 #include "core/process/CommandRunner.h"
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
+#include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
@@ -208,6 +209,8 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     const auto writer = FormatSets::pandocWriters().constFind(to);
     if (reader == FormatSets::pandocReaders().cend() || writer == FormatSets::pandocWriters().cend())
         throw ConversionFailure::unsupportedStep(from, to);
+    // Its DOCX, ODT and EPUB readers unpack a document's parts whole.
+    ArchiveSafety::checkPackedDocument(input, EngineTool::lookup(QStringLiteral("pandoc")).name);
 
     // pandoc writes into a private folder from which its file is moved out,
     // so that the sandbox needs no view of the destination folder.
