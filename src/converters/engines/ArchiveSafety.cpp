@@ -139,6 +139,13 @@ ConversionFailure tooManyEntries(const QString &archive)
                      .arg(QLocale::system().toString(qlonglong(maximumEntries))));
 }
 
+ConversionFailure listingTooLong(const QString &archive)
+{
+    return ConversionFailure::archiveTooLarge(
+        archive, QStringLiteral("the list of its entries takes more than %1, the most Velmora reads of one archive")
+                     .arg(sizeText(quint64(maximumListingBytes))));
+}
+
 ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray &entry, quint64 declared)
 {
     const QString what = entry.isEmpty()

@@ -34,6 +34,10 @@ constexpr quint64 expansionFloor = quint64(64) << 20;
 // The most entries one archive may hold: a comic has hundreds of pages,
 // and every entry costs memory and time before anything is unpacked.
 constexpr qsizetype maximumEntries = 100'000;
+// The most of lsar's listing read, in bytes. It lists an entry in 400 to
+// 900 bytes of JSON, a comic of thousands of pages in a few megabytes; read
+// as a JSON document, a listing takes about four times its own size.
+constexpr qsizetype maximumListingBytes = qsizetype(16) << 20;
 // What unpacking must leave free in the temporary folder.
 constexpr quint64 freeSpaceMargin = quint64(256) << 20;
 
@@ -79,6 +83,8 @@ void checkPackedDocument(const QString &document, const QString &engine);
 
 // The failure of an archive with more than maximumEntries entries.
 ConversionFailure tooManyEntries(const QString &archive);
+// The failure of an archive whose listing is longer than maximumListingBytes.
+ConversionFailure listingTooLong(const QString &archive);
 
 // The failure for content that holds more than it declares: the archive is
 // damaged (or made to fill the disk). `entry` names the entry when known.
