@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(failure->errorDescription(),
                  "crowded." + format + " was not unpacked: " + why + ", the most Velmora "
                      + (longListing ? "reads of" : "takes from") + " one archive.");
-        // Whatever the listing held: at most its bound, parsed or not.
+        // However much a listing or its warnings would print.
         QVERIFY2(grownKilobytes < 32 * 1024, qPrintable(QString::number(grownKilobytes) + " KiB more"));
         QVERIFY(!QFileInfo::exists(outputFolder) || QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QCOMPARE(ourTemporaryItems(), before);

@@ -47,8 +47,8 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
         }
     }
     // The listing is gathered as lsar prints it, in ASCII so that every line
-    // reaches the reader, and lsar is stopped once it prints more than any
-    // archive Velmora takes is listed in.
+    // reaches the reader, and lsar is stopped once it grows longer than
+    // Velmora reads.
     LsarListing listing(ArchiveSafety::maximumListingBytes);
     std::stop_source stopLsar;
     const std::stop_callback forwardStop(context.stopToken, [&stopLsar] { stopLsar.request_stop(); });
