@@ -1,24 +1,36 @@
 # Writes a small Outlook .msg file (an OLE compound file of MAPI property
 # streams) for the .msg conversion tests. With a depth, the message carries
 # messages attached one inside another that many levels deep, each named
-# "Level N" and holding the next.
+# "Level N" and holding the next. With a number of files, the innermost
+# message carries that many small text files ("noteN.txt") side by side.
 use strict;
 use warnings;
 use utf8;
 use Encode qw(encode);
 use OLE::Storage_Lite;
 
-my ($file, $depth) = @ARGV;
+my ($file, $depth, $files) = @ARGV;
 $depth //= 0;
+$files //= 0;
 sub name { OLE::Storage_Lite::Asc2Ucs($_[0]) }
 sub item { OLE::Storage_Lite::PPS::File->new(name($_[0]), encode('UTF-16LE', $_[1])) }
 sub storage { OLE::Storage_Lite::PPS::Dir->new(name($_[0]), undef, undef, $_[1]) }
 
+# The text files attached side by side.
+sub files {
+    return map {
+        storage(sprintf('__attach_version1.0_#%08X', $_), [
+            OLE::Storage_Lite::PPS::File->new(name('__substg1.0_37050003'), pack('V', 1)), # attached by value
+            item('__substg1.0_3707001F', "note$_.txt"),
+            OLE::Storage_Lite::PPS::File->new(name('__substg1.0_37010102'), "Note $_\n"),
+        ])
+    } 1 .. $files;
+}
 # The message attached at `level` and, in it, the one at the next level.
 sub attached {
     my ($level) = @_;
     my @items = (item('__substg1.0_0037001F', "Level $level"), item('__substg1.0_1000001F', "Body of level $level\n"));
-    push @items, attachment($level + 1) if $level < $depth;
+    push @items, $level < $depth ? attachment($level + 1) : files();
     return @items;
 }
 sub attachment {
@@ -38,6 +50,6 @@ my @items = (
     item('__substg1.0_0C1E001F', 'SMTP'),
     item('__substg1.0_0E04001F', 'Bob Receiver'),
 );
-push @items, attachment(1) if $depth > 0;
+push @items, $depth > 0 ? attachment(1) : files();
 my $root = OLE::Storage_Lite::PPS::Root->new(undef, undef, \@items);
 $root->save($file) or die "cannot write $file\n";

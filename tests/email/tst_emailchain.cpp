@@ -418,6 +418,59 @@ private slots:
         QVERIFY(eml.contains("Body of level " + QByteArray::number(depth)));
     }
 
+    // Files attached side by side convert through msgconvert as many as mail
+    // carries and well beyond; more than Velmora reads, counting those of
+    // attached messages, are refused before it runs, saying how many there
+    // are and how many Velmora reads.
+    void attachmentsAreCounted_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("failure"); // empty: converts
+        QTest::newRow("thirty files") << 0 << 30 << QString();
+        QTest::newRow("as many as Velmora reads") << 0 << 300 << QString();
+        QTest::newRow("one more") << 0 << 301
+                                  << "msgconvert failed: crowded.msg holds 301 attachments; Velmora reads messages "
+                                     "of at most 300.";
+        // The attached message is one attachment, its files the others.
+        QTest::newRow("in an attached message") << 1 << 300
+                                                << "msgconvert failed: crowded.msg holds 301 attachments; Velmora "
+                                                   "reads messages of at most 300.";
+        QTest::newRow("a thousand files") << 0 << 1000
+                                          << "msgconvert failed: crowded.msg holds 1000 attachments; Velmora reads "
+                                             "messages of at most 300.";
+    }
+    void attachmentsAreCounted()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, files);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString msg = dir.filePath(QStringLiteral("crowded.msg"));
+        QProcess perl;
+        perl.start(QStringLiteral("perl"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg,
+                                            QString::number(depth), QString::number(files)});
+        QVERIFY(perl.waitForFinished(120000));
+        QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+
+        const QString output = dir.filePath(QStringLiteral("crowded.eml"));
+        StepContext context;
+        context.installedTools = {QStringLiteral("msgconvert")};
+        const auto failed = failureOf([&] {
+            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
+        });
+        if (!failure.isEmpty()) {
+            QVERIFY2(failed, "the message was converted");
+            QCOMPARE(failed->errorDescription(), failure);
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QVERIFY2(!failed, failed ? qPrintable(failed->errorDescription()) : "");
+        const QByteArray eml = readFile(output);
+        QVERIFY(eml.contains("note1.txt"));
+        QVERIFY(eml.contains("note" + QByteArray::number(files) + ".txt"));
+    }
+
     // A message's directory is a tree: one whose parts are reachable by two
     // paths (which would let how deep its attached messages lie depend on
     // the order they are read in), or whose directory cannot be read, is

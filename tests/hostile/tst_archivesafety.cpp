@@ -52,27 +52,27 @@ private slots:
         QCOMPARE(ArchiveSafety::leavesFolder(name), leaves);
     }
 
-    // lsar's JSON listing read line by line: the entries of a whole listing,
-    // nothing from a listing cut short or from lsar's report of an archive
-    // it cannot read, and the reading refused at the first entry beyond the
-    // maximum.
-    void lsarListingStreams_data()
+    // lsar's JSON listing gathered line by line and read whole: the entries
+    // of a whole listing, nothing from a listing cut short or from lsar's
+    // report of an archive it cannot read, and the gathering refused at the
+    // first line that takes it beyond its bytes.
+    void lsarListingReads_data()
     {
         QTest::addColumn<int>("entries");
-        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("spareBytes"); // the maximum less the listing's bytes
         QTest::addColumn<bool>("cut");
         QTest::addColumn<int>("listed"); // -1: no listing
         QTest::addColumn<bool>("overflowed");
-        QTest::newRow("whole") << 3 << 10 << false << 3 << false;
-        QTest::newRow("exactly the maximum") << 5 << 5 << false << 5 << false;
-        QTest::newRow("one beyond the maximum") << 6 << 5 << false << -1 << true;
-        QTest::newRow("cut short") << 3 << 10 << true << -1 << false;
-        QTest::newRow("empty archive") << 0 << 10 << false << 0 << false;
+        QTest::newRow("whole") << 3 << 1000 << false << 3 << false;
+        QTest::newRow("exactly the maximum") << 5 << 0 << false << 5 << false;
+        QTest::newRow("one byte beyond the maximum") << 5 << -1 << false << -1 << true;
+        QTest::newRow("cut short") << 3 << 1000 << true << -1 << false;
+        QTest::newRow("empty archive") << 0 << 1000 << false << 0 << false;
     }
-    void lsarListingStreams()
+    void lsarListingReads()
     {
         QFETCH(int, entries);
-        QFETCH(int, maximum);
+        QFETCH(int, spareBytes);
         QFETCH(bool, cut);
         QFETCH(int, listed);
         QFETCH(bool, overflowed);
@@ -89,7 +89,10 @@ private slots:
         lines << "  ]" << "}";
         if (cut)
             lines = lines.mid(0, lines.size() - 4);
-        LsarListing listing(maximum);
+        qsizetype bytes = 0;
+        for (const QString &line : lines)
+            bytes += line.size() + 1;
+        LsarListing listing(bytes + spareBytes);
         bool refused = false;
         for (const QString &line : lines) {
             if (!listing.addLine(line)) {
@@ -99,8 +102,9 @@ private slots:
         }
         QCOMPARE(refused, overflowed);
         QCOMPARE(listing.overflowed(), overflowed);
-        QCOMPARE(listing.isWholeJson(), !cut && !overflowed);
-        const std::optional<QList<ArchiveMember>> members = listing.members();
+        const LsarListing::Reading reading = listing.read();
+        QCOMPARE(reading.json, !cut && !overflowed);
+        const std::optional<QList<ArchiveMember>> &members = reading.members;
         QCOMPARE(members.has_value(), listed >= 0);
         if (!members)
             return;
@@ -114,11 +118,12 @@ private slots:
     // lsar's report of an archive it cannot read is JSON without a listing.
     void lsarErrorIsNoListing()
     {
-        LsarListing listing(10);
+        LsarListing listing(1000);
         for (const char *line : {"{", "  \"lsarFormatVersion\": 2,", "  \"lsarError\": 0", "}"})
             QVERIFY(listing.addLine(QString::fromLatin1(line)));
-        QVERIFY(listing.isWholeJson());
-        QVERIFY(!listing.members());
+        const LsarListing::Reading reading = listing.read();
+        QVERIFY(reading.json);
+        QVERIFY(!reading.members);
     }
 
     // What the listing says for the tricky names: unar's and libarchive's
@@ -170,8 +175,9 @@ private slots:
 
     // The central directory headers of a zip are counted from wherever a
     // reader starts its directory, whatever size or count its records state,
-    // and honest layouts count right.
-    void zipDirectoryEntriesAreCounted_data()
+    // and honest layouts count right. Without a directory its local headers
+    // count.
+    void zipEntriesAreCounted_data()
     {
         QTest::addColumn<QByteArray>("zip");
         QTest::addColumn<quint64>("limit");
@@ -192,8 +198,15 @@ private slots:
         withComment[withComment.size() - 2] = char(comment.size());
         QTest::newRow("end record signature in the comment") << withComment + comment << limit << quint64(3);
         QTest::newRow("self-extracting prefix") << QByteArray(5000, 'x') + zipArchive(entries(3)) << limit << quint64(3);
+        QTest::newRow("local headers without a directory") << zipWithoutDirectory(entries(1200)) << limit << limit + 1;
+        QTest::newRow("a few local headers without a directory")
+            << zipWithoutDirectory(entries(3)) << limit << quint64(3);
+        // Signatures cut by the chunks the file is searched in are counted
+        // once each.
+        QTest::newRow("local headers across many chunks")
+            << zipWithoutDirectory(entries(60000)) << quint64(100000) << quint64(60000);
     }
-    void zipDirectoryEntriesAreCounted()
+    void zipEntriesAreCounted()
     {
         QFETCH(QByteArray, zip);
         QFETCH(quint64, limit);
@@ -201,7 +214,15 @@ private slots:
         QTemporaryDir root;
         const QString archive = root.filePath("counted.zip");
         writeFile(archive, zip);
-        QCOMPARE(ArchiveListing::zipDirectoryEntries(archive, limit), std::optional<quint64>(expected));
+        QCOMPARE(ArchiveListing::zipEntries(archive, limit), std::optional<quint64>(expected));
+    }
+
+    void noZipHasNoEntriesCounted()
+    {
+        QTemporaryDir root;
+        const QString archive = root.filePath("book.cbt");
+        writeFile(archive, tarArchive({{"001.jpg", "a page"}}));
+        QCOMPARE(ArchiveListing::zipEntries(archive, 1000), std::nullopt);
     }
 
     void declaredSizes_data()
@@ -275,7 +296,7 @@ private slots:
         QFETCH(quint64, documentBytes);
         QFETCH(quint64, unpacked);
         QFETCH(bool, refused);
-        const auto failure = failureOf([&] { ArchiveSafety::checkDocumentContent("/x/big.docx", documentBytes, unpacked); });
+        const auto failure = failureOf([&] { ArchiveSafety::checkDocumentContent("/x/big.docx", documentBytes, unpacked, "LibreOffice"); });
         QCOMPARE(bool(failure), refused);
         if (!failure)
             return;

@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
+#include "support/ProcessMemory.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -226,49 +227,71 @@ private slots:
     }
 
     // A comic of one page and more empty entries than any comic has is
-    // refused, whichever extractor and format, before anything is unpacked:
-    // a zip by the count its directory declares, a RAR while lsar lists it
-    // (lsar is stopped), a tar while libarchive reads it.
+    // refused, whichever extractor and format, before anything is unpacked
+    // and with the conversion's own memory bounded: a zip by the count its
+    // directory declares or, without a directory, by its local headers,
+    // before any listing runs (lsar would read every entry before it lists
+    // one, warning on standard error of each bare header); a RAR once lsar
+    // has printed more of a listing than any comic's (lsar is stopped); a tar
+    // while libarchive reads it.
     void tooManyEntriesAreRefused_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("extractor");
         QTest::addColumn<QString>("lie");
-        QTest::newRow("cbz unar") << "cbz" << "unar" << "";
-        QTest::newRow("cbz tar") << "cbz" << "tar" << "";
-        QTest::newRow("cbt tar") << "cbt" << "tar" << "";
-        QTest::newRow("cbr unar") << "cbr" << "unar" << "";
+        QTest::addColumn<bool>("longListing"); // refused for its listing's length
+        QTest::newRow("cbz unar") << "cbz" << "unar" << "" << false;
+        QTest::newRow("cbz tar") << "cbz" << "tar" << "" << false;
+        QTest::newRow("cbt tar") << "cbt" << "tar" << "" << false;
+        QTest::newRow("cbr unar") << "cbr" << "unar" << "" << true;
         // The zip's end record says it holds one entry.
-        QTest::newRow("cbz lying count unar") << "cbz" << "unar" << "count";
-        QTest::newRow("cbz lying count tar") << "cbz" << "tar" << "count";
+        QTest::newRow("cbz lying count unar") << "cbz" << "unar" << "count" << false;
+        QTest::newRow("cbz lying count tar") << "cbz" << "tar" << "count" << false;
         // A zip64 end record says one entry in a directory of no bytes, but
         // states the directory's true offset, where libarchive starts.
-        QTest::newRow("cbz zip64 lying size") << "cbz" << "tar" << "zip64 size";
+        QTest::newRow("cbz zip64 lying size") << "cbz" << "tar" << "zip64 size" << false;
+        // Local headers alone, as written raw: no directory, no end record.
+        QTest::newRow("cbz without directory unar") << "cbz" << "unar" << "no directory" << false;
+        QTest::newRow("cbz without directory tar") << "cbz" << "tar" << "no directory" << false;
     }
     void tooManyEntriesAreRefused()
     {
         QFETCH(QString, format);
         QFETCH(QString, extractor);
         QFETCH(QString, lie);
-        QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
-        entries.reserve(ArchiveSafety::maximumEntries + 1);
-        for (qsizetype i = 0; i < ArchiveSafety::maximumEntries; ++i)
-            entries.append({"e" + QByteArray::number(i), {}});
+        QFETCH(bool, longListing);
         const QString archive = m_root.filePath("crowded." + format);
-        writeFile(archive, lie == "count"        ? zipArchive(entries, quint16(1))
-                           : lie == "zip64 size" ? zipArchive(entries, {}, true)
-                                                 : archiveOf(format, entries));
+        {
+            QList<FixtureEntry> entries{{"000.jpg", jpegPage()}};
+            entries.reserve(ArchiveSafety::maximumEntries + 1);
+            for (qsizetype i = 0; i < ArchiveSafety::maximumEntries; ++i)
+                entries.append({"e" + QByteArray::number(i), {}});
+            writeFile(archive, lie == "count"          ? zipArchive(entries, quint16(1))
+                               : lie == "zip64 size"   ? zipArchive(entries, {}, true)
+                               : lie == "no directory" ? zipWithoutDirectory(entries)
+                                                       : archiveOf(format, entries));
+        }
         const QStringList before = ourTemporaryItems();
         const QString outputFolder = m_root.filePath("crowded-out");
+        QVERIFY(resetPeakResidentSize());
+        const qint64 residentBefore = statusKilobytes("VmHWM");
         const auto failure = failureOf([&] {
             convert(archive, directConversion(format, "pdf", "comic"), outputFolder, toolsFor(extractor), {}, {}, {});
         });
+        const qint64 grownKilobytes = statusKilobytes("VmHWM") - residentBefore;
         QVERIFY2(failure, "the archive was unpacked");
         QCOMPARE(failure->kind(), ConversionFailure::Case::archiveTooLarge);
+        const QString why = longListing
+            ? "the list of its entries takes more than "
+                + QLocale::system().formattedDataSize(ArchiveSafety::maximumListingBytes, 1,
+                                                      QLocale::DataSizeTraditionalFormat)
+            : "it holds more than " + QLocale::system().toString(qlonglong(ArchiveSafety::maximumEntries))
+                + " entries";
         QCOMPARE(failure->errorDescription(),
-                 "crowded." + format + " was not unpacked: it holds more than "
-                     + QLocale::system().toString(qlonglong(ArchiveSafety::maximumEntries))
-                     + " entries, the most Velmora takes from one archive.");
+                 "crowded." + format + " was not unpacked: " + why + ", the most Velmora "
+                     + (longListing ? "reads of" : "takes from") + " one archive.");
+        // However much a listing or its warnings would print.
+        QVERIFY2(grownKilobytes < 32 * 1024, qPrintable(QString::number(grownKilobytes) + " KiB more"));
         QVERIFY(!QFileInfo::exists(outputFolder) || QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QCOMPARE(ourTemporaryItems(), before);
     }

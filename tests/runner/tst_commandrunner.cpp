@@ -3,6 +3,7 @@
 #include "core/process/ChildEnvironment.h"
 #include "core/process/CommandRunner.h"
 #include "core/Errors.h"
+#include "support/ProcessMemory.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -156,6 +157,43 @@ private slots:
         QCOMPARE(out.lines.size(), 200000);
         QCOMPARE(out.lines.first(), QStringLiteral("1"));
         QCOMPARE(out.lines.last(), QStringLiteral("200000"));
+    }
+
+    // A program that floods its standard error (a warning for every part
+    // of a file made of millions) leaves the run holding only the beginning
+    // and the end of what it said, as whole lines, in bounded memory.
+    void floodedErrorKeepsItsBeginningAndEnd()
+    {
+        QVERIFY(resetPeakResidentSize());
+        const qint64 before = statusKilobytes("VmHWM");
+        const CommandResult r = runScript(QStringLiteral(
+            "{ echo first; yes 'a warning of one more part' | head -n 2500000; echo last; } >&2; echo done"));
+        const qint64 grownKilobytes = statusKilobytes("VmHWM") - before;
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.output, QStringLiteral("done"));
+        QVERIFY(r.error.startsWith(QStringLiteral("first\na warning of one more part\n")));
+        QVERIFY(r.error.endsWith(QStringLiteral("\na warning of one more part\nlast")));
+        QVERIFY(r.error.contains(QStringLiteral("part\n\u2026\na warning")));
+        QVERIFY2(r.error.size() <= 4 << 20, qPrintable(QString::number(r.error.size())));
+        QVERIFY2(grownKilobytes < 48 * 1024, qPrintable(QString::number(grownKilobytes) + " KiB more"));
+    }
+
+    // A line too long to be one (megabytes without a line break) is not
+    // handed out, and is not held while it lasts; the lines around it are.
+    void overlongLineIsDropped()
+    {
+        LineLog out;
+        ChildOptions options;
+        options.keepsOutput = false;
+        QVERIFY(resetPeakResidentSize());
+        const qint64 before = statusKilobytes("VmHWM");
+        const CommandResult r = CommandRunner::run(
+            kShell, {"-c", "echo before; head -c 67108864 /dev/zero | tr '\\0' x; printf '\\nafter\\nend'", "sh"},
+            std::nullopt, out.callback(), {}, {}, ChildEnvironment::engine(), options);
+        const qint64 grownKilobytes = statusKilobytes("VmHWM") - before;
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(out.lines, QStringList({"before", "after", "end"}));
+        QVERIFY2(grownKilobytes < 16 * 1024, qPrintable(QString::number(grownKilobytes) + " KiB more"));
     }
 
     void exitCodes_data()

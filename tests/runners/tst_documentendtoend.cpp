@@ -1,5 +1,6 @@
 // pandoc, msgconvert and the comic archive steps end to end, results read
 // back with unzip, bsdtar and the e-mail text.
+#include "HollowPackages.h"
 #include "OutlookMessageFixture.h"
 #include "RunnerFixtures.h"
 
@@ -10,11 +11,13 @@
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/ZipArchive.h"
 #include "platform/documents/ZipWriter.h"
+#include "support/FailureCapture.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTest>
 
@@ -168,6 +171,48 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<td>apples</td> <td>say &quot;hi&quot;, then</td>")));
         QVERIFY(page.contains(QStringLiteral("<td>Gr\u00fc\u00dfe</td> <td></td>")));
         QCOMPARE(fileDigest(input), before);
+    }
+
+    // A DOCX, ODT or EPUB of a few hundred kilobytes whose text takes 72 MiB
+    // unpacked, more than 100 times its size and the 64 MiB any archive may
+    // take, is refused before pandoc (whose readers unpack a document's parts
+    // whole) starts, naming the limit. Short ones convert.
+    void oversizedPackageIsRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<qint64>("unpacked");
+        QTest::addColumn<bool>("refused");
+        for (const QString format : {"docx", "odt", "epub"}) {
+            QTest::newRow(qPrintable(format + ", 72 MiB")) << format << (qint64(72) << 20) << true;
+            QTest::newRow(qPrintable(format + ", 10 KiB")) << format << qint64(10 << 10) << false;
+        }
+    }
+    void oversizedPackageIsRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(qint64, unpacked);
+        QFETCH(bool, refused);
+        const QString input = m_root.filePath("hollow/hollow." + format);
+        writeFile(input, HollowPackages::package(format, unpacked));
+        QVERIFY(QFileInfo(input).size() * 100 < qint64(64) << 20);
+        const QString output = m_root.filePath("hollow/hollow.md");
+        QFile::remove(output);
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runPandoc(format, "md", input, output, recordingContext(recorder)); });
+        if (!refused) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+            QVERIFY(readFile(output).contains("All work and no play."));
+            return;
+        }
+        QVERIFY2(failure, "the document was converted");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
+        QCOMPARE(failure->errorDescription(),
+                 "“hollow." + format + "” was not converted: its content would take more than "
+                     + QLocale::system().formattedDataSize(qint64(64) << 20, 1, QLocale::DataSizeTraditionalFormat)
+                     + " once unpacked, over 100 times the document's own size, which is more than Pandoc is "
+                       "given to read.");
+        QVERIFY2(recorder->lines.isEmpty(), qPrintable(recorder->lines.join('\n')));
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     // pandoc 2.17 skips what an OpenDocument section holds: the middle

@@ -1,11 +1,11 @@
 // LibreOffice runs end to end on a fresh profile, results read back with
 // pdftotext and unzip.
+#include "HollowPackages.h"
 #include "RunnerFixtures.h"
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
-#include "platform/documents/ZipWriter.h"
 #include "support/FailureCapture.h"
 
 #include <QLocale>
@@ -69,55 +69,35 @@ private slots:
         QVERIFY(recorder->lines.first().startsWith("soffice -env:UserInstallation=file://"));
     }
 
-    // A DOCX or ODT of a few hundred kilobytes whose text takes 72 MiB
+    // An office document of a few hundred kilobytes whose text takes 72 MiB
     // unpacked, more than 100 times its size and the 64 MiB any archive may
     // take, is refused before LibreOffice starts (which would read it whole
-    // into memory), naming the limit. The honest letter converts above.
+    // into memory), naming the limit: whatever kind of document it is and
+    // whatever its name says, since LibreOffice knows a document by its
+    // bytes. The honest documents convert (below).
     void oversizedDocumentIsRefused_data()
     {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("docx") << "docx";
-        QTest::newRow("odt") << "odt";
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("format"); // the route's and the name's
+        QTest::newRow("docx") << "docx" << "docx";
+        QTest::newRow("odt") << "odt" << "odt";
+        QTest::newRow("docm") << "docx" << "docm";
+        QTest::newRow("a docx named doc") << "docx" << "doc";
+        QTest::newRow("ott") << "odt" << "ott";
+        QTest::newRow("xlsx") << "xlsx" << "xlsx";
+        QTest::newRow("xlsm") << "xlsx" << "xlsm";
+        QTest::newRow("pptx") << "pptx" << "pptx";
     }
     void oversizedDocumentIsRefused()
     {
+        QFETCH(QString, package);
         QFETCH(QString, format);
-        const bool docx = format == "docx";
-        const QByteArray paragraph = docx ? "<w:p><w:r><w:t>All work and no play.</w:t></w:r></w:p>"
-                                          : "<text:p>All work and no play.</text:p>";
-        const QByteArray text = paragraph.repeated(int((qint64(72) << 20) / paragraph.size()));
-        ZipWriter zip;
-        if (docx) {
-            zip.add("[Content_Types].xml",
-                    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
-            zip.add("_rels/.rels",
-                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                    "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                    "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-            zip.add("word/document.xml",
-                    "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
-                    "2006/main\"><w:body>" + text + "</w:body></w:document>");
-        } else {
-            zip.add("mimetype", "application/vnd.oasis.opendocument.text", true);
-            zip.add("META-INF/manifest.xml",
-                    "<?xml version=\"1.0\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:"
-                    "manifest:1.0\"><manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/"
-                    "vnd.oasis.opendocument.text\"/><manifest:file-entry manifest:full-path=\"content.xml\" "
-                    "manifest:media-type=\"text/xml\"/></manifest:manifest>");
-            zip.add("content.xml",
-                    "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
-                    "xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-                    "<office:text>" + text + "</office:text></office:body></office:document-content>");
-        }
         const QString input = m_root.filePath("hollow." + format);
-        writeFile(input, zip.finish());
+        writeFile(input, HollowPackages::package(package, qint64(72) << 20));
         QVERIFY(QFileInfo(input).size() * 100 < qint64(64) << 20);
-        const QString output = m_root.filePath("hollow.txt");
+        const QString output = m_root.filePath("hollow.pdf");
         auto recorder = std::make_shared<StepRecorder>();
-        const auto failure = failureOf([&] { runLibreOffice(format, "txt", input, output, recordingContext(recorder)); });
+        const auto failure = failureOf([&] { runLibreOffice(format, "pdf", input, output, recordingContext(recorder)); });
         QVERIFY2(failure, "the document was converted");
         QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
         QCOMPARE(failure->errorDescription(),
@@ -127,6 +107,36 @@ private slots:
                        "given to read.");
         QVERIFY2(recorder->lines.isEmpty(), qPrintable(recorder->lines.join('\n')));
         QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // Honest packed documents of every kind convert: a DOCX named as one
+    // with macros, a workbook and a presentation LibreOffice wrote.
+    void packedDocumentsConvert_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected"); // in the text of the result
+        QTest::newRow("docm") << "docm" << "zebra count rose";
+        QTest::newRow("xlsx") << "xlsx" << "okapi";
+        QTest::newRow("pptx") << "pptx" << "zebra count rose";
+    }
+    void packedDocumentsConvert()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        const QString input = m_root.filePath("honest." + format);
+        QFile::remove(input);
+        if (format == "docm") {
+            QVERIFY(QFile::copy(m_docx, input));
+        } else if (format == "xlsx") {
+            runLibreOffice("csv", "xlsx", m_csv, input, StepContext{});
+        } else {
+            const QString pdf = m_root.filePath("slides.pdf");
+            runLibreOffice("docx", "pdf", m_docx, pdf, StepContext{});
+            runLibreOffice("pdf", "pptx", pdf, input, StepContext{});
+        }
+        const QString output = m_root.filePath("honest-" + format + ".pdf");
+        runLibreOffice(format, "pdf", input, output, StepContext{});
+        QVERIFY(programOutput("pdftotext", {output, "-"}).contains(expected));
     }
 
     // Three runs asked for at once each produce their file (a second soffice

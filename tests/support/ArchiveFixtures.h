@@ -226,6 +226,28 @@ inline QByteArray zipArchive(const QList<FixtureEntry> &entries, std::optional<q
     return out;
 }
 
+// The local headers of a zip of stored files, one after another, without a
+// central directory or end record: what a reader finds by walking them.
+// The headers are as bare as they can be, without a date (lsar warns of
+// each such header on its standard error).
+inline QByteArray zipWithoutDirectory(const QList<FixtureEntry> &entries)
+{
+    using namespace fixture_detail;
+    QByteArray out;
+    for (const FixtureEntry &entry : entries) {
+        putLE32(out, 0x04034b50);
+        putLE16(out, 20);
+        out.append(8, '\0'); // flags, method (stored), time, date
+        putLE32(out, fixtureCrc32(entry.data));
+        putLE32(out, quint32(entry.data.size()));
+        putLE32(out, quint32(entry.data.size()));
+        putLE16(out, quint16(entry.name.size()));
+        putLE16(out, 0);
+        out += entry.name + entry.data;
+    }
+    return out;
+}
+
 // A RAR 4 archive of stored files, as made on Windows (host system 2).
 inline QByteArray rarArchive(const QList<FixtureEntry> &entries)
 {

@@ -248,16 +248,40 @@ quint64 headersFrom(QFile &file, std::optional<qint64> at, quint64 limit)
     return entries;
 }
 
+constexpr char localHeaderSignature[] = "PK\x03\x04";
+
+// The local headers' signatures anywhere in `file`, counted up to `limit` + 1
+// a chunk at a time. Without a central directory a reader finds the entries
+// by walking their own headers, each of which begins with one.
+quint64 localHeaders(QFile &file, quint64 limit)
+{
+    constexpr qint64 chunkSize = 1 << 20;
+    // A signature that a chunk cuts is found whole in the next one.
+    const qint64 overlap = qint64(sizeof localHeaderSignature) - 2;
+    quint64 found = 0;
+    for (qint64 chunkStart = 0; found <= limit; chunkStart += chunkSize - overlap) {
+        const QByteArray chunk = readAt(file, chunkStart, chunkSize);
+        for (qsizetype at = chunk.indexOf(localHeaderSignature); at >= 0 && found <= limit;
+             at = chunk.indexOf(localHeaderSignature, at + 1))
+            ++found;
+        if (chunk.size() < chunkSize)
+            break;
+    }
+    return found;
+}
+
 } // namespace
 
-std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit)
+std::optional<quint64> zipEntries(const QString &archive, quint64 limit)
 {
     QFile file(archive);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<CentralDirectory> directory = centralDirectory(file);
-    if (!directory)
-        return std::nullopt;
+    if (!directory) {
+        const quint64 local = localHeaders(file, limit);
+        return local > 0 ? std::optional<quint64>(local) : std::nullopt;
+    }
     // Readers differ in where they start: one where the directory ends less
     // its stated size, another at the offset a record states. The most any
     // of them would read counts, and so does the most declared.

@@ -45,13 +45,16 @@ QByteArray hardLinkTarget(struct archive *reader, archive_entry *entry);
 // ArchiveSafety::maximumEntries entries were read.
 QList<ArchiveMember> withLibarchive(const QString &archive);
 
-// The number of headers the central directory of a zip archive holds,
-// counted up to `limit` + 1 (the walk stops there); none when `archive` is no
-// zip archive. The count and size stated in the end records are not trusted:
-// a listing reads every header from where its reader starts into memory first,
-// so the headers are counted in constant memory from every start a reader may
-// take, the most found (or declared) counts, and a directory of a million
-// entries is never read.
-std::optional<quint64> zipDirectoryEntries(const QString &archive, quint64 limit);
+// The number of entries a zip archive holds, counted up to `limit` + 1 (the
+// walk stops there) in constant memory, so that a listing never reads a
+// million of them; none when `archive` is no zip archive.
+//
+// With a central directory, its headers count. The count and size stated in
+// the end records are not trusted: a listing reads every header from where
+// its reader starts into memory first, so the headers are counted from every
+// start a reader may take, and the most found (or declared) counts. Without
+// one (no end record), a reader walks the entries' local headers instead: the
+// signatures of local headers in the whole file count.
+std::optional<quint64> zipEntries(const QString &archive, quint64 limit);
 
 } // namespace ArchiveListing

@@ -1,6 +1,8 @@
 #include "converters/engines/ArchiveSafety.h"
 
 #include "core/ConversionFailure.h"
+#include "platform/common/MappedFile.h"
+#include "platform/documents/ZipArchive.h"
 
 #include <QFile>
 #include <QHash>
@@ -105,16 +107,29 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
-void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes)
+void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes,
+                          const QString &engine)
 {
     const quint64 limit =
         std::max(expansionFloor, std::min(documentBytes, maximumUnpackedBytes / documentExpansion) * documentExpansion);
     if (unpackedBytes > limit)
         throw ConversionFailure::documentTooLarge(
             document, QStringLiteral("its content would take more than %1 once unpacked, over %2 times the "
-                                     "document's own size, which is more than LibreOffice is given to read")
+                                     "document's own size, which is more than %3 is given to read")
                           .arg(sizeText(limit))
-                          .arg(documentExpansion));
+                          .arg(documentExpansion)
+                          .arg(engine));
+}
+
+void checkPackedDocument(const QString &document, const QString &engine)
+{
+    const MappedFile file(document);
+    if (!file.isReadable())
+        return;
+    ZipArchive zip;
+    if (!zip.open(file.bytes(), nullptr))
+        return;
+    checkDocumentContent(document, quint64(file.bytes().size()), zip.declaredSize(), engine);
 }
 
 ConversionFailure tooManyEntries(const QString &archive)
@@ -122,6 +137,13 @@ ConversionFailure tooManyEntries(const QString &archive)
     return ConversionFailure::archiveTooLarge(
         archive, QStringLiteral("it holds more than %1 entries, the most Velmora takes from one archive")
                      .arg(QLocale::system().toString(qlonglong(maximumEntries))));
+}
+
+ConversionFailure listingTooLong(const QString &archive)
+{
+    return ConversionFailure::archiveTooLarge(
+        archive, QStringLiteral("the list of its entries takes more than %1, the most Velmora reads of one archive")
+                     .arg(sizeText(quint64(maximumListingBytes))));
 }
 
 ConversionFailure holdsMoreThanDeclared(const QString &archive, const QByteArray &entry, quint64 declared)

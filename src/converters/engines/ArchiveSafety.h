@@ -24,15 +24,20 @@ constexpr quint64 maximumUnpackedBytes = quint64(16) << 30;
 // take it to several times that. More than this many times its own size is
 // a bomb, not a comic.
 constexpr quint64 maximumExpansion = 32;
-// A word-processing document is mostly generated XML, which compresses far
-// better than pictures: a mail merge or an exported report unpacks to 50
-// times its size. More than this many times is a bomb, not a document.
+// An office document or e-book packed as a zip is mostly generated XML,
+// which compresses far better than pictures: a mail merge or an exported
+// report unpacks to 50 times its size. More than this many times is a bomb,
+// not a document.
 constexpr quint64 documentExpansion = 100;
 // What any archive may unpack to, however small it is.
 constexpr quint64 expansionFloor = quint64(64) << 20;
 // The most entries one archive may hold: a comic has hundreds of pages,
 // and every entry costs memory and time before anything is unpacked.
 constexpr qsizetype maximumEntries = 100'000;
+// The most of lsar's listing read, in bytes. It lists an entry in 400 to
+// 900 bytes of JSON, a comic of thousands of pages in a few megabytes; read
+// as a JSON document, a listing takes about four times its own size.
+constexpr qsizetype maximumListingBytes = qsizetype(16) << 20;
 // What unpacking must leave free in the temporary folder.
 constexpr quint64 freeSpaceMargin = quint64(256) << 20;
 
@@ -66,12 +71,20 @@ struct Budget {
 Budget check(const QString &archive, const QList<ArchiveMember> &members, std::optional<quint64> availableBytes,
              quint64 archiveBytes);
 
-// Throws when a word-processing document of `documentBytes` whose parts add
-// up to `unpackedBytes` would take more than LibreOffice is given to read.
-void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes);
+// Throws when a document of `documentBytes` whose parts add up to
+// `unpackedBytes` would take more than `engine` (its name as shown) is
+// given to read.
+void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes,
+                          const QString &engine);
+// Throws as checkDocumentContent() when the file `document` is a zip,
+// whatever its name says: engines read a document by what its bytes are.
+// A file that is no zip passes, left for its engine to judge.
+void checkPackedDocument(const QString &document, const QString &engine);
 
 // The failure of an archive with more than maximumEntries entries.
 ConversionFailure tooManyEntries(const QString &archive);
+// The failure of an archive whose listing is longer than maximumListingBytes.
+ConversionFailure listingTooLong(const QString &archive);
 
 // The failure for content that holds more than it declares: the archive is
 // damaged (or made to fill the disk). `entry` names the entry when known.

@@ -46,9 +46,10 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
                 unarName, QStringLiteral("lsar, which lists an archive before unar unpacks it, was not found."));
         }
     }
-    // The listing is read as lsar prints it, in ASCII so that every line
-    // reaches the reader, and lsar is stopped once it lists too many entries.
-    LsarListing listing(ArchiveSafety::maximumEntries);
+    // The listing is gathered as lsar prints it, in ASCII so that every line
+    // reaches the reader, and lsar is stopped once it grows longer than
+    // Velmora reads.
+    LsarListing listing(ArchiveSafety::maximumListingBytes);
     std::stop_source stopLsar;
     const std::stop_callback forwardStop(context.stopToken, [&stopLsar] { stopLsar.request_stop(); });
     ChildOptions options = EngineMemoryBounds::optionsFor(QStringLiteral("lsar"));
@@ -67,15 +68,15 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
             throw;
     }
     if (listing.overflowed())
-        throw ArchiveSafety::tooManyEntries(archive);
+        throw ArchiveSafety::listingTooLong(archive);
+    LsarListing::Reading reading = listing.read();
     // lsar reports an archive it cannot read in its JSON, with a failing exit.
-    if (result.exitCode != 0 && listing.isWholeJson())
+    if (result.exitCode != 0 && reading.json)
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("The archive could not be read."));
     ToolResultMapping::check(QStringLiteral("unar"), ToolResultMapping::withUserNames(result, context.userNames));
-    std::optional<QList<ArchiveMember>> members = listing.members();
-    if (!members)
+    if (!reading.members)
         throw ConversionFailure::commandFailed(unarName, QStringLiteral("lsar did not list the archive."));
-    return std::move(*members);
+    return std::move(*reading.members);
 }
 
 // The archive's entries as bsdtar reads them, through the same library.
@@ -206,9 +207,9 @@ void extractArchive(const QString &archive, const QString &folder, const QString
 
     // Nothing is unpacked from an archive whose names lead outside the folder
     // or whose content would not fit. A zip's entries are counted before any
-    // listing reads its whole directory.
+    // listing reads its whole directory, or walks its local headers.
     if (const std::optional<quint64> counted =
-            ArchiveListing::zipDirectoryEntries(archive, quint64(ArchiveSafety::maximumEntries));
+            ArchiveListing::zipEntries(archive, quint64(ArchiveSafety::maximumEntries));
         counted && *counted > quint64(ArchiveSafety::maximumEntries))
         throw ArchiveSafety::tooManyEntries(archive);
     const QList<ArchiveMember> members =

@@ -10,10 +10,12 @@
 #include "core/process/CommandRunner.h"
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
+#include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
+#include "platform/common/MappedFile.h"
 #include "platform/documents/CompoundFile.h"
 #include "platform/documents/IncludeDirectives.h"
 #include "platform/documents/OdtSections.h"
@@ -35,8 +37,13 @@ constexpr double msgconvertTimeout = 600;
 // growing faster than the depth. Mail clients nest forwarded messages a few
 // levels deep; far more is a file made to keep it busy.
 constexpr int deepestAttachedMessage = 32;
+// msgconvert's work grows with the square of a message's attachments (500
+// take it 10 s, 1,000 a minute or more). Mail carries a few, tens at most.
+constexpr int mostAttachments = 300;
 // The storage of an Outlook message that holds a message attached to it.
 const QString attachedMessageStorage = QStringLiteral("__substg1.0_3701000D");
+// What the storage of each attachment is named, a number following.
+const QString attachmentStoragePrefix = QStringLiteral("__attach_version1.0_");
 
 // The failure of a message whose container is damaged: `why` says how.
 ConversionFailure damagedMessage(const QString &msg, const QString &why)
@@ -45,34 +52,31 @@ ConversionFailure damagedMessage(const QString &msg, const QString &why)
                                             QStringLiteral("%1 is damaged: %2.").arg(QFileInfo(msg).fileName(), why));
 }
 
-// How deeply the messages attached to `msg` lie inside one another; 0 when
-// it is no compound file (msgconvert judges it then). Throws when it is one
-// whose directory cannot be read or is no tree: the depth msgconvert meets
-// is unknown then.
-int attachedMessageDepth(const QString &msg)
+// What msgconvert will meet in an Outlook message: how deeply the messages
+// attached to it lie inside one another, and how many attachments it and
+// they hold.
+struct MessageParts {
+    int depth = 0;
+    int attachments = 0;
+};
+
+// The parts of `msg`; none counted when it is no compound file (msgconvert
+// judges it then). Throws when it is one whose directory cannot be read or
+// is no tree: what msgconvert meets is unknown then.
+MessageParts messageParts(const QString &msg)
 {
-    QFile file(msg);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return 0;
-    uchar *mapped = file.map(0, file.size());
-    if (mapped == nullptr)
-        return 0;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size()));
-    std::optional<int> depth = 0;
-    bool readable = true;
-    if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
-        CompoundFile container;
-        QString error;
-        readable = container.openDirectory(bytes, &error);
-        if (readable)
-            depth = container.storageNesting(attachedMessageStorage);
-    }
-    file.unmap(mapped);
-    if (!readable)
+    const MappedFile file(msg);
+    if (!file.bytes().startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+        return {};
+    CompoundFile container;
+    QString error;
+    if (!container.openDirectory(file.bytes(), &error))
         throw damagedMessage(msg, QStringLiteral("the list of its parts cannot be read"));
-    if (!depth)
+    const std::optional<int> depth = container.storageNesting(attachedMessageStorage);
+    const std::optional<int> attachments = container.storageCount(attachmentStoragePrefix);
+    if (!depth || !attachments)
         throw damagedMessage(msg, QStringLiteral("one of its parts is listed in two places"));
-    return *depth;
+    return {*depth, *attachments};
 }
 
 QString baseName(const QString &path)
@@ -205,6 +209,8 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     const auto writer = FormatSets::pandocWriters().constFind(to);
     if (reader == FormatSets::pandocReaders().cend() || writer == FormatSets::pandocWriters().cend())
         throw ConversionFailure::unsupportedStep(from, to);
+    // Its DOCX, ODT and EPUB readers unpack a document's parts whole.
+    ArchiveSafety::checkPackedDocument(input, EngineTool::lookup(QStringLiteral("pandoc")).name);
 
     // pandoc writes into a private folder from which its file is moved out,
     // so that the sandbox needs no view of the destination folder.
@@ -291,13 +297,21 @@ void runTextutil(const QString &from, const QString &to, const QString &input, c
 void convertMSGToEML(const QString &input, const QString &output, const StepContext &context)
 {
     const QString toolID = QStringLiteral("msgconvert");
-    if (const int depth = attachedMessageDepth(input); depth > deepestAttachedMessage)
+    const MessageParts parts = messageParts(input);
+    if (parts.depth > deepestAttachedMessage)
         throw ConversionFailure::commandFailed(
             EngineTool::lookup(toolID).name,
             QStringLiteral("%1 holds messages attached one inside another %2 levels deep; Velmora reads at most %3.")
                 .arg(QFileInfo(input).fileName())
-                .arg(depth)
+                .arg(parts.depth)
                 .arg(deepestAttachedMessage));
+    if (parts.attachments > mostAttachments)
+        throw ConversionFailure::commandFailed(
+            EngineTool::lookup(toolID).name,
+            QStringLiteral("%1 holds %2 attachments; Velmora reads messages of at most %3.")
+                .arg(QFileInfo(input).fileName())
+                .arg(parts.attachments)
+                .arg(mostAttachments));
     runTool(toolID, {"--outfile", output, input}, context, msgconvertTimeout);
 }
 

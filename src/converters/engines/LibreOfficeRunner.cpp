@@ -18,7 +18,6 @@
 #include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
-#include "platform/documents/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,31 +194,6 @@ std::optional<QString> producedFile(const QString &folder, const QString &basena
     return std::nullopt;
 }
 
-// LibreOffice reads a word-processing document's parts whole into memory:
-// a DOCX or ODT whose parts would take far more than its own size is refused
-// before it starts. One that does not read as a zip
-// is left for LibreOffice to judge.
-void checkUnpackedSize(const QString &from, const QString &input)
-{
-    if (from != QLatin1String("docx") && from != QLatin1String("odt"))
-        return;
-    QFile file(input);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return;
-    uchar *mapped = file.map(0, file.size());
-    if (mapped == nullptr)
-        return;
-    quint64 unpacked = 0;
-    {
-        ZipArchive zip;
-        QString error;
-        if (zip.open(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size())), &error))
-            unpacked = zip.declaredSize();
-    }
-    file.unmap(mapped);
-    ArchiveSafety::checkDocumentContent(input, quint64(file.size()), unpacked);
-}
-
 // The input's file name without its last extension.
 QString baseName(const QString &path)
 {
@@ -362,7 +336,11 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
 
     if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(QStringLiteral("soffice")).name))
         context.logLine(*note);
-    checkUnpackedSize(from, input);
+    // LibreOffice reads a packed document's parts whole into memory, and
+    // knows a document by its bytes: any zip, whatever it is named, whose
+    // parts would take far more than its own size is refused before it
+    // starts.
+    ArchiveSafety::checkPackedDocument(input, EngineTool::lookup(QStringLiteral("soffice")).name);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.
     QString source = input;

@@ -2,48 +2,37 @@
 
 #include "converters/engines/ArchiveListing.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QString>
 #include <QStringView>
 
 #include <optional>
 
-// The entries of `lsar -json` output, read line by line as lsar prints them:
-// only the entry being read is held as text, and the reading stops once more
-// entries were listed than the caller takes.
+// The entries of `lsar -json` output: its lines gathered as lsar prints
+// them, up to a bound on their bytes, then read whole as one JSON document.
 class LsarListing {
 public:
-    explicit LsarListing(qsizetype maximumEntries);
+    explicit LsarListing(qsizetype maximumBytes);
 
-    // Reads the next line of the output. False once more than the maximum
-    // number of entries has been listed: the rest is not read.
+    // Takes the next line of the output. False once the output is longer
+    // than the maximum: the rest is not read.
     bool addLine(QStringView line);
 
-    // True when more than the maximum number of entries was listed.
+    // True when the output was longer than the maximum.
     bool overflowed() const { return m_overflowed; }
-    // True when the output was one whole JSON object: lsar reports an
-    // archive it cannot read in its JSON too.
-    bool isWholeJson() const { return m_isJson && m_complete && !m_damaged; }
-    // The entries of a complete listing; none when the output was not one.
-    std::optional<QList<ArchiveMember>> members() const;
+
+    // What the output says, once all of it was added: `json` when it is one
+    // JSON object (lsar reports an archive it cannot read in its JSON too),
+    // `members` when that object lists entries.
+    struct Reading {
+        bool json = false;
+        std::optional<QList<ArchiveMember>> members;
+    };
+    // Reads the output, which is let go of then.
+    Reading read();
 
 private:
-    void read(QChar c);
-    void finishEntry();
-
-    const qsizetype m_maximumEntries;
-    QList<ArchiveMember> m_members;
-    QString m_entry;          // the text of the entry being read
-    QString m_string;         // the string being read at the top level, a key
-    QString m_key;            // the last string read at the top level
-    int m_depth = 0;
-    bool m_started = false;
-    bool m_inString = false;
-    bool m_escaped = false;
-    bool m_inContents = false;
-    bool m_sawContents = false;
-    bool m_complete = false;
-    bool m_damaged = false;
+    const qsizetype m_maximumBytes;
+    QByteArray m_text;
     bool m_overflowed = false;
-    bool m_isJson = false;
 };

@@ -25,6 +25,11 @@ constexpr double kKillDelaySeconds = 3.0;
 constexpr auto kDrainLimit = std::chrono::seconds(2);
 constexpr int kPollMilliseconds = 100;
 constexpr size_t kReadBlock = 65536;
+// What is kept of a child's standard error: its messages, for the failure
+// shown and for what a step looks for in them. A program may print a warning
+// for every part of a file made to have millions of parts; its beginning
+// and its end are what say why it failed.
+constexpr qsizetype kKeptErrorBytes = qsizetype(4) << 20;
 
 PlatformError posixError(int code)
 {
@@ -139,8 +144,9 @@ void ChildProcess::start(const QString &executable, const QStringList &arguments
     if (cancelledWhileSpawning)
         signalGroup(SIGTERM);
 
-    auto output = std::make_shared<PipeBuffer>(std::move(onStdoutLine), options.keepsOutput);
-    auto error = std::make_shared<PipeBuffer>(std::move(onStderrLine));
+    auto output = std::make_shared<PipeBuffer>(std::move(onStdoutLine),
+                                               options.keepsOutput ? std::nullopt : std::optional<qsizetype>(0));
+    auto error = std::make_shared<PipeBuffer>(std::move(onStderrLine), kKeptErrorBytes);
     auto readers = std::make_shared<ReaderGroup>();
 
     readers->enter();

@@ -192,12 +192,11 @@ std::optional<QByteArray> CompoundFile::stream(const QString &name) const
     return std::nullopt;
 }
 
-std::optional<int> CompoundFile::storageNesting(const QString &name) const
+bool CompoundFile::walkStorages(const std::function<int(const Entry &, int)> &visit) const
 {
     constexpr int storageType = 1;
-    int deepest = 0;
-    // In a tree every entry is reached once, each with the count of such
-    // storages above it; its siblings share that count.
+    // In a tree every entry is reached once, with what its storage passed
+    // down; its siblings share that value.
     std::vector<bool> visited(m_entries.size(), false);
     std::vector<std::pair<quint32, int>> pending;
     if (!m_entries.empty())
@@ -208,16 +207,35 @@ std::optional<int> CompoundFile::storageNesting(const QString &name) const
         if (index == 0 || index >= m_entries.size())
             continue;
         if (visited[index])
-            return std::nullopt;
+            return false;
         visited[index] = true;
         const Entry &entry = m_entries[index];
         pending.emplace_back(entry.left, above);
         pending.emplace_back(entry.right, above);
-        if (entry.type != storageType)
-            continue;
-        const int count = above + (entry.name.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0);
-        deepest = std::max(deepest, count);
-        pending.emplace_back(entry.child, count);
+        if (entry.type == storageType)
+            pending.emplace_back(entry.child, visit(entry, above));
     }
-    return deepest;
+    return true;
+}
+
+std::optional<int> CompoundFile::storageNesting(const QString &name) const
+{
+    int deepest = 0;
+    const bool tree = walkStorages([&](const Entry &storage, int above) {
+        const int count = above + (storage.name.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0);
+        deepest = std::max(deepest, count);
+        return count;
+    });
+    return tree ? std::optional<int>(deepest) : std::nullopt;
+}
+
+std::optional<int> CompoundFile::storageCount(const QString &prefix) const
+{
+    int count = 0;
+    const bool tree = walkStorages([&](const Entry &storage, int) {
+        if (storage.name.startsWith(prefix, Qt::CaseInsensitive))
+            ++count;
+        return 0;
+    });
+    return tree ? std::optional<int>(count) : std::nullopt;
 }

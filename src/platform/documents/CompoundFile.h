@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // or a loop), where the depth would depend on the order of the walk. A
     // link that leads outside the directory ends the walk there.
     std::optional<int> storageNesting(const QString &name) const;
+    // How many storages, at any depth, have a name that starts with
+    // `prefix` (case-insensitive). None when the directory is no tree, as
+    // for storageNesting().
+    std::optional<int> storageCount(const QString &prefix) const;
 
 private:
     struct Entry {
@@ -36,6 +41,10 @@ private:
         quint32 child = 0xFFFFFFFF;  // of a storage: the root of its children's tree
     };
     std::optional<QByteArray> readChain(quint32 start, quint64 size, bool mini) const;
+    // Calls `visit` on every storage below the root, with the value
+    // `visit` returned for the storage holding it (0 at the root); false
+    // when an entry is reached twice.
+    bool walkStorages(const std::function<int(const Entry &, int)> &visit) const;
 
     QByteArray m_data;
     quint32 m_sectorSize = 512;

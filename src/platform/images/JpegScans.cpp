@@ -1,6 +1,6 @@
 #include "platform/images/JpegScans.h"
 
-#include <QFile>
+#include "platform/common/MappedFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,12 +121,10 @@ bool withinLimit(QByteArrayView bytes, QString *error)
 
 Outline outlineOfFile(const QString &path, int stopAfter)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    const MappedFile file(path);
+    if (!file.isReadable())
         return {};
-    if (const uchar *mapped = file.map(0, file.size()))
-        return outline(QByteArrayView(mapped, file.size()), stopAfter);
-    return outline(file.readAll(), stopAfter);
+    return outline(file.bytes(), stopAfter);
 }
 
 bool fileWithinLimit(const QString &path, QString *error)
