@@ -8,7 +8,6 @@
 #include "views/inspector/TargetSection.h"
 #include "views/shared/MessageBox.h"
 
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,8 +79,7 @@ void ConversionInspector::refresh()
 void ConversionInspector::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    if (event->size().height() != event->oldSize().height())
-        fitQueueList();
+    fitQueueList();
 }
 
 // The room the list may take: the pane's height, as if it did not scroll,
