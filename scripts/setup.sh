@@ -17,6 +17,8 @@ packages=(
   # benchmark watches the program on a virtual display under a window manager,
   # with a session bus as a desktop has)
   libbenchmark-dev clang libclang-rt-14-dev xvfb openbox libxext-dev dbus-daemon
+  # a desktop platform theme with fonts of its own, which the window tests load
+  qt6ct
   # headless browser that opens converted e-mail pages in the tests
   chromium
   # engines and system tools used end to end

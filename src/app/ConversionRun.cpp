@@ -91,7 +91,7 @@ void ConversionRun::next()
 
 void ConversionRun::startJob(const Job &job)
 {
-    m_warning.clear();
+    m_warnings.clear();
     m_model.setState(QueueItemState::converting(), job.id);
     m_model.appendLog(QStringLiteral("[") + QString::number(m_index + 1) + QLatin1Char('/')
                       + QString::number(m_jobs.size()) + QStringLiteral("] ") + FileExtension::fileName(job.url));
@@ -113,8 +113,9 @@ void ConversionRun::startJob(const Job &job)
             if (!guard || !guard->m_run || !guard->m_run->accepts(runID, index))
                 return;
             guard->appendLog(line);
-            if (const std::optional<QString> warning = ResultWarning::fromLogLine(line))
-                guard->m_run->m_warning = *warning;
+            if (const std::optional<QString> warning = ResultWarning::fromLogLine(line);
+                warning && !guard->m_run->m_warnings.contains(*warning))
+                guard->m_run->m_warnings.append(*warning);
         };
         if (MainThread::isMainThread())
             deliver();
@@ -167,7 +168,8 @@ void ConversionRun::jobFinished(qsizetype index, const Outcome &outcome)
     const Job &job = m_jobs[m_index];
     switch (outcome.kind) {
     case Outcome::Kind::done:
-        m_model.setState(QueueItemState::done(QUrl::fromLocalFile(outcome.text), m_warning), job.id);
+        m_model.setState(QueueItemState::done(QUrl::fromLocalFile(outcome.text), m_warnings.join(QLatin1Char('\n'))),
+                         job.id);
         ++m_converted;
         m_model.setOverallProgress(double(m_index + 1) / m_denominator);
         break;

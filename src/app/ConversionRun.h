@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <optional>
@@ -58,7 +59,7 @@ private:
     const double m_denominator;
 
     qsizetype m_index = 0;
-    QString m_warning;  // what the current file's log warned of its result
+    QStringList m_warnings;  // what the current file's log warned of its result, each once
     bool m_inDriver = false;
     bool m_finished = false;
     bool m_shutDown = false;

@@ -29,7 +29,8 @@ ConversionCatalog fixtureCatalog()
 
 // A convert that logs, reports half way, then waits until the test lets the
 // file go: "ok" succeeds, "damaged" succeeds with a warning of a damaged
-// source, "fail" fails, and Stop cancels it.
+// source, "damaged, one page" with that and a second warning, "fail" fails,
+// and Stop cancels it.
 struct BlockingConvert {
     std::shared_ptr<Gate<QString>> gate = std::make_shared<Gate<QString>>();
     std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
@@ -51,8 +52,16 @@ struct BlockingConvert {
                 throw ConversionFailure::cancelled();
             if (verdict == "fail")
                 throw ConversionFailure::commandFailed("sips", "could not read " + name);
-            if (verdict == "damaged")
-                MainThread::runBlocking([&] { log(ResultWarning::logLine(ResultWarning::damagedSource("Corrupt data"))); });
+            const auto warn = [&](const QString &warning) {
+                MainThread::runBlocking([&] { log(ResultWarning::logLine(warning)); });
+            };
+            if (verdict == "damaged" || verdict == "damaged, one page")
+                warn(ResultWarning::damagedSource("Corrupt data"));
+            if (verdict == "damaged, one page") {
+                warn("Only the first of 3 pages was converted.");
+                // Said twice, shown once.
+                warn(ResultWarning::damagedSource("Corrupt data"));
+            }
             return request.input + ".png";
         };
     }
@@ -182,6 +191,12 @@ private slots:
             << QStringList{"a.heic", "b.heic"} << QStringList{"damaged", "ok"} << "2 converted" << ""
             << QStringList{"The source looks damaged: the result may be incomplete (Corrupt data).", ""}
             << QList<double>{1.0};
+        // Every warning of a result, each once, a line each.
+        QTest::newRow("a result with two warnings")
+            << QStringList{"a.heic", "b.heic"} << QStringList{"ok", "damaged, one page"} << "2 converted" << ""
+            << QStringList{"", "The source looks damaged: the result may be incomplete (Corrupt data).\n"
+                               "Only the first of 3 pages was converted."}
+            << QList<double>{1.0};
         QTest::newRow("no conversion for one")
             << QStringList{"a.heic", "b.xyz"} << QStringList{"ok"} << "1 converted, 1 skipped" << ""
             << QStringList{"", "No conversion from XYZ to PNG"} << QList<double>{0.5};
@@ -216,8 +231,8 @@ private slots:
             QCOMPARE(model->queue()[i].state.message(), messages[i]);
         QCOMPARE(model->overallProgress(), progress.first());
         for (qsizetype i = 0; i < names.size(); ++i)
-            if (verdicts.value(i) == "damaged")
-                QVERIFY(model->logLines().contains("Warning: " + messages[i]));
+            if (verdicts.value(i).startsWith("damaged"))
+                QVERIFY(model->logLines().contains("Warning: " + messages[i].section(u'\n', 0, 0)));
         if (names.size() == 3) {
             QCOMPARE(model->logLines(),
                      (QStringList{"[1/3] a.heic", "Route: HEIC \u2192 PNG", "[2/3] b.heic", "Route: HEIC \u2192 PNG",

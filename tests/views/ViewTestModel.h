@@ -96,10 +96,26 @@ struct Gate {
     }
 };
 
-// The outcome of the stand-in converter by file name: "fail…" fails with a
-// message, "hold…" reports half way and waits for the gate (Stop cancels it),
-// "damaged…" succeeds with a warning that its source looks damaged, anything
-// else reports half way and succeeds next to the source.
+// A failure whose reason is two lines of an engine's output.
+inline QString twoLineReason()
+{
+    return QStringLiteral("IDAT: CRC error `chunks.png'\nno images defined `chunks-converted.webp'");
+}
+inline QString threeLineReason()
+{
+    return QStringLiteral("[png @ 0x5581] inflate returned error -3\nError while decoding stream #0:0: Invalid data "
+                          "found when processing input\nConversion failed!");
+}
+// The warning of a result that holds only a part of its source.
+inline QString firstPageWarning() { return QStringLiteral("Only the first of 3 pages was converted."); }
+
+// The outcome of the stand-in converter by file name: "fail2…" and "fail3…"
+// fail with a reason of two and of three lines, other "fail…" with a
+// message of one, "hold…" reports half way and waits for the gate (Stop
+// cancels it); a name with "damaged" succeeds with a warning that its source
+// looks damaged, with "pages" with a warning that only its first page was
+// converted (both for both); anything else reports half way and succeeds
+// next to the source.
 inline std::function<QString(const ConversionRequest &, LogCallback, ProgressCallback, std::stop_token)>
 fakeConvert(std::shared_ptr<Gate> gate)
 {
@@ -107,12 +123,18 @@ fakeConvert(std::shared_ptr<Gate> gate)
         const QFileInfo input(request.input);
         log(QStringLiteral("Route: ") + request.conversion.routeLabel());
         progress(0.5);
+        if (input.baseName().startsWith(QStringLiteral("fail2")))
+            throw ConversionFailure::commandFailed(QStringLiteral("ImageMagick"), twoLineReason());
+        if (input.baseName().startsWith(QStringLiteral("fail3")))
+            throw ConversionFailure::commandFailed(QStringLiteral("FFmpeg"), threeLineReason());
         if (input.baseName().startsWith(QStringLiteral("fail")))
             throw ConversionFailure::commandFailed(QStringLiteral("ffmpeg"), QStringLiteral("Invalid data found"));
         if (input.baseName().startsWith(QStringLiteral("hold")) && !gate->wait(stop))
             throw ConversionFailure::cancelled();
-        if (input.baseName().startsWith(QStringLiteral("damaged")))
+        if (input.baseName().contains(QStringLiteral("damaged")))
             log(ResultWarning::logLine(ResultWarning::damagedSource(QStringLiteral("Premature end of JPEG file"))));
+        if (input.baseName().contains(QStringLiteral("pages")))
+            log(ResultWarning::logLine(firstPageWarning()));
         return input.absolutePath() + QLatin1Char('/') + input.completeBaseName() + QStringLiteral("-converted.") +
                request.conversion.target;
     };

@@ -2,6 +2,7 @@
 // done, failed with its message, Stop), the queue list's changes, the route
 // requirements of ready, missing, broken, system-tool-missing and
 // unsupported routes, and the texts of Convert and its progress.
+#include "PaintedText.h"
 #include "ViewTestModel.h"
 #include "ViewTestWindow.h"
 
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QtTest>
 
@@ -94,6 +96,121 @@ private slots:
             QCOMPARE(wrapped.join(u' '), message);
     }
 
+    // Each line a row shows has a place of its own, inside the row, which
+    // grows to hold them: a failed file's reason (a line feed in it always
+    // starts a new line, three lines at most, then an ellipsis), and a done
+    // file's result name with its warnings below it in orange.
+    void rowLinesHaveTheirOwnPlaces_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("lines");  // as painted; "…" at the end: elided there; " ": the start
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("width");
+        const auto failed = int(QueueItemState::Kind::failed);
+        const auto done = int(QueueItemState::Kind::done);
+        const QString crc = QStringLiteral("ImageMagick failed: IDAT: CRC error `chunks.png'");
+        const QString images = QStringLiteral("no images defined `chunks-converted.webp'");
+        const QStringList decoder = threeLineReason().split(QLatin1Char('\n'));
+        const QString damaged =
+            QStringLiteral("The source looks damaged: the result may be incomplete (IDAT: CRC error).");
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QByteArray at = ratio == 1.0 ? " at 1x" : " at 2x";
+            QTest::newRow("two-line reason" + at)
+                << failed << crc + u'\n' + images << crc + u'\n' + images << QStringList{crc, images} << ratio << 600;
+            const QString three = QStringLiteral("FFmpeg failed: ") + threeLineReason();
+            QTest::newRow("three-line reason" + at)
+                << failed << three << three
+                << QStringList{QStringLiteral("FFmpeg failed: ") + decoder[0], decoder[1], decoder[2]} << ratio << 600;
+            const QString four = three + QStringLiteral("\nExiting normally, received signal 2, after ") +
+                                 QStringLiteral("a long and winding account of what went before.");
+            QTest::newRow("four lines, cut after three" + at)
+                << failed << four << four
+                << QStringList{QStringLiteral("FFmpeg failed: ") + decoder[0], decoder[1],
+                               decoder[2] + QStringLiteral(" Exiting…")}
+                << ratio << 600;
+            QTest::newRow("result with a warning" + at)
+                << done << QStringLiteral("chunks-converted.webp") << damaged
+                << QStringList{QStringLiteral("chunks-converted.webp"), damaged} << ratio << 600;
+            QTest::newRow("result with two warnings" + at)
+                << done << QStringLiteral("chunks-converted.webp") << damaged + u'\n' + firstPageWarning()
+                << QStringList{QStringLiteral("chunks-converted.webp"), damaged, firstPageWarning()} << ratio << 600;
+            // Narrow: the first warning gives up its third line to the second.
+            const QString longer = damaged.chopped(2) + QStringLiteral(": Premature end of JPEG file, ") +
+                                   QStringLiteral("after 3 of 12 scans, with 9 of the remaining scans unread).");
+            QTest::newRow("two warnings, narrow" + at)
+                << done << QStringLiteral("chunks-converted.webp") << longer + u'\n' + firstPageWarning()
+                << QStringList{QStringLiteral("chunks-converted.webp"), QStringLiteral("The source looks "),
+                               QStringLiteral("…"), firstPageWarning()}
+                << ratio << 360;
+        }
+    }
+
+    void rowLinesHaveTheirOwnPlaces()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, message);
+        QFETCH(QStringList, lines);
+        QFETCH(qreal, ratio);
+        QFETCH(int, width);
+        const bool done = QueueItemState::Kind(state) == QueueItemState::Kind::done;
+        QStandardItemModel rows;
+        auto *item = new QStandardItem(QStringLiteral("chunks.png"));
+        item->setData(state, QueueListModel::StateRole);
+        item->setData(subtitle, QueueListModel::SubtitleRole);
+        item->setData(int(Theme::Role::secondaryText), QueueListModel::SubtitleColorRole);
+        item->setData(message, QueueListModel::MessageRole);
+        item->setData(int(done ? QueueListModel::TrailingButton::reveal : QueueListModel::TrailingButton::remove),
+                      QueueListModel::TrailingButtonRole);
+        rows.appendRow(item);
+        const QModelIndex index = rows.index(0, 0);
+
+        QueueRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, QueueRowDelegate::rowHeight);
+        option.palette = Theme::palette(Theme::Appearance::light);
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        const QSize hint = delegate.sizeHint(option, index);
+        const int lineSpacing = QFontMetrics(Theme::font(Theme::TextStyle::caption)).lineSpacing();
+        QCOMPARE(hint.height(), QueueRowDelegate::rowHeight + int(lines.size() - 1) * lineSpacing);
+
+        // Below another row, as in a list.
+        option.rect = QRect(QPoint(0, 50), hint);
+        PaintedText device(QSize(width, 400), ratio);
+        QPainter painter(&device);
+        delegate.paint(&painter, option, index);
+        painter.end();
+        const QList<PaintedText::Line> painted = device.lines();
+        QStringList texts;
+        for (const PaintedText::Line &line : painted)
+            texts.append(line.text);
+        QCOMPARE(texts.size(), lines.size() + 1);
+        QCOMPARE(texts.first(), QStringLiteral("chunks.png"));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &wanted = lines[i];
+            const QString &shown = texts[i + 1];
+            if (wanted.endsWith(QStringLiteral("…")))
+                QVERIFY2(shown.startsWith(wanted.chopped(1)) && shown.endsWith(QStringLiteral("…")),
+                         qPrintable(shown));
+            else if (wanted.endsWith(u' '))
+                QVERIFY2(shown.startsWith(wanted), qPrintable(shown));
+            else
+                QCOMPARE(shown, wanted);
+            // A done row's warnings are orange, its result name is not.
+            const bool warning = done && i > 0;
+            QCOMPARE(painted[i + 1].color == Theme::color(Theme::Role::orange, Theme::Appearance::light), warning);
+        }
+        for (qsizetype i = 0; i < painted.size(); ++i) {
+            QVERIFY2(QRectF(option.rect).contains(painted[i].box),
+                     qPrintable(texts[i] + QStringLiteral(" outside the row")));
+            if (i > 0)
+                QVERIFY2(painted[i].box.top() >= painted[i - 1].box.bottom() - 0.01,
+                         qPrintable(texts[i] + QStringLiteral(" over ") + texts[i - 1]));
+        }
+    }
+
     void queueRowsThroughARun()
     {
         Harness harness;
@@ -145,15 +262,17 @@ private slots:
     }
 
     // A file converted from a source that looks damaged is done, and its
-    // row says in orange, where the output's name stands, that the result
-    // may be incomplete; the activity log says so too.
+    // row says which file was written and, below it in orange, that the
+    // result may be incomplete; the activity log says so too. Every warning
+    // of a result shows, each on its own line.
     void damagedSourceRow()
     {
         Harness harness;
         ConverterViewModel &model = harness.start();
         MainWindow window(&model);
         showWindow(window);
-        model.addFiles({harness.file(QStringLiteral("damaged.mp4")), harness.file(QStringLiteral("a.mp4"))});
+        model.addFiles({harness.file(QStringLiteral("damaged.mp4")), harness.file(QStringLiteral("a.mp4")),
+                        harness.file(QStringLiteral("damaged pages.mp4"))});
         model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
         window.flushRefresh();
         QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
@@ -163,13 +282,37 @@ private slots:
         const QString warning =
             QStringLiteral("The source looks damaged: the result may be incomplete (Premature end of JPEG file).");
         QCOMPARE(stateOf(window, 0), QueueItemState::Kind::done);
-        QCOMPARE(subtitle(window, 0), warning);
+        QCOMPARE(subtitle(window, 0), QStringLiteral("damaged-converted.gif"));
         QCOMPARE(Theme::Role(queueRows(window)->index(0, 0).data(QueueListModel::SubtitleColorRole).toInt()),
-                 Theme::Role::orange);
+                 Theme::Role::secondaryText);
+        QCOMPARE(queueRows(window)->index(0, 0).data(QueueListModel::MessageRole).toString(), warning);
         QCOMPARE(buttonOf(window, 0), QueueListModel::TrailingButton::reveal);
         QCOMPARE(subtitle(window, 1), QStringLiteral("a-converted.gif"));
+        QCOMPARE(queueRows(window)->index(1, 0).data(QueueListModel::MessageRole).toString(), QString());
+        QCOMPARE(subtitle(window, 2), QStringLiteral("damaged pages-converted.gif"));
+        QCOMPARE(queueRows(window)->index(2, 0).data(QueueListModel::MessageRole).toString(),
+                 warning + u'\n' + firstPageWarning());
         QVERIFY(model.logLines().contains(QStringLiteral("Warning: ") + warning));
-        QCOMPARE(labelText(window, QStringLiteral("resultMessage")), QStringLiteral("2 converted"));
+        QCOMPARE(labelText(window, QStringLiteral("resultMessage")), QStringLiteral("3 converted"));
+
+        // As laid out in the list: the result's name, then the warnings.
+        auto *list = window.findChild<QListView *>(QStringLiteral("queueList"));
+        for (int row : {0, 2}) {
+            const QModelIndex index = queueRows(window)->index(row, 0);
+            const QueueRowDelegate::Layout parts = QueueRowDelegate::layout(list->visualRect(index), index);
+            QVERIFY(parts.subtitle.size() >= 2);
+            QCOMPARE(parts.subtitle.first().text, subtitle(window, row));
+            QCOMPARE(parts.subtitle.first().color, Theme::Role::secondaryText);
+            QStringList warnings;
+            for (qsizetype i = 1; i < parts.subtitle.size(); ++i) {
+                QCOMPARE(parts.subtitle[i].color, Theme::Role::orange);
+                QVERIFY(list->visualRect(index).contains(parts.subtitle[i].rect));
+                warnings.append(parts.subtitle[i].text);
+            }
+            QVERIFY2(warnings.join(u' ').startsWith(warning.left(40)), qPrintable(warnings.join(u'|')));
+            if (row == 2)
+                QCOMPARE(warnings.last(), firstPageWarning());
+        }
     }
 
     void escapeStopsARun()

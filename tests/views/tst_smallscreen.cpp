@@ -13,6 +13,8 @@
 #include "shell/SheetBuilders.h"
 #include "views/browser/BrowserStatsStrip.h"
 #include "views/browser/ConversionRowDelegate.h"
+#include "views/inspector/QueueRowDelegate.h"
+#include "views/kit/Theme.h"
 #include "views/kit/SegmentedControl.h"
 #include "views/kit/ShrinkingLabel.h"
 #include "views/sheets/ModelSheet.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace ViewTest;
@@ -112,7 +115,12 @@ class SmallScreen : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // The look and the fonts the application starts with.
+        Theme::apply(*qApp, Theme::Appearance::light);
+    }
 
     void windowFitsTheScreen()
     {
@@ -135,6 +143,87 @@ private slots:
         }
         auto *convert = window.findChild<QPushButton *>(QStringLiteral("convertButton"));
         QCOMPARE(inSight(convert), convert->rect());
+    }
+
+    // With eight files queued, and after their run, some failed with
+    // reasons of several lines and one converted with warnings, Convert and
+    // the run's result are wholly in sight with the right pane at its top:
+    // the file list gives up height and scrolls. Each row is as high as the
+    // lines it shows.
+    void convertInSightWithEightFiles()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        QList<QUrl> files;
+        for (const char *name : {"a.mp4", "fail2 chunks.mp4", "b.mp4", "fail3 clip.mp4", "damaged pages.mp4",
+                                 "c.mp4", "d.mp4", "holiday_clip_from_the_beach_at_sunset_2024_final.mp4"})
+            files.append(harness.file(QString::fromLatin1(name)));
+        model.addFiles(files);
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QApplication::processEvents();
+        auto *inspector = window.findChild<QScrollArea *>(QStringLiteral("inspector"));
+        QVERIFY(inspector);
+        const auto checkInSight = [&](const QList<const char *> &names) {
+            // As the pane shows without scrolling.
+            inspector->verticalScrollBar()->setValue(0);
+            QApplication::processEvents();
+            for (const char *name : names) {
+                auto *widget = window.findChild<QWidget *>(QLatin1String(name));
+                QVERIFY2(widget && widget->isVisible(), name);
+                QVERIFY2(inSight(widget) == widget->rect(),
+                         qPrintable(QStringLiteral("%1: %2 of %3 high in sight, at %4 of the window's %5")
+                                        .arg(QLatin1String(name))
+                                        .arg(inSight(widget).height())
+                                        .arg(widget->height())
+                                        .arg(widget->mapTo(&window, QPoint()).y())
+                                        .arg(window.height())));
+            }
+        };
+        checkInSight({"convertButton", "addFilesButton"});
+        if (QTest::currentTestFailed())
+            return;
+
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        QApplication::processEvents();
+        qInfo() << "screen" << window.screen()->availableGeometry() << "window" << window.frameGeometry();
+        checkInSight({"convertButton", "resultMessage", "showOutputsButton"});
+        if (QTest::currentTestFailed())
+            return;
+
+        auto *list = window.findChild<QListView *>(QStringLiteral("queueList"));
+        QVERIFY(list);
+        QVERIFY(!inSight(list).isEmpty());
+        auto *delegate = list->itemDelegate();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const QRect rect = list->visualRect(index);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.rect = rect;
+            QCOMPARE(rect.height(), delegate->sizeHint(option, index).height());
+            const QueueRowDelegate::Layout parts = QueueRowDelegate::layout(rect, index);
+            QVERIFY(rect.contains(parts.name.rect));
+            for (const QueueRowDelegate::TextLine &line : parts.subtitle)
+                QVERIFY2(rect.contains(line.rect), qPrintable(line.text));
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const int lines = int(parts.subtitle.size());
+            // The result's name and a line a warning at least.
+            if (name.startsWith(QStringLiteral("fail2")))
+                QVERIFY2(lines >= 2, qPrintable(name));
+            else if (name.startsWith(QStringLiteral("fail3")))
+                QVERIFY2(lines == QueueRowDelegate::maxMessageLines, qPrintable(name));
+            else if (name.startsWith(QStringLiteral("damaged")))
+                QVERIFY2(lines >= 3 && parts.subtitle.last().text.startsWith(firstPageWarning().left(14)),
+                         qPrintable(name));
+            else
+                QVERIFY2(lines == 1, qPrintable(name));
+        }
     }
 
     // Every row's title shows its source and target whole, inside the list.

@@ -10,6 +10,19 @@
 
 #include <QVBoxLayout>
 
+namespace {
+
+// The height `widget` takes in a column `width` wide; none while hidden.
+int heightIn(const QWidget *widget, int width)
+{
+    if (widget->isHidden())
+        return 0;
+    const int forWidth = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    return forWidth >= 0 ? forWidth : widget->sizeHint().height();
+}
+
+} // namespace
+
 ConversionInspector::ConversionInspector(ConverterViewModel *model, QWidget *parent)
     : QScrollArea(parent),
       m_model(model),
@@ -60,4 +73,31 @@ void ConversionInspector::refresh()
     if (error)
         m_error->setMessage(*error, QStringLiteral("exclamationmark.triangle.fill"), Theme::Role::red);
     m_log->refresh();
+    fitQueueList();
+}
+
+void ConversionInspector::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitQueueList();
+}
+
+// The room the list may take: the pane's height, as if it did not scroll,
+// less everything from the top down to Convert, its result and the error.
+void ConversionInspector::fitQueueList()
+{
+    const QLayout *layout = widget()->layout();
+    const QMargins margins = layout->contentsMargins();
+    const QSize pane = maximumViewportSize();
+    const int width = pane.width() - margins.left() - margins.right();
+    int above = margins.top() + margins.bottom();
+    int shown = 0;
+    for (const QWidget *section : {static_cast<QWidget *>(m_files), static_cast<QWidget *>(m_target),
+                                   static_cast<QWidget *>(m_output), static_cast<QWidget *>(m_convert),
+                                   static_cast<QWidget *>(m_error)}) {
+        if (section->isHidden())
+            continue;
+        above += heightIn(section, width) + (shown++ > 0 ? layout->spacing() : 0);
+    }
+    m_files->setListRoom(pane.height() - (above - m_files->listBoxHeight()));
 }

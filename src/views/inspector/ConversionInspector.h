@@ -12,6 +12,8 @@ class TargetSection;
 
 // The right pane: one scrolling column with the file queue, the target, the
 // output folder, the convert controls, the current error and the activity log.
+// Where the pane is short, the queue's list gives up height (down to a few
+// rows, and scrolls) before Convert, the run's result or the error leave it.
 class ConversionInspector final : public QScrollArea {
     Q_OBJECT
 public:
@@ -20,7 +22,12 @@ public:
     void refresh();
     FileQueueSection *fileQueue() const { return m_files; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitQueueList();
+
     ConverterViewModel *m_model;
     FileQueueSection *m_files;
     TargetSection *m_target;

@@ -4,6 +4,7 @@
 #include "views/inspector/EmptyDropZone.h"
 #include "views/inspector/QueueListModel.h"
 #include "views/inspector/QueueListView.h"
+#include "views/inspector/QueueRowDelegate.h"
 #include "views/kit/CardFrame.h"
 #include "views/kit/ThemedIcon.h"
 #include "views/shared/SectionHeader.h"
@@ -68,10 +69,23 @@ FileQueueSection::FileQueueSection(ConverterViewModel *model, QWidget *parent)
 
 void FileQueueSection::fitListHeight()
 {
-    const int height = m_list->listHeight() + 4;
-    if (m_listBox->height() != height)
+    const int wanted = m_list->listHeight() + 4;
+    const int least = qMin(wanted, leastListRows * QueueRowDelegate::rowHeight + 8);
+    const int height = qBound(least, m_listRoom, wanted);
+    if (m_listBox->height() != height || m_listBox->minimumHeight() != height)
         m_listBox->setFixedHeight(height);
 }
+
+void FileQueueSection::setListRoom(int room)
+{
+    if (room == m_listRoom)
+        return;
+    m_listRoom = room;
+    if (!m_model->queue().isEmpty())
+        fitListHeight();
+}
+
+int FileQueueSection::listBoxHeight() const { return m_listBox->isHidden() ? 0 : m_listBox->height(); }
 
 std::optional<QString> FileQueueSection::fileCountText(qsizetype count)
 {

@@ -24,6 +24,14 @@ public:
     // "1 file", "3 files"; none for an empty queue.
     static std::optional<QString> fileCountText(qsizetype count);
 
+    // The most height the list's box may take: below its rows' height the
+    // list scrolls. It keeps the height of two rows at least (of its rows,
+    // when they need less).
+    void setListRoom(int room);
+    // The list's box as laid out now (0 while the queue is empty).
+    int listBoxHeight() const;
+    static constexpr int leastListRows = 2;
+
 private:
     void fitListHeight();
 
@@ -35,4 +43,5 @@ private:
     QueueListView *m_list;
     QPushButton *m_add;
     QPushButton *m_clear;
+    int m_listRoom = QWIDGETSIZE_MAX;
 };

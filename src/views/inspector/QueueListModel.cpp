@@ -111,9 +111,7 @@ QueueListModel::Subtitle QueueListModel::subtitle(const QueueItem &item, const C
     }
     case QueueItemState::Kind::converting: return {QStringLiteral("Converting…"), Theme::Role::secondaryText};
     case QueueItemState::Kind::done:
-        // A result that may be incomplete says why instead of its name.
-        if (!item.state.message().isEmpty())
-            return {item.state.message(), Theme::Role::orange};
+        // A warning of the result is MessageRole's, shown below the name.
         return {QFileInfo(item.state.output().path()).fileName(), Theme::Role::secondaryText};
     case QueueItemState::Kind::failed:
     case QueueItemState::Kind::skipped: return {item.state.message(), Theme::Role::secondaryText};
@@ -159,8 +157,12 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
     const QueueItem &item = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole: return QFileInfo(item.url.path()).fileName();
-    case Qt::AccessibleTextRole:
-        return QFileInfo(item.url.path()).fileName() + QStringLiteral(", ") + subtitle(item, *m_model).text;
+    case Qt::AccessibleTextRole: {
+        QString text = QFileInfo(item.url.path()).fileName() + QStringLiteral(", ") + subtitle(item, *m_model).text;
+        if (item.state.kind() == QueueItemState::Kind::done && !item.state.message().isEmpty())
+            text += QStringLiteral(", ") + item.state.message();
+        return text;
+    }
     case Qt::ToolTipRole: return item.url.isLocalFile() ? item.url.toLocalFile() : item.url.toString();
     case IdRole: return item.id;
     case StateRole: return int(item.state.kind());

@@ -21,7 +21,7 @@ public:
         SubtitleRole,
         SubtitleColorRole,  // Theme::Role as int
         OutputRole,         // the output file of a done row
-        MessageRole,        // the message of a failed or skipped row
+        MessageRole,        // the message of a failed or skipped row, the warning of a done one
         TrailingButtonRole, // TrailingButton as int
     };
     enum class TrailingButton { none, reveal, remove };

@@ -35,20 +35,54 @@ int textRight(const QRect &row, bool button)
     return button ? QueueRowDelegate::buttonRect(row).left() - 4 : row.right() - horizontalPadding;
 }
 
+QueueItemState::Kind stateOf(const QModelIndex &index)
+{
+    return QueueItemState::Kind(index.data(QueueListModel::StateRole).toInt());
+}
+
+// Whether the row may take more than one subtitle line: a message, or a
+// result with a warning.
 bool wraps(const QModelIndex &index)
 {
-    const auto state = QueueItemState::Kind(index.data(QueueListModel::StateRole).toInt());
+    const auto state = stateOf(index);
     return state == QueueItemState::Kind::failed || state == QueueItemState::Kind::skipped
         || (state == QueueItemState::Kind::done && !index.data(QueueListModel::MessageRole).toString().isEmpty());
 }
 
-int subtitleLineCount(const QModelIndex &index, int textWidth)
+// The subtitle's lines for text `width` wide, not yet placed. A failed or
+// skipped file's message wraps; a done file's result name keeps both ends
+// on one line, its warnings (a line of the message each) wrap below it;
+// every other subtitle keeps its start on one line.
+QList<QueueRowDelegate::TextLine> subtitleLines(const QModelIndex &index, int width)
 {
-    if (!wraps(index))
-        return 1;
-    return int(QueueRowDelegate::wrappedLines(index.data(QueueListModel::SubtitleRole).toString(), subtitleFont(),
-                                              textWidth, QueueRowDelegate::maxMessageLines)
-                   .size());
+    const auto state = stateOf(index);
+    const QString subtitle = index.data(QueueListModel::SubtitleRole).toString();
+    const auto color = Theme::Role(index.data(QueueListModel::SubtitleColorRole).toInt());
+    const QFont font = subtitleFont();
+    QList<QueueRowDelegate::TextLine> lines;
+    if (state == QueueItemState::Kind::failed || state == QueueItemState::Kind::skipped) {
+        const QStringList wrapped =
+            QueueRowDelegate::wrappedLines(subtitle, font, width, QueueRowDelegate::maxMessageLines);
+        for (const QString &text : wrapped)
+            lines.append({QRect(), text, color});
+        return lines;
+    }
+    const bool done = state == QueueItemState::Kind::done;
+    const Qt::TextElideMode elide = done ? Qt::ElideMiddle : Qt::ElideRight;
+    lines.append({QRect(), QFontMetrics(font).elidedText(subtitle, elide, width), color});
+    // Every warning shows: each keeps a line for those after it.
+    const QString message = done ? index.data(QueueListModel::MessageRole).toString() : QString();
+    const QStringList warnings = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype budget = qMax<qsizetype>(QueueRowDelegate::maxMessageLines, warnings.size());
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < warnings.size(); ++i) {
+        const auto room = int(budget - used - (warnings.size() - 1 - i));
+        for (const QString &text : QueueRowDelegate::wrappedLines(warnings[i], font, width, room)) {
+            lines.append({QRect(), text, Theme::Role::orange});
+            ++used;
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -58,8 +92,14 @@ QStringList QueueRowDelegate::wrappedLines(const QString &text, const QFont &fon
     const QFontMetrics metrics(font);
     QStringList lines;
     if (width <= 0 || text.isEmpty())
-        return {metrics.elidedText(text, Qt::ElideRight, qMax(0, width))};
-    QTextLayout layout(text, font);
+        return {metrics.elidedText(text.simplified(), Qt::ElideRight, qMax(0, width))};
+    // A text layout breaks lines at line separators only; a line feed would
+    // stay inside a line, and painting that line would draw two.
+    QString separated = text;
+    separated.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    separated.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    separated.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    QTextLayout layout(separated, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -68,11 +108,11 @@ QStringList QueueRowDelegate::wrappedLines(const QString &text, const QFont &fon
         line.setLineWidth(width);
         if (lines.size() + 1 == maxLines) {
             // The last line takes the rest, cut with an ellipsis.
-            const QString rest = text.mid(line.textStart()).simplified();
+            const QString rest = separated.mid(line.textStart()).simplified();
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(separated.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return lines;
@@ -84,8 +124,31 @@ int QueueRowDelegate::heightFor(const QModelIndex &index, int rowWidth)
     if (!wraps(index))
         return rowHeight;
     const QRect row(0, 0, rowWidth, rowHeight);
-    const int lines = subtitleLineCount(index, textRight(row, hasButton(index)) - textLeft(0));
-    return rowHeight + (lines - 1) * QFontMetrics(subtitleFont()).lineSpacing();
+    const qsizetype lines = subtitleLines(index, textRight(row, hasButton(index)) - textLeft(0)).size();
+    return rowHeight + int(lines - 1) * QFontMetrics(subtitleFont()).lineSpacing();
+}
+
+QueueRowDelegate::Layout QueueRowDelegate::layout(const QRect &row, const QModelIndex &index)
+{
+    const int left = textLeft(row.left());
+    const int width = qMax(0, textRight(row, hasButton(index)) - left);
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics subtitleMetrics(subtitleFont());
+    Layout parts;
+    parts.subtitle = subtitleLines(index, width);
+    const int subtitleHeight =
+        subtitleMetrics.height() + int(parts.subtitle.size() - 1) * subtitleMetrics.lineSpacing();
+    const int textHeight = nameMetrics.height() + 2 + subtitleHeight;
+    const int top = row.top() + (row.height() - textHeight) / 2;
+    parts.name = {QRect(left, top, width, nameMetrics.height()),
+                  nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width),
+                  Theme::Role::primaryText};
+    int y = top + nameMetrics.height() + 2;
+    for (TextLine &line : parts.subtitle) {
+        line.rect = QRect(left, y, width, subtitleMetrics.height());
+        y += subtitleMetrics.lineSpacing();
+    }
+    return parts;
 }
 
 QSize QueueRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -157,32 +220,14 @@ void QueueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     // Name and subtitle.
-    const int left = textLeft(row.left());
-    const int textWidth = qMax(0, textRight(row, button) - left);
-    const QFontMetrics nameMetrics(nameFont());
-    const QFontMetrics subtitleMetrics(subtitleFont());
-    const QString subtitle = index.data(QueueListModel::SubtitleRole).toString();
-    // Output names keep both ends; messages wrap, the others keep their start.
-    QStringList lines;
-    if (wraps(index))
-        lines = wrappedLines(subtitle, subtitleFont(), textWidth, maxMessageLines);
-    else
-        lines = {subtitleMetrics.elidedText(subtitle, state == QueueItemState::Kind::done ? Qt::ElideMiddle
-                                                                                          : Qt::ElideRight,
-                                            textWidth)};
-    const int subtitleHeight = subtitleMetrics.height() + int(lines.size() - 1) * subtitleMetrics.lineSpacing();
-    const int textHeight = nameMetrics.height() + 2 + subtitleHeight;
-    const int top = row.top() + (row.height() - textHeight) / 2;
+    const Layout parts = layout(row, index);
     painter->setFont(nameFont());
-    painter->setPen(Theme::color(Theme::Role::primaryText, pal));
-    painter->drawText(QRect(left, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textWidth));
+    painter->setPen(Theme::color(parts.name.color, pal));
+    painter->drawText(parts.name.rect, Qt::AlignLeft | Qt::AlignVCenter, parts.name.text);
     painter->setFont(subtitleFont());
-    painter->setPen(Theme::color(Theme::Role(index.data(QueueListModel::SubtitleColorRole).toInt()), pal));
-    int y = top + nameMetrics.height() + 2;
-    for (const QString &line : std::as_const(lines)) {
-        painter->drawText(QRect(left, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += subtitleMetrics.lineSpacing();
+    for (const TextLine &line : parts.subtitle) {
+        painter->setPen(Theme::color(line.color, pal));
+        painter->drawText(line.rect, Qt::AlignLeft | Qt::AlignVCenter, line.text);
     }
 
     // Divider, indented, under every row but the last.

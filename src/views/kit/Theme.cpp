@@ -1,5 +1,6 @@
 #include "views/kit/Theme.h"
 
+#include "views/kit/ApplicationFontKeeper.h"
 #include "views/kit/VelmoraStyle.h"
 
 #include <QApplication>
@@ -193,5 +194,5 @@ void Theme::apply(QApplication &application, std::optional<Appearance> appearanc
     if (!qobject_cast<VelmoraStyle *>(application.style()))
         application.setStyle(new VelmoraStyle);
     application.setPalette(palette(chosen));
-    application.setFont(font(TextStyle::body));
+    ApplicationFontKeeper::keep(application, font(TextStyle::body));
 }

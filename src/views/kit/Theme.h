@@ -75,6 +75,7 @@ public:
     static QColor color(Role role, const QWidget *widget);
 
     // Fusion (with VelmoraStyle's touches), the palette of `appearance` (the
-    // platform's when none) and the body font, for the whole application.
+    // platform's when none) and the body font, for the whole application;
+    // the font stays when a platform theme sets its own.
     static void apply(QApplication &application, std::optional<Appearance> appearance = std::nullopt);
 };
