@@ -87,6 +87,8 @@ private slots:
     void writersRoundTripThroughReaders_data();
     void writersRoundTripThroughReaders();
     void failedWriteLeavesNothing();
+    void dataAddressesAreReadInAnyCase_data();
+    void dataAddressesAreReadInAnyCase();
 
 private:
     QString write(const QString &name, const QByteArray &data)
@@ -888,6 +890,26 @@ void DocumentReadersTest::failedWriteLeavesNothing()
     QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"out.docx"});
     QVERIFY(QDir(parent + "/out.docx").isEmpty());
+}
+
+// A picture in a data: address is read whatever case its type and base64
+// mark are written in, as the address's grammar has them.
+void DocumentReadersTest::dataAddressesAreReadInAnyCase_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addRow("lower case") << QByteArray("data:image/png;base64,");
+    QTest::addRow("capitals") << QByteArray("DATA:IMAGE/PNG;BASE64,");
+    QTest::addRow("mixed") << QByteArray("data:Image/Png;Base64,");
+}
+
+void DocumentReadersTest::dataAddressesAreReadInAnyCase()
+{
+    QFETCH(QByteArray, header);
+    const QString page = write("data.html", "<html><body><p>Dot</p><img src=\"" + header + samplePng().toBase64() + "\"></body></html>");
+    QString error;
+    const auto doc = DocumentReaders::read(page, "html", &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(firstImage(*doc).size(), QSize(8, 8));
 }
 
 QTEST_MAIN(DocumentReadersTest)
