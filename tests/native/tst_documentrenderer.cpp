@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
 #include "documents/DocumentPackages.h"
+#include "platform/documents/TableCells.h"
 #include "platform/documents/TableNesting.h"
 #include "support/BackgroundWorker.h"
 #include "support/TestFiles.h"
@@ -81,6 +82,19 @@ QList<QPair<QString, double>> wordLefts(const QString &pdf)
         words.append({match.captured(2), match.captured(1).toDouble()});
     }
     return words;
+}
+
+// Where each word of `pdf` starts (its box's top left), by word.
+QHash<QString, QPointF> wordPlaces(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).output);
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QHash<QString, QPointF> places;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        places.insert(match.captured(3), QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()));
+    }
+    return places;
 }
 
 QString pdfText(const QString &pdf)
@@ -633,6 +647,110 @@ private slots:
         }
         QCOMPARE(worker.outcome(), BackgroundWorker::cancelled);
         QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A table's grid is its rows times its columns: a row spanning rows
+    // ahead pushes the cells below it a column right, and a wide row widens
+    // every row, so a page of a few kilobytes can ask Qt for millions of
+    // cells, which it builds and lays out in calls nothing stops. Such a
+    // document is refused, naming the limit, before anything is built: by
+    // the time Stop is asked, once the worker has had seconds of processor
+    // time, it has failed so, and no PDF is left.
+    void tablesOfMadeUpCellsAreRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("content");
+        QByteArray staircase;
+        for (int row = 0; row < 1000; ++row)
+            staircase += "<tr><td rowspan=\"100000\">r" + QByteArray::number(row) + "</td></tr>";
+        const QByteArray stairs = "<html><body><table border=\"1\">" + staircase + "</table></body></html>";
+        QTest::newRow("html, spans past the last row") << QStringLiteral("html") << stairs;
+        QTest::newRow("html, a wide row above short ones")
+            << QStringLiteral("html")
+            << "<html><body><table border=\"1\"><tr><td colspan=\"2000\">wide</td></tr>"
+                   + QByteArray("<tr><td>x</td></tr>").repeated(1000) + "</table></body></html>";
+        QTest::newRow("eml, spans past the last row")
+            << QStringLiteral("eml")
+            << "From: a@example.com\r\nSubject: Steps\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + stairs + "\r\n";
+        QTest::newRow("docx, short rows under a wide grid")
+            << QStringLiteral("docx")
+            << DocumentPackages::docx("<w:tbl><w:tblGrid>" + QByteArray("<w:gridCol w:w=\"10\"/>").repeated(512) + "</w:tblGrid>"
+                                      + QByteArray("<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>").repeated(2000)
+                                      + "</w:tbl>");
+        QTest::newRow("rtf, short rows under a wide row")
+            << QStringLiteral("rtf")
+            << "{\\rtf1 \\trowd" + QByteArray("\\cellx100").repeated(500) + "\\intbl a\\cell\\row "
+                   + QByteArray("\\trowd\\cellx100\\intbl x\\cell\\row ").repeated(2000) + "\\pard}";
+    }
+
+    void tablesOfMadeUpCellsAreRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, content);
+        const QString input = path(QStringLiteral("made-up.") + format);
+        writeFile(input, content);
+        const QString output = path(QStringLiteral("made-up-%1.pdf").arg(format));
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        // Mail goes through its HTML; the others straight to our layout.
+        BackgroundWorker worker([=] {
+            if (format == QStringLiteral("eml"))
+                ConversionEngine::runPlannedStep(format, QStringLiteral("pdf"), input, output, context);
+            else
+                DocumentPDFRenderer::render(input, format, output, context.stopToken);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running || worker.processorSeconds() > 3, hangBound);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
+        QCOMPARE(worker.outcome(), BackgroundWorker::failed);
+        QVERIFY2(worker.error().contains(TableCells::refusal()), qPrintable(worker.error()));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // Tables whose cells span rows and columns keep their grid: a cell
+    // spanning rows leaves the rows below it to the columns right of it,
+    // one spanning columns takes their width, and a span reaching past the
+    // last row ends there. A staircase of such spans, within the limit,
+    // keeps its steps.
+    void tablesWithSpansKeepTheirLayout()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QByteArray steps;
+        for (int row = 0; row < 12; ++row)
+            steps += "<tr><td rowspan=\"1000\">s" + QByteArray::number(row) + "</td></tr>";
+        const QString input = path(QStringLiteral("spans.html"));
+        writeFile(input, "<html><body><table border=\"1\" cellpadding=\"4\">"
+                         "<tr><td rowspan=\"2\">Alpha</td><td>Bravo</td><td>Charlie</td></tr>"
+                         "<tr><td>Delta</td><td>Echo</td></tr>"
+                         "<tr><td colspan=\"2\">Foxtrot</td><td>Golf</td></tr>"
+                         "<tr><td rowspan=\"9\">Hotel</td><td colspan=\"2\">India</td></tr>"
+                         "</table><p>Between</p><table border=\"1\">" + steps + "</table></body></html>");
+        const QString pdf = path(QStringLiteral("spans.pdf"));
+        auto log = std::make_shared<QStringList>();
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf, {}, [log](const QString &line) { log->append(line); });
+        QCOMPARE(*log, QStringList());
+        const QHash<QString, QPointF> at = wordPlaces(pdf);
+        QStringList words{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India", "Between"};
+        for (int row = 0; row < 12; ++row)
+            words.append(QStringLiteral("s%1").arg(row));
+        for (const QString &word : words)
+            QVERIFY2(at.contains(word), qPrintable(word));
+        const auto sameColumn = [&](const QString &a, const QString &b) { return qAbs(at[a].x() - at[b].x()) < 1; };
+        const auto sameRow = [&](const QString &a, const QString &b) { return qAbs(at[a].y() - at[b].y()) < 1; };
+        QVERIFY(sameColumn("Alpha", "Foxtrot") && sameColumn("Alpha", "Hotel"));
+        QVERIFY(sameColumn("Bravo", "Delta") && sameColumn("Bravo", "India"));
+        QVERIFY(sameColumn("Charlie", "Echo") && sameColumn("Charlie", "Golf"));
+        QVERIFY(at["Bravo"].x() > at["Alpha"].x() + 1 && at["Charlie"].x() > at["Bravo"].x() + 1);
+        QVERIFY(sameRow("Alpha", "Bravo") && sameRow("Bravo", "Charlie") && sameRow("Delta", "Echo"));
+        QVERIFY(sameRow("Foxtrot", "Golf") && sameRow("Hotel", "India"));
+        QVERIFY(at["Delta"].y() > at["Bravo"].y() + 1 && at["Foxtrot"].y() > at["Delta"].y() + 1);
+        QVERIFY(at["Hotel"].y() > at["Foxtrot"].y() + 1 && at["Between"].y() > at["Hotel"].y() + 1);
+        for (int row = 1; row < 12; ++row) {
+            const QString step = QStringLiteral("s%1").arg(row);
+            const QString above = QStringLiteral("s%1").arg(row - 1);
+            QVERIFY2(at[step].x() > at[above].x() + 1 && at[step].y() > at[above].y() + 1, qPrintable(step));
+        }
     }
 
     void unreadableDocumentLeavesTheOutputAlone()
