@@ -753,6 +753,66 @@ private slots:
         }
     }
 
+    // A table of the body is laid out in one call that nothing stops, so it
+    // too is kept within the layout's work: one of too many cells, written
+    // out or covered by spans, is laid out as plain paragraphs, every word
+    // kept in reading order, and the log says so; a smaller one stays a
+    // table.
+    void aTableTooLargeForOneCallIsLaidOutAsParagraphs_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("words");  // some of its words, in reading order
+        QTest::addColumn<bool>("flattened");
+        const auto grid = [](int rows) {
+            QByteArray table = "<table border=\"1\">";
+            for (int row = 0; row < rows; ++row) {
+                table += "<tr>";
+                for (int column = 0; column < 6; ++column)
+                    table += "<td>r" + QByteArray::number(row) + "c" + QByteArray::number(column) + "</td>";
+                table += "</tr>";
+            }
+            return table + "</table>";
+        };
+        const QStringList cells{"r0c0", "r0c1", "r0c5", "r1c0", "r1c1"};
+        QTest::newRow("a long table") << grid(6000) << cells << true;
+        QTest::newRow("a shorter table") << grid(1000) << cells << false;
+        QByteArray steps = "<table border=\"1\">";
+        for (int row = 0; row < 300; ++row)
+            steps += "<tr><td rowspan=\"1000\">s" + QByteArray::number(row) + "</td></tr>";
+        QTest::newRow("a staircase of spans") << steps + "</table>" << QStringList{"s0", "s1", "s299"} << true;
+    }
+
+    void aTableTooLargeForOneCallIsLaidOutAsParagraphs()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, words);
+        QFETCH(bool, flattened);
+        const QString input = path(QStringLiteral("large-%1.html").arg(QTest::currentDataTag()).replace(' ', '-'));
+        writeFile(input, "<html><body><p>Before</p>" + table + "<p>After</p></body></html>");
+        const QString pdf = input + QStringLiteral(".pdf");
+        auto log = std::make_shared<QStringList>();
+        BackgroundWorker worker([=] {
+            DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf, {}, [log](const QString &line) { log->append(line); });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
+        QCOMPARE(worker.error(), QString());
+        QCOMPARE(*log, flattened ? QStringList{QStringLiteral("Tables too large to lay out as one piece were laid out as plain paragraphs")}
+                                 : QStringList());
+        const QList<QPair<QString, double>> lefts = wordLefts(pdf);
+        QStringList found;
+        QHash<QString, double> left;
+        for (const auto &[word, x] : lefts) {
+            if (word == QStringLiteral("Before") || word == QStringLiteral("After") || words.contains(word)) {
+                found.append(word);
+                left.insert(word, x);
+            }
+        }
+        QCOMPARE(found, QStringList{QStringLiteral("Before")} + words + QStringList{QStringLiteral("After")});
+        // As paragraphs every word starts at the margin; in a table the
+        // second cell of a row starts right of the first.
+        QCOMPARE(qAbs(left[words[1]] - left[words[0]]) < 1, flattened);
+    }
+
     void unreadableDocumentLeavesTheOutputAlone()
     {
         const QString input = path(QStringLiteral("broken.docx"));

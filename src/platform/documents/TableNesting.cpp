@@ -44,36 +44,63 @@ void walk(QTextDocument &document, Visit visit)
     }
 }
 
+// The places of `table`'s grid that no cell of its own begins at: each
+// costs the layout about what an empty paragraph does.
+qint64 spannedPlaces(const QTextTable *table)
+{
+    qint64 spanned = 0;
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                ++spanned;
+        }
+    }
+    return spanned;
+}
+
 // The deepest level each table of the body keeps as tables: `limit`, or
-// fewer where the work of its paragraphs, doubled for each table around
-// them, would pass `budget`.
+// fewer where the work of its paragraphs and of its tables' spanned places,
+// doubled for each table around them, would pass `budget`; none where even
+// the table of the body alone would.
 std::vector<int> keptLevels(QTextDocument &document, int limit, qint64 budget)
 {
-    // Per table of the body, the work of its paragraphs by depth (1 to limit;
-    // deeper ones count as at the deepest level kept).
+    // Per table of the body, by depth (1 to limit): the work of the
+    // paragraphs (deeper ones count as at the deepest level kept) and of
+    // the grids of the tables there.
     std::vector<std::vector<qint64>> work;
+    std::vector<std::vector<qint64>> grids;
     walk(document, [&](const Frame &frame) {
         if (frame.body < 0)
             return true;
-        if (size_t(frame.body) >= work.size())
+        if (size_t(frame.body) >= work.size()) {
             work.resize(size_t(frame.body) + 1, std::vector<qint64>(size_t(limit) + 1, 0));
-        qint64 &sum = work[size_t(frame.body)][size_t(std::min(frame.depth, limit))];
+            grids.resize(size_t(frame.body) + 1, std::vector<qint64>(size_t(limit) + 1, 0));
+        }
+        const size_t depth = size_t(std::min(frame.depth, limit));
+        qint64 &sum = work[size_t(frame.body)][depth];
         for (auto it = frame.frame->begin(); !it.atEnd(); ++it) {
             const QTextBlock block = it.currentBlock();
             if (block.isValid())
                 sum += block.length() + paragraphWork;
         }
+        if (const auto *table = qobject_cast<const QTextTable *>(frame.frame); table && frame.depth <= limit)
+            grids[size_t(frame.body)][depth] += spannedPlaces(table) * paragraphWork;
         return true;
     });
-    std::vector<int> kept(work.size(), limit);
+    std::vector<int> kept(work.size(), 0);
     for (size_t table = 0; table < work.size(); ++table) {
         for (int level = limit; level >= 1; --level) {
             qint64 total = 0;
-            for (int depth = 1; depth <= limit; ++depth)
+            for (int depth = 1; depth <= limit; ++depth) {
                 total += work[table][size_t(depth)] << std::min(depth, level);
-            kept[table] = level;
-            if (total <= budget)
+                if (depth <= level)
+                    total += grids[table][size_t(depth)] << depth;
+            }
+            if (total <= budget) {
+                kept[table] = level;
                 break;
+            }
         }
     }
     return kept;
@@ -162,9 +189,14 @@ qsizetype TableNesting::tablesToFlatten(QTextDocument &document, int limit, qint
     return tablesBeyond(document, limit, budget).size();
 }
 
-int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop)
+int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop,
+                          int *bodyTables)
 {
     const QList<QTextTable *> beyond = tablesBeyond(document, limit, budget);
+    if (bodyTables)
+        *bodyTables = int(std::count_if(beyond.cbegin(), beyond.cend(), [&document](const QTextTable *table) {
+            return table->parentFrame() == document.rootFrame();
+        }));
     // From the document's end backwards, so that earlier positions hold.
     for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
         if (checkStop)
