@@ -606,26 +606,30 @@ private slots:
     // the layout asks the stop question between the tables of the body, and
     // keeps each of those, which Qt lays out in one call, short. Stop is
     // asked once the worker has had seconds of processor time, long past
-    // reading; a conversion that has finished by then must have its PDF.
+    // reading and short of the layout's end.
     void stopEndsALongLayout_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("mayFinishFirst");
         const QByteArray nest = nestedTables(QStringLiteral("html"), TableNesting::layoutLimit,
                                              QByteArray("lorem ipsum dolor sit amet ").repeated(200));
-        QTest::newRow("html, tables side by side") << QStringLiteral("html") << nest.repeated(100) << false;
-        QTest::newRow("eml, tables side by side") << QStringLiteral("eml") << nest.repeated(100) << false;
+        QTest::newRow("html, tables side by side") << QStringLiteral("html") << nest.repeated(100);
+        QTest::newRow("eml, tables side by side") << QStringLiteral("eml") << nest.repeated(100);
+        // A table of the body holding a hundred nests, laid out as tables
+        // only as deep as a second's work allows, then twenty holding as
+        // much work as that each.
         const QByteArray rows = "<tr><td>" + nest + "</td></tr>";
+        const QByteArray shallowRows = "<tr><td>" + nestedTables(QStringLiteral("html"), TableNesting::layoutLimit - 1) + "</td></tr>";
         QTest::newRow("html, tables in one table")
-            << QStringLiteral("html") << "<table border=\"1\">" + rows.repeated(100) + "</table>" << true;
+            << QStringLiteral("html")
+            << "<table border=\"1\">" + rows.repeated(100) + "</table>"
+                   + ("<table border=\"1\">" + shallowRows.repeated(50) + "</table>").repeated(20);
     }
 
     void stopEndsALongLayout()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, body);
-        QFETCH(bool, mayFinishFirst);
         const QString input = path(QStringLiteral("long-layout.") + format);
         if (format == QStringLiteral("eml"))
             writeFile(input, "From: a@example.com\r\nSubject: Tables\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
@@ -641,10 +645,6 @@ private slots:
         stop.request_stop();
         QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
         QCOMPARE(worker.error(), QString());
-        if (worker.outcome() == BackgroundWorker::succeeded && mayFinishFirst) {
-            QVERIFY(pdfText(output).contains(QStringLiteral("level8")));
-            return;
-        }
         QCOMPARE(worker.outcome(), BackgroundWorker::cancelled);
         QVERIFY(!QFileInfo::exists(output));
     }
