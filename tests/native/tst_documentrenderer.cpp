@@ -601,6 +601,31 @@ private slots:
         QCOMPARE(deepTables(), 6 - 2 * stopAt);
     }
 
+    // A table of many cells is taken apart a few rows at a time, the stop
+    // question asked between them, unless a cell spans rows: Qt takes such
+    // a table apart only whole.
+    void flatteningALargeTableAsksTheStopQuestionBetweenRows_data()
+    {
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<bool>("betweenRows");
+        QTest::newRow("cells of one row each") << QStringLiteral("<td>a</td><td>b</td><td>c</td>") << true;
+        QTest::newRow("a cell spanning rows") << QStringLiteral("<td rowspan=\"3\">a</td><td>b</td><td>c</td>") << false;
+    }
+
+    void flatteningALargeTableAsksTheStopQuestionBetweenRows()
+    {
+        QFETCH(QString, firstRow);
+        QFETCH(bool, betweenRows);
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<table><tr>%1</tr>%2</table>")
+                             .arg(firstRow, QStringLiteral("<tr><td>x</td><td>y</td><td>z</td></tr>").repeated(5000)));
+        int asked = 0;
+        QCOMPARE(TableNesting::flatten(document, TableNesting::layoutLimit, 0, [&asked] { ++asked; }), 1);
+        QVERIFY(document.rootFrame()->childFrames().isEmpty());
+        QCOMPARE(asked > 1, betweenRows);
+        QCOMPARE(document.toPlainText().count(QLatin1Char('x')), 5000);
+    }
+
     // Stop asked for while a long layout runs ends the conversion as
     // cancelled, with no PDF left, on the routes that end in our own layout:
     // the layout asks the stop question between the tables of the body, and

@@ -117,8 +117,26 @@ struct Paragraph {
     QList<Run> runs;
 };
 
-// Puts the paragraphs of `table` and of every table inside it in its place.
-void flattenTable(QTextDocument &document, QTextTable *table)
+// How many cells Qt removes from a table in one call: its time for each
+// grows with the table, so a table of many cells goes a few rows at a time.
+constexpr int cellsRemovedAtOnce = 4096;
+
+// Whether a cell of `table` spans rows. Qt removes only whole tables of
+// those: removing some of their rows leaves it cells it no longer places.
+bool spansRows(const QTextTable *table)
+{
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            if (table->cellAt(row, column).rowSpan() > 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Puts the paragraphs of `table` and of every table inside it in its place,
+// calling `checkStop` between the rows it removes.
+void flattenTable(QTextDocument &document, QTextTable *table, const std::function<void()> &checkStop)
 {
     const int start = table->firstPosition() - 1;  // the table's own opening mark
     const int end = table->lastPosition() + 1;     // and its closing one
@@ -142,6 +160,14 @@ void flattenTable(QTextDocument &document, QTextTable *table)
     const QTextCharFormat afterCharFormat = after.charFormat();
 
     // Removing every row removes the table; the paragraphs around it join.
+    const int rowsAtOnce = std::max(1, cellsRemovedAtOnce / std::max(1, table->columns()));
+    if (table->rows() > rowsAtOnce && !spansRows(table)) {
+        while (table->rows() > rowsAtOnce) {
+            table->removeRows(0, rowsAtOnce);
+            if (checkStop)
+                checkStop();
+        }
+    }
     table->removeRows(0, table->rows());
     QTextCursor cursor(&document);
     cursor.setPosition(start);
@@ -201,7 +227,7 @@ int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, con
     for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
         if (checkStop)
             checkStop();
-        flattenTable(document, *it);
+        flattenTable(document, *it, checkStop);
     }
     return int(beyond.size());
 }
