@@ -17,7 +17,8 @@
 // was, and a closing tag of an element that holds nothing (</br>, </img>,
 // </hr>, </meta>) closes the element opened right after that one when no
 // more than a space lies between them. The page Qt is given goes without
-// both: they show nothing, and elsewhere they change nothing.
+// both: neither shows anything, and beyond those two effects neither
+// changes what Qt builds.
 class HtmlTables
 {
 public:

@@ -15,7 +15,8 @@
 class TableCells
 {
 public:
-    // Some ten times what a long document of spanned tables needs; Qt builds
+    // A spanning header or label makes up as many cells as it spans, a short
+    // row as many as it lacks: real documents stay far below this. Qt builds
     // as many in about a second.
     static constexpr qint64 madeUpLimit = 100000;
 
