@@ -3,12 +3,15 @@
 // documents taken through the driver as the application converts them.
 
 #include "DocumentFixtures.h"
+#include "DocumentPackages.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "platform/documents/ContainedFile.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
+#include "platform/documents/HtmlTables.h"
+#include "platform/documents/TableCells.h"
 #include "platform/documents/ZipWriter.h"
 #include "support/DeniedOpenat2.h"
 #include "support/ProcessMemory.h"
@@ -25,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QThread>
 #include <QUrl>
@@ -87,6 +91,12 @@ private slots:
     void writersRoundTripThroughReaders_data();
     void writersRoundTripThroughReaders();
     void failedWriteLeavesNothing();
+    void tablesOfMadeUpCellsAreRefused_data();
+    void tablesOfMadeUpCellsAreRefused();
+    void htmlTablesAreCountedAsQtBuildsThem_data();
+    void htmlTablesAreCountedAsQtBuildsThem();
+    void dataAddressesAreReadInAnyCase_data();
+    void dataAddressesAreReadInAnyCase();
 
 private:
     QString write(const QString &name, const QByteArray &data)
@@ -888,6 +898,204 @@ void DocumentReadersTest::failedWriteLeavesNothing()
     QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"out.docx"});
     QVERIFY(QDir(parent + "/out.docx").isEmpty());
+}
+
+namespace {
+
+// A page of `rows` rows of one cell each, every cell spanning `span` rows:
+// each row's cell goes right of those still spanning down from above.
+QByteArray spanningRows(int rows, int span, bool inTable = true)
+{
+    QByteArray page;
+    for (int row = 0; row < rows; ++row)
+        page += "<tr><td rowspan=\"" + QByteArray::number(span) + "\">r" + QByteArray::number(row) + "</td></tr>";
+    return inTable ? "<html><body><table border=\"1\">" + page + "</table></body></html>" : page;
+}
+
+// A table of `rows` rows, all but the first holding one cell, in a grid of
+// `columns` columns: the grid's columns, or a first row as wide.
+QByteArray wordTable(int rows, int columns, bool grid)
+{
+    QByteArray table = "<w:tbl>";
+    if (grid)
+        table += "<w:tblGrid>" + QByteArray("<w:gridCol w:w=\"10\"/>").repeated(columns) + "</w:tblGrid>";
+    else
+        table += "<w:tr>" + QByteArray("<w:tc><w:p><w:r><w:t>w</w:t></w:r></w:p></w:tc>").repeated(columns) + "</w:tr>";
+    table += QByteArray("<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>").repeated(rows - (grid ? 0 : 1));
+    return table + "</w:tbl>";
+}
+
+QByteArray xmlWebarchive(const QByteArray &page)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>WebMainResource</key><dict>"
+           "<key>WebResourceData</key><data>" + page.toBase64() + "</data><key>WebResourceMIMEType</key>"
+           "<string>text/html</string><key>WebResourceTextEncodingName</key><string>UTF-8</string>"
+           "<key>WebResourceURL</key><string>file:///page.html</string></dict></dict></plist>\n";
+}
+
+// The places of the grids of the tables Qt built in `document`.
+qint64 gridPlaces(const QTextFrame *frame)
+{
+    qint64 places = 0;
+    if (const auto *table = qobject_cast<const QTextTable *>(frame))
+        places += qint64(table->rows()) * table->columns();
+    for (const QTextFrame *child : frame->childFrames())
+        places += gridPlaces(child);
+    return places;
+}
+
+} // namespace
+
+// A table's grid is its rows times its columns, and Qt makes a cell for
+// every place of it: a row spanning rows ahead pushes the cells below it a
+// column right, and one wide row widens every row. A document whose grids
+// would need more cells than the limit beyond the ones it writes is refused
+// before its tables are built, naming the limit, by every reader; one at
+// the limit, and long tables whose cells are all written, are read.
+void DocumentReadersTest::tablesOfMadeUpCellsAreRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    // 316 rows: 316 × 316 places for 316 cells, 99,540 made up.
+    QTest::addRow("html, spans past the last row, at the limit") << "html" << spanningRows(316, 100000) << false;
+    QTest::addRow("html, spans past the last row, past it") << "html" << spanningRows(317, 100000) << true;
+    QTest::addRow("html, rows without a table") << "html" << spanningRows(400, 400, false) << true;
+    QTest::addRow("html, a wide row above short ones")
+        << "html"
+        << "<table><tr><td colspan=\"1000\">wide</td></tr>" + QByteArray("<tr><td>x</td></tr>").repeated(100) + "</table>"
+        << true;
+    QByteArray longTable = "<table>";
+    for (int row = 0; row < 2000; ++row)
+        longTable += "<tr>" + QByteArray("<td>cell</td>").repeated(10) + "</tr>";
+    QTest::addRow("html, a long table written out") << "html" << longTable + "</table>" << false;
+    QTest::addRow("web archive, spans past the last row") << "webarchive" << xmlWebarchive(spanningRows(400, 400)) << true;
+    QTest::addRow("docx, short rows under a wide grid") << "docx" << DocumentPackages::docx(wordTable(1000, 512, true)) << true;
+    QTest::addRow("docx, short rows under a wide row") << "docx" << DocumentPackages::docx(wordTable(1000, 512, false))
+                                                       << true;
+    QTest::addRow("docx, cells spanning the grid")
+        << "docx"
+        << DocumentPackages::docx("<w:tbl>"
+                                  + QByteArray("<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"512\"/></w:tcPr><w:p/></w:tc></w:tr>")
+                                        .repeated(300)
+                                  + "</w:tbl>")
+        << true;
+    QTest::addRow("docx, a long table written out")
+        << "docx"
+        << DocumentPackages::docx("<w:tbl>" + ("<w:tr>" + QByteArray("<w:tc><w:p/></w:tc>").repeated(10) + "</w:tr>").repeated(2000)
+                                  + "</w:tbl>")
+        << false;
+    QTest::addRow("wordml, short rows under a wide grid") << "wordml" << DocumentPackages::wordml(wordTable(1000, 512, true))
+                                                          << true;
+    QTest::addRow("odt, short rows under wide columns")
+        << "odt"
+        << DocumentPackages::odt("<table:table><table:table-column table:number-columns-repeated=\"512\"/>"
+                                 + QByteArray("<table:table-row><table:table-cell><text:p>x</text:p></table:table-cell>"
+                                              "</table:table-row>")
+                                       .repeated(1000)
+                                 + "</table:table>")
+        << true;
+    QTest::addRow("odt, repeated cells")
+        << "odt"
+        << DocumentPackages::odt("<table:table>"
+                                 + QByteArray("<table:table-row><table:table-cell table:number-columns-repeated=\"512\">"
+                                              "<text:p>x</text:p></table:table-cell></table:table-row>")
+                                       .repeated(300)
+                                 + "</table:table>")
+        << true;
+    QTest::addRow("rtf, short rows under a wide row")
+        << "rtf"
+        << "{\\rtf1 \\trowd" + QByteArray("\\cellx100").repeated(500) + "\\intbl a\\cell\\row "
+               + QByteArray("\\trowd\\cellx100\\intbl x\\cell\\row ").repeated(1000) + "\\pard}"
+        << true;
+    QTest::addRow("rtf, a long table written out")
+        << "rtf"
+        << "{\\rtf1 " + ("\\trowd" + QByteArray("\\cellx100").repeated(10) + QByteArray("\\intbl x\\cell").repeated(10)
+                        + "\\row ").repeated(2000)
+               + "\\pard}"
+        << false;
+}
+
+void DocumentReadersTest::tablesOfMadeUpCellsAreRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QString error;
+    const auto doc = DocumentReaders::read(write("cells." + format, content), format, &error);
+    if (refused) {
+        QVERIFY(!doc);
+        QCOMPARE(error, TableCells::refusal());
+        QVERIFY2(error.contains("100,000"), qPrintable(error));
+    } else {
+        QVERIFY2(doc, qPrintable(error));
+        QVERIFY(gridPlaces(doc->rootFrame()) > 0);
+    }
+}
+
+// Which rows and cells make which table is Qt's reader's own business, for
+// markup that leaves elements open, closes them out of order or hides tags
+// in comments, quotes and entities: the grids counted before Qt reads a
+// page are the grids Qt builds from it.
+void DocumentReadersTest::htmlTablesAreCountedAsQtBuildsThem_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addRow("cells left open") << "<table><tr><td>a<td>b<tr><td>c</table>";
+    QTest::addRow("spans past the last row") << "<table><tr><td rowspan=5>a<td>b<tr><td>c</table>";
+    QTest::addRow("spans pushing cells right") << QString::fromLatin1(spanningRows(30, 40));
+    QTest::addRow("a wide row") << "<table><tr><td colspan=7>a<tr><td>b</table>";
+    QTest::addRow("a span wider than Qt's widest") << "<table><tr><td colspan=99999>a<tr><td>b</table>";
+    QTest::addRow("row groups left open") << "<table><thead><tr><td>h<td>h<tbody><tr><td>a<tfoot><tr><td>f</table>";
+    QTest::addRow("rows without a table") << "<p>x<tr><td rowspan=3>a<tr><td>b<tr><td>c";
+    QTest::addRow("cells without a row") << "<td>a<td rowspan=2>b<p>c<td>d";
+    QTest::addRow("header cells without a row") << "<th>a<th colspan=4>b";
+    QTest::addRow("an inner table's cells in the outer row") << "<table><tr><td><table><td>x<td>y</table><td>z</table>";
+    QTest::addRow("a definition outside its list") << "<table><tr><td>a<dd>b<td rowspan=3>c<tr><td>d</table>";
+    QTest::addRow("a paragraph leaving a table") << "<p><table><p>x<tr><td>a<td>b</table>";
+    QTest::addRow("an element closed from outside") << "<div><table><tr><td>a</div><tr><td>b<td>c";
+    QTest::addRow("a table closing itself") << "<table/><tr><td>a<tr><td>b";
+    QTest::addRow("cells closing themselves") << "<table><tr><td/><td rowspan=2/><tr><td/></table>";
+    QTest::addRow("a comment") << "<table><tr><td>a<!-- <td>b<td>c --><td>d</table>";
+    QTest::addRow("a declaration") << "<table><tr><td>a<!-x <td>b><td>c<![CDATA[<td>]]></table>";
+    QTest::addRow("quoted brackets") << "<table><tr><td title=\"<td>\">a<td title='<td>'>b</table>";
+    QTest::addRow("spans as entities") << "<table><tr><td rowspan=&#51;>a<td colspan=&#x32;>b<tr><td>c</table>";
+    QTest::addRow("spans that are no numbers") << "<table><tr><td rowspan=\"3x\">a<td rowspan=\" 3 \">b<tr><td>c</table>";
+    QTest::addRow("spans of nothing") << "<table><tr><td rowspan=0 colspan=-2>a<td colspan>b<tr><td>c</table>";
+    QTest::addRow("the later span") << "<table><tr><td rowspan=2 rowspan=4>a<td>b<tr><td>c<tr><td>d</table>";
+    QTest::addRow("a tag name as an entity") << "<table><tr><t&#100; rowspan=3>a<td>b<tr><td>c</table>";
+    QTest::addRow("capitals") << "<TABLE><TR><TD ROWSPAN=2>a<TD>b<TR><TD>c</TABLE>";
+    QTest::addRow("tags without names") << "<table><tr><><td>a<>< ><td>b<=x><tr><td>c</table>";
+    QTest::addRow("closing tags of empty elements") << "<table><tr><td>a<br><tr></br><td>b<td>c<img><b></img><td>d</table>";
+}
+
+void DocumentReadersTest::htmlTablesAreCountedAsQtBuildsThem()
+{
+    QFETCH(QString, html);
+    const HtmlTables tables(html);
+    QVERIFY(tables.cells().withinLimit());
+    QTextDocument document;
+    document.setHtml(tables.html());
+    QCOMPARE(tables.cells().places(), gridPlaces(document.rootFrame()));
+}
+
+// A picture in a data: address is read whatever case its type and base64
+// mark are written in, as the address's grammar has them.
+void DocumentReadersTest::dataAddressesAreReadInAnyCase_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addRow("lower case") << QByteArray("data:image/png;base64,");
+    QTest::addRow("capitals") << QByteArray("DATA:IMAGE/PNG;BASE64,");
+    QTest::addRow("mixed") << QByteArray("data:Image/Png;Base64,");
+}
+
+void DocumentReadersTest::dataAddressesAreReadInAnyCase()
+{
+    QFETCH(QByteArray, header);
+    const QString page = write("data.html", "<html><body><p>Dot</p><img src=\"" + header + samplePng().toBase64() + "\"></body></html>");
+    QString error;
+    const auto doc = DocumentReaders::read(page, "html", &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(firstImage(*doc).size(), QSize(8, 8));
 }
 
 QTEST_MAIN(DocumentReadersTest)

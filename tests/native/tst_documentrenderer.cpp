@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "converters/native/NativeConverters.h"
 #include "documents/DocumentPackages.h"
+#include "platform/documents/TableCells.h"
 #include "platform/documents/TableNesting.h"
 #include "support/BackgroundWorker.h"
 #include "support/TestFiles.h"
@@ -81,6 +82,19 @@ QList<QPair<QString, double>> wordLefts(const QString &pdf)
         words.append({match.captured(2), match.captured(1).toDouble()});
     }
     return words;
+}
+
+// Where each word of `pdf` starts (its box's top left), by word.
+QHash<QString, QPointF> wordPlaces(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).output);
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QHash<QString, QPointF> places;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        places.insert(match.captured(3), QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()));
+    }
+    return places;
 }
 
 QString pdfText(const QString &pdf)
@@ -587,31 +601,60 @@ private slots:
         QCOMPARE(deepTables(), 6 - 2 * stopAt);
     }
 
+    // A table of many cells is taken apart a few rows at a time, the stop
+    // question asked between them, unless a cell spans rows: Qt takes such
+    // a table apart only whole.
+    void flatteningALargeTableAsksTheStopQuestionBetweenRows_data()
+    {
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<bool>("betweenRows");
+        QTest::newRow("cells of one row each") << QStringLiteral("<td>a</td><td>b</td><td>c</td>") << true;
+        QTest::newRow("a cell spanning rows") << QStringLiteral("<td rowspan=\"3\">a</td><td>b</td><td>c</td>") << false;
+    }
+
+    void flatteningALargeTableAsksTheStopQuestionBetweenRows()
+    {
+        QFETCH(QString, firstRow);
+        QFETCH(bool, betweenRows);
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<table><tr>%1</tr>%2</table>")
+                             .arg(firstRow, QStringLiteral("<tr><td>x</td><td>y</td><td>z</td></tr>").repeated(5000)));
+        int asked = 0;
+        QCOMPARE(TableNesting::flatten(document, TableNesting::layoutLimit, 0, [&asked] { ++asked; }), 1);
+        QVERIFY(document.rootFrame()->childFrames().isEmpty());
+        QCOMPARE(asked > 1, betweenRows);
+        QCOMPARE(document.toPlainText().count(QLatin1Char('x')), 5000);
+    }
+
     // Stop asked for while a long layout runs ends the conversion as
     // cancelled, with no PDF left, on the routes that end in our own layout:
     // the layout asks the stop question between the tables of the body, and
     // keeps each of those, which Qt lays out in one call, short. Stop is
     // asked once the worker has had seconds of processor time, long past
-    // reading; a conversion that has finished by then must have its PDF.
+    // reading and short of the layout's end.
     void stopEndsALongLayout_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("mayFinishFirst");
         const QByteArray nest = nestedTables(QStringLiteral("html"), TableNesting::layoutLimit,
                                              QByteArray("lorem ipsum dolor sit amet ").repeated(200));
-        QTest::newRow("html, tables side by side") << QStringLiteral("html") << nest.repeated(100) << false;
-        QTest::newRow("eml, tables side by side") << QStringLiteral("eml") << nest.repeated(100) << false;
+        QTest::newRow("html, tables side by side") << QStringLiteral("html") << nest.repeated(100);
+        QTest::newRow("eml, tables side by side") << QStringLiteral("eml") << nest.repeated(100);
+        // A table of the body holding a hundred nests, laid out as tables
+        // only as deep as a second's work allows, then twenty holding as
+        // much work as that each.
         const QByteArray rows = "<tr><td>" + nest + "</td></tr>";
+        const QByteArray shallowRows = "<tr><td>" + nestedTables(QStringLiteral("html"), TableNesting::layoutLimit - 1) + "</td></tr>";
         QTest::newRow("html, tables in one table")
-            << QStringLiteral("html") << "<table border=\"1\">" + rows.repeated(100) + "</table>" << true;
+            << QStringLiteral("html")
+            << "<table border=\"1\">" + rows.repeated(100) + "</table>"
+                   + ("<table border=\"1\">" + shallowRows.repeated(50) + "</table>").repeated(20);
     }
 
     void stopEndsALongLayout()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, body);
-        QFETCH(bool, mayFinishFirst);
         const QString input = path(QStringLiteral("long-layout.") + format);
         if (format == QStringLiteral("eml"))
             writeFile(input, "From: a@example.com\r\nSubject: Tables\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
@@ -627,12 +670,172 @@ private slots:
         stop.request_stop();
         QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
         QCOMPARE(worker.error(), QString());
-        if (worker.outcome() == BackgroundWorker::succeeded && mayFinishFirst) {
-            QVERIFY(pdfText(output).contains(QStringLiteral("level8")));
-            return;
-        }
         QCOMPARE(worker.outcome(), BackgroundWorker::cancelled);
         QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A table's grid is its rows times its columns: a row spanning rows
+    // ahead pushes the cells below it a column right, and a wide row widens
+    // every row, so a page of a few kilobytes can ask Qt for millions of
+    // cells, which it builds and lays out in calls nothing stops. Such a
+    // document is refused, naming the limit, before anything is built: by
+    // the time Stop is asked, once the worker has had seconds of processor
+    // time, it has failed so, and no PDF is left.
+    void tablesOfMadeUpCellsAreRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("content");
+        QByteArray staircase;
+        for (int row = 0; row < 1000; ++row)
+            staircase += "<tr><td rowspan=\"100000\">r" + QByteArray::number(row) + "</td></tr>";
+        const QByteArray stairs = "<html><body><table border=\"1\">" + staircase + "</table></body></html>";
+        QTest::newRow("html, spans past the last row") << QStringLiteral("html") << stairs;
+        QTest::newRow("html, a wide row above short ones")
+            << QStringLiteral("html")
+            << "<html><body><table border=\"1\"><tr><td colspan=\"2000\">wide</td></tr>"
+                   + QByteArray("<tr><td>x</td></tr>").repeated(1000) + "</table></body></html>";
+        QTest::newRow("eml, spans past the last row")
+            << QStringLiteral("eml")
+            << "From: a@example.com\r\nSubject: Steps\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + stairs + "\r\n";
+        QTest::newRow("docx, short rows under a wide grid")
+            << QStringLiteral("docx")
+            << DocumentPackages::docx("<w:tbl><w:tblGrid>" + QByteArray("<w:gridCol w:w=\"10\"/>").repeated(512) + "</w:tblGrid>"
+                                      + QByteArray("<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>").repeated(2000)
+                                      + "</w:tbl>");
+        QTest::newRow("rtf, short rows under a wide row")
+            << QStringLiteral("rtf")
+            << "{\\rtf1 \\trowd" + QByteArray("\\cellx100").repeated(500) + "\\intbl a\\cell\\row "
+                   + QByteArray("\\trowd\\cellx100\\intbl x\\cell\\row ").repeated(2000) + "\\pard}";
+    }
+
+    void tablesOfMadeUpCellsAreRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, content);
+        const QString input = path(QStringLiteral("made-up.") + format);
+        writeFile(input, content);
+        const QString output = path(QStringLiteral("made-up-%1.pdf").arg(format));
+        std::stop_source stop;
+        StepContext context;
+        context.stopToken = stop.get_token();
+        // Mail goes through its HTML; the others straight to our layout.
+        BackgroundWorker worker([=] {
+            if (format == QStringLiteral("eml"))
+                ConversionEngine::runPlannedStep(format, QStringLiteral("pdf"), input, output, context);
+            else
+                DocumentPDFRenderer::render(input, format, output, context.stopToken);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running || worker.processorSeconds() > 3, hangBound);
+        stop.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, 30000);
+        QCOMPARE(worker.outcome(), BackgroundWorker::failed);
+        QVERIFY2(worker.error().contains(TableCells::refusal()), qPrintable(worker.error()));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // Tables whose cells span rows and columns keep their grid: a cell
+    // spanning rows leaves the rows below it to the columns right of it,
+    // one spanning columns takes their width, and a span reaching past the
+    // last row ends there. A staircase of such spans, within the limit,
+    // keeps its steps.
+    void tablesWithSpansKeepTheirLayout()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QByteArray steps;
+        for (int row = 0; row < 12; ++row)
+            steps += "<tr><td rowspan=\"1000\">s" + QByteArray::number(row) + "</td></tr>";
+        const QString input = path(QStringLiteral("spans.html"));
+        writeFile(input, "<html><body><table border=\"1\" cellpadding=\"4\">"
+                         "<tr><td rowspan=\"2\">Alpha</td><td>Bravo</td><td>Charlie</td></tr>"
+                         "<tr><td>Delta</td><td>Echo</td></tr>"
+                         "<tr><td colspan=\"2\">Foxtrot</td><td>Golf</td></tr>"
+                         "<tr><td rowspan=\"9\">Hotel</td><td colspan=\"2\">India</td></tr>"
+                         "</table><p>Between</p><table border=\"1\">" + steps + "</table></body></html>");
+        const QString pdf = path(QStringLiteral("spans.pdf"));
+        auto log = std::make_shared<QStringList>();
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf, {}, [log](const QString &line) { log->append(line); });
+        QCOMPARE(*log, QStringList());
+        const QHash<QString, QPointF> at = wordPlaces(pdf);
+        QStringList words{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India", "Between"};
+        for (int row = 0; row < 12; ++row)
+            words.append(QStringLiteral("s%1").arg(row));
+        for (const QString &word : words)
+            QVERIFY2(at.contains(word), qPrintable(word));
+        const auto sameColumn = [&](const QString &a, const QString &b) { return qAbs(at[a].x() - at[b].x()) < 1; };
+        const auto sameRow = [&](const QString &a, const QString &b) { return qAbs(at[a].y() - at[b].y()) < 1; };
+        QVERIFY(sameColumn("Alpha", "Foxtrot") && sameColumn("Alpha", "Hotel"));
+        QVERIFY(sameColumn("Bravo", "Delta") && sameColumn("Bravo", "India"));
+        QVERIFY(sameColumn("Charlie", "Echo") && sameColumn("Charlie", "Golf"));
+        QVERIFY(at["Bravo"].x() > at["Alpha"].x() + 1 && at["Charlie"].x() > at["Bravo"].x() + 1);
+        QVERIFY(sameRow("Alpha", "Bravo") && sameRow("Bravo", "Charlie") && sameRow("Delta", "Echo"));
+        QVERIFY(sameRow("Foxtrot", "Golf") && sameRow("Hotel", "India"));
+        QVERIFY(at["Delta"].y() > at["Bravo"].y() + 1 && at["Foxtrot"].y() > at["Delta"].y() + 1);
+        QVERIFY(at["Hotel"].y() > at["Foxtrot"].y() + 1 && at["Between"].y() > at["Hotel"].y() + 1);
+        for (int row = 1; row < 12; ++row) {
+            const QString step = QStringLiteral("s%1").arg(row);
+            const QString above = QStringLiteral("s%1").arg(row - 1);
+            QVERIFY2(at[step].x() > at[above].x() + 1 && at[step].y() > at[above].y() + 1, qPrintable(step));
+        }
+    }
+
+    // A table of the body is laid out in one call that nothing stops, so it
+    // too is kept within the layout's work: one of too many cells, written
+    // out or covered by spans, is laid out as plain paragraphs, every word
+    // kept in reading order, and the log says so; a smaller one stays a
+    // table.
+    void aTableTooLargeForOneCallIsLaidOutAsParagraphs_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("words");  // some of its words, in reading order
+        QTest::addColumn<bool>("flattened");
+        const auto grid = [](int rows) {
+            QByteArray table = "<table border=\"1\">";
+            for (int row = 0; row < rows; ++row) {
+                table += "<tr>";
+                for (int column = 0; column < 6; ++column)
+                    table += "<td>r" + QByteArray::number(row) + "c" + QByteArray::number(column) + "</td>";
+                table += "</tr>";
+            }
+            return table + "</table>";
+        };
+        const QStringList cells{"r0c0", "r0c1", "r0c5", "r1c0", "r1c1"};
+        QTest::newRow("a long table") << grid(6000) << cells << true;
+        QTest::newRow("a shorter table") << grid(1000) << cells << false;
+        QByteArray steps = "<table border=\"1\">";
+        for (int row = 0; row < 300; ++row)
+            steps += "<tr><td rowspan=\"1000\">s" + QByteArray::number(row) + "</td></tr>";
+        QTest::newRow("a staircase of spans") << steps + "</table>" << QStringList{"s0", "s1", "s299"} << true;
+    }
+
+    void aTableTooLargeForOneCallIsLaidOutAsParagraphs()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, words);
+        QFETCH(bool, flattened);
+        const QString input = path(QStringLiteral("large-%1.html").arg(QTest::currentDataTag()).replace(' ', '-'));
+        writeFile(input, "<html><body><p>Before</p>" + table + "<p>After</p></body></html>");
+        const QString pdf = input + QStringLiteral(".pdf");
+        auto log = std::make_shared<QStringList>();
+        BackgroundWorker worker([=] {
+            DocumentPDFRenderer::render(input, QStringLiteral("html"), pdf, {}, [log](const QString &line) { log->append(line); });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(worker.outcome() != BackgroundWorker::running, hangBound);
+        QCOMPARE(worker.error(), QString());
+        QCOMPARE(*log, flattened ? QStringList{QStringLiteral("Tables too large to lay out as one piece were laid out as plain paragraphs")}
+                                 : QStringList());
+        const QList<QPair<QString, double>> lefts = wordLefts(pdf);
+        QStringList found;
+        QHash<QString, double> left;
+        for (const auto &[word, x] : lefts) {
+            if (word == QStringLiteral("Before") || word == QStringLiteral("After") || words.contains(word)) {
+                found.append(word);
+                left.insert(word, x);
+            }
+        }
+        QCOMPARE(found, QStringList{QStringLiteral("Before")} + words + QStringList{QStringLiteral("After")});
+        // As paragraphs every word starts at the margin; in a table the
+        // second cell of a row starts right of the first.
+        QCOMPARE(qAbs(left[words[1]] - left[words[0]]) < 1, flattened);
     }
 
     void unreadableDocumentLeavesTheOutputAlone()

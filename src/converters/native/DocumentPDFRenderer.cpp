@@ -258,10 +258,15 @@ void render(const QString &input, const QString &format, const QString &output, 
                                 .arg(QFileInfo(input).fileName())
                                 .arg(deep)
                                 .arg(TableNesting::flattenLimit));
-    if (TableNesting::flatten(*document, TableNesting::layoutLimit, TableNesting::layoutBudget, checkStop) > 0 && log)
+    int bodyTables = 0;
+    const int flattened =
+        TableNesting::flatten(*document, TableNesting::layoutLimit, TableNesting::layoutBudget, checkStop, &bodyTables);
+    if (flattened > bodyTables && log)
         log(QStringLiteral("Tables nested more than %1 deep (fewer where they hold much text) were laid out as "
                            "plain paragraphs")
                 .arg(TableNesting::layoutLimit));
+    if (bodyTables > 0 && log)
+        log(QStringLiteral("Tables too large to lay out as one piece were laid out as plain paragraphs"));
     checkStop();
     sealImages(*document, checkStop);
     if (log)

@@ -6,6 +6,7 @@
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
+#include "TableCells.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -243,6 +244,7 @@ private:
     std::vector<quint32> m_lfoList;                // list override (ilfo - 1) -> list id
     QHash<quint64, QTextList *> m_lists;           // (ilfo, level) -> list in the body
     const QTextDocument *m_bodyDocument = nullptr;
+    TableCells m_cells;  // of every story's tables
 };
 
 bool Reader::readFkps(quint32 fc, quint32 lcb, bool papx, std::vector<PropRun> *out)
@@ -871,6 +873,12 @@ bool Reader::write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs
             continue;
         if (cols > 512) {
             *error = QStringLiteral("the document's table is too wide");
+            return false;
+        }
+        for (const auto &r : rows)
+            m_cells.write(qint64(r.size()));
+        if (!m_cells.place(qint64(rows.size()) * qint64(cols))) {
+            *error = TableCells::refusal();
             return false;
         }
         QTextTable *table = insertBorderedTable(cursor, int(rows.size()), int(cols));

@@ -1,6 +1,7 @@
 #include "HtmlReader.h"
 
 #include "platform/common/CharsetDecoder.h"
+#include "HtmlTables.h"
 #include "SandboxedTextDocument.h"
 
 #include <QRegularExpression>
@@ -157,7 +158,14 @@ bool HtmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
         *error = QStringLiteral("the HTML document is nested too deeply");
         return false;
     }
-    doc->setHtml(html);
+    // Qt builds every table's grid in one call: tables that would need too
+    // many cells are refused before it starts.
+    const HtmlTables tables(html);
+    if (!tables.cells().withinLimit()) {
+        *error = TableCells::refusal();
+        return false;
+    }
+    doc->setHtml(tables.html());
     pixelSizesToPoints(doc);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
 #include "StyleInheritance.h"
+#include "TableCells.h"
 #include "TableMerges.h"
 #include "platform/common/XmlEntities.h"
 #include "ZipArchive.h"
@@ -171,6 +172,7 @@ private:
         TableMerges merges;
     };
     std::vector<TableContext> m_tables;
+    TableCells m_cells;
     // The paragraph a text box interrupts.
     struct BoxContext {
         int paragraphDepth;
@@ -432,9 +434,15 @@ bool Reader::startCell(QXmlStreamReader &r, QString *error)
     TableContext &tc = m_tables.back();
     const auto a = r.attributes();
     const int repeated = std::clamp(local(a, "number-columns-repeated").toInt(), 1, 512);
+    m_cells.write();
     if (!tc.rowOpen) {
+        const int columns = tc.table ? tc.table->columns() : std::clamp(tc.cols, 1, 512);
+        if (!m_cells.place(columns)) {
+            *error = TableCells::refusal();
+            return false;
+        }
         if (!tc.table) {
-            tc.table = insertBorderedTable(m_cursor, 1, std::clamp(tc.cols, 1, 512));
+            tc.table = insertBorderedTable(m_cursor, 1, columns);
             tc.row = 0;
         } else {
             tc.table->appendRows(1);
@@ -455,8 +463,13 @@ bool Reader::startCell(QXmlStreamReader &r, QString *error)
         *error = QStringLiteral("the document's table is too wide");
         return false;
     }
-    if (needed > tc.table->columns())
+    if (needed > tc.table->columns()) {
+        if (!m_cells.place(qint64(needed - tc.table->columns()) * tc.table->rows())) {
+            *error = TableCells::refusal();
+            return false;
+        }
         tc.table->appendColumns(needed - tc.table->columns());
+    }
     if (rows > 1 || span > 1)
         tc.merges.add(tc.row, col, rows, span);
     // The covered cells that follow a spanning cell take the columns it spans.

@@ -8,6 +8,7 @@
 #include "platform/images/ImageLoader.h"
 #include "ListNumbering.h"
 #include "SandboxedTextDocument.h"
+#include "TableCells.h"
 
 #include <QColor>
 #include <QHash>
@@ -164,6 +165,7 @@ private:
     QTextTable *m_table = nullptr;
     int m_row = -1, m_col = 0;
     int m_rowCells = 0;
+    TableCells m_cells;
     bool m_rowEnded = true;
     bool m_blockUsed = false;
     // A nested table's cell ended (\nestcell): the next text starts a paragraph.
@@ -250,8 +252,19 @@ QTextCharFormat Parser::charFormat() const
 
 void Parser::ensureTableCell()
 {
-    if (!st().inTable || st().dest != Dest::Normal)
+    if (!st().inTable || st().dest != Dest::Normal || !m_failure.isEmpty())
         return;
+    // Qt makes a table's cells when it gets a row or column: they are
+    // counted before.
+    qint64 places = 0;
+    if (!m_table)
+        places = std::max(1, m_rowCells);
+    else if (m_rowEnded)
+        places = m_table->columns() + qint64(std::max(0, m_rowCells - m_table->columns())) * (m_table->rows() + 1);
+    if (!m_cells.place(places)) {
+        m_failure = TableCells::refusal();
+        return;
+    }
     if (!m_table) {
         const int cols = std::max(1, m_rowCells);
         // A table placed in an empty paragraph would leave that paragraph
@@ -705,6 +718,7 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int param)
     if (w == "cellx") { ++m_rowCells; return; }
     if (w == "intbl") { s.inTable = true; return; }
     if (w == "cell") {
+        m_cells.write();
         s.inTable = true;
         endParagraph(false);
         m_nestBreak = false;
@@ -855,6 +869,10 @@ bool Parser::run(QString *error)
     const char *d = m_data.constData();
     qsizetype i = 0;
     while (i < n) {
+        if (!m_failure.isEmpty()) {
+            *error = m_failure;
+            return false;
+        }
         const char c = d[i];
         if (c == '{') {
             flushBytes();
@@ -1031,6 +1049,10 @@ bool Parser::run(QString *error)
     }
     flushBytes();
     flush();
+    if (!m_failure.isEmpty()) {
+        *error = m_failure;
+        return false;
+    }
     applyBlockFormat();
     // Drop the empty paragraph a final \par leaves behind.
     const QTextBlock last = m_doc->lastBlock();

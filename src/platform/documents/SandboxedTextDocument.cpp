@@ -1,6 +1,7 @@
 #include "SandboxedTextDocument.h"
 
 #include "ContainedFile.h"
+#include "platform/common/DataUri.h"
 #include "platform/common/WideFolders.h"
 #include "platform/images/ImageLoader.h"
 
@@ -59,17 +60,11 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
                                                     : QVariant(QString::fromUtf8(raw->data));
 
     if (url.scheme() == QLatin1String("data")) {
-        const QString s = url.toString(QUrl::FullyEncoded);
-        const int comma = s.indexOf(QLatin1Char(','));
-        if (comma < 0)
+        const std::optional<DataUri> data = DataUri::read(url.toString(QUrl::FullyEncoded));
+        if (!data)
             return {};
-        const QString header = s.mid(5, comma - 5);
-        const QByteArray payload = s.mid(comma + 1).toLatin1();
-        const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
-            ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-            : QByteArray::fromPercentEncoding(payload);
-        const QString mimeType = header.section(QLatin1Char(';'), 0, 0);
-        return type == QTextDocument::ImageResource ? imageFromBytes(bytes, mimeType) : QVariant(QString::fromUtf8(bytes));
+        return type == QTextDocument::ImageResource ? imageFromBytes(data->bytes, data->mimeType)
+                                                    : QVariant(QString::fromUtf8(data->bytes));
     }
 
     if (!m_allowedFolder.isOpen() || !url.isLocalFile())

@@ -44,36 +44,63 @@ void walk(QTextDocument &document, Visit visit)
     }
 }
 
+// The places of `table`'s grid that no cell of its own begins at: each
+// costs the layout about what an empty paragraph does.
+qint64 spannedPlaces(const QTextTable *table)
+{
+    qint64 spanned = 0;
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                ++spanned;
+        }
+    }
+    return spanned;
+}
+
 // The deepest level each table of the body keeps as tables: `limit`, or
-// fewer where the work of its paragraphs, doubled for each table around
-// them, would pass `budget`.
+// fewer where the work of its paragraphs and of its tables' spanned places,
+// doubled for each table around them, would pass `budget`; none where even
+// the table of the body alone would.
 std::vector<int> keptLevels(QTextDocument &document, int limit, qint64 budget)
 {
-    // Per table of the body, the work of its paragraphs by depth (1 to limit;
-    // deeper ones count as at the deepest level kept).
+    // Per table of the body, by depth (1 to limit): the work of the
+    // paragraphs (deeper ones count as at the deepest level kept) and of
+    // the grids of the tables there.
     std::vector<std::vector<qint64>> work;
+    std::vector<std::vector<qint64>> grids;
     walk(document, [&](const Frame &frame) {
         if (frame.body < 0)
             return true;
-        if (size_t(frame.body) >= work.size())
+        if (size_t(frame.body) >= work.size()) {
             work.resize(size_t(frame.body) + 1, std::vector<qint64>(size_t(limit) + 1, 0));
-        qint64 &sum = work[size_t(frame.body)][size_t(std::min(frame.depth, limit))];
+            grids.resize(size_t(frame.body) + 1, std::vector<qint64>(size_t(limit) + 1, 0));
+        }
+        const size_t depth = size_t(std::min(frame.depth, limit));
+        qint64 &sum = work[size_t(frame.body)][depth];
         for (auto it = frame.frame->begin(); !it.atEnd(); ++it) {
             const QTextBlock block = it.currentBlock();
             if (block.isValid())
                 sum += block.length() + paragraphWork;
         }
+        if (const auto *table = qobject_cast<const QTextTable *>(frame.frame); table && frame.depth <= limit)
+            grids[size_t(frame.body)][depth] += spannedPlaces(table) * paragraphWork;
         return true;
     });
-    std::vector<int> kept(work.size(), limit);
+    std::vector<int> kept(work.size(), 0);
     for (size_t table = 0; table < work.size(); ++table) {
         for (int level = limit; level >= 1; --level) {
             qint64 total = 0;
-            for (int depth = 1; depth <= limit; ++depth)
+            for (int depth = 1; depth <= limit; ++depth) {
                 total += work[table][size_t(depth)] << std::min(depth, level);
-            kept[table] = level;
-            if (total <= budget)
+                if (depth <= level)
+                    total += grids[table][size_t(depth)] << depth;
+            }
+            if (total <= budget) {
+                kept[table] = level;
                 break;
+            }
         }
     }
     return kept;
@@ -90,8 +117,26 @@ struct Paragraph {
     QList<Run> runs;
 };
 
-// Puts the paragraphs of `table` and of every table inside it in its place.
-void flattenTable(QTextDocument &document, QTextTable *table)
+// How many cells Qt removes from a table in one call: its time for each
+// grows with the table, so a table of many cells goes a few rows at a time.
+constexpr int cellsRemovedAtOnce = 4096;
+
+// Whether a cell of `table` spans rows. Qt removes only whole tables of
+// those: removing some of their rows leaves it cells it no longer places.
+bool spansRows(const QTextTable *table)
+{
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            if (table->cellAt(row, column).rowSpan() > 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Puts the paragraphs of `table` and of every table inside it in its place,
+// calling `checkStop` between the rows it removes.
+void flattenTable(QTextDocument &document, QTextTable *table, const std::function<void()> &checkStop)
 {
     const int start = table->firstPosition() - 1;  // the table's own opening mark
     const int end = table->lastPosition() + 1;     // and its closing one
@@ -115,6 +160,14 @@ void flattenTable(QTextDocument &document, QTextTable *table)
     const QTextCharFormat afterCharFormat = after.charFormat();
 
     // Removing every row removes the table; the paragraphs around it join.
+    const int rowsAtOnce = std::max(1, cellsRemovedAtOnce / std::max(1, table->columns()));
+    if (table->rows() > rowsAtOnce && !spansRows(table)) {
+        while (table->rows() > rowsAtOnce) {
+            table->removeRows(0, rowsAtOnce);
+            if (checkStop)
+                checkStop();
+        }
+    }
     table->removeRows(0, table->rows());
     QTextCursor cursor(&document);
     cursor.setPosition(start);
@@ -162,14 +215,19 @@ qsizetype TableNesting::tablesToFlatten(QTextDocument &document, int limit, qint
     return tablesBeyond(document, limit, budget).size();
 }
 
-int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop)
+int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop,
+                          int *bodyTables)
 {
     const QList<QTextTable *> beyond = tablesBeyond(document, limit, budget);
+    if (bodyTables)
+        *bodyTables = int(std::count_if(beyond.cbegin(), beyond.cend(), [&document](const QTextTable *table) {
+            return table->parentFrame() == document.rootFrame();
+        }));
     // From the document's end backwards, so that earlier positions hold.
     for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
         if (checkStop)
             checkStop();
-        flattenTable(document, *it);
+        flattenTable(document, *it, checkStop);
     }
     return int(beyond.size());
 }

@@ -6,14 +6,14 @@
 
 class QTextDocument;
 
-// Tables inside table cells, kept within what Qt's layout lays out in good
-// time. Qt lays every cell of a table out twice over to find its columns'
-// widths, so a cell's text costs twice as much with each table around it:
-// a few levels take milliseconds, twenty take seconds, thirty never finish,
-// and a table of the body is laid out in one call that cannot be stopped.
-// Tables beyond the bounds give up their grid: their cells' paragraphs take
-// the table's place in reading order, so the text stays and only the
-// innermost boxes are lost.
+// Tables inside table cells, and the tables of the body themselves, kept
+// within what Qt's layout lays out in good time. Qt lays every cell of a
+// table out twice over to find its columns' widths, so a cell's text costs
+// twice as much with each table around it: a few levels take milliseconds,
+// twenty take seconds, thirty never finish, and a table of the body is
+// laid out in one call that cannot be stopped. Tables beyond the bounds
+// give up their grid: their cells' paragraphs take the table's place in
+// reading order, so the text stays and only the boxes are lost.
 class TableNesting
 {
 public:
@@ -21,9 +21,10 @@ public:
     // body is one deep. Real documents, e-mail layouts included, stay within it.
     static constexpr int layoutLimit = 8;
     // The layout work one table of the body may take: its paragraphs'
-    // lengths, each with a little for the paragraph itself, doubled once for
-    // every table around them. A second or two of layout on a desktop
-    // machine, as much as a plain table holding two megabytes of text.
+    // lengths, each with a little for the paragraph itself, and as much for
+    // each place of a grid that a span covers, doubled once for every table
+    // around them. A second or two of layout on a desktop machine, as much
+    // as a plain table holding two megabytes of text or 30,000 cells.
     static constexpr qint64 layoutBudget = qint64(4) << 20;
 
     // How many tables `flatten` may replace in one document. Each replacement
@@ -36,10 +37,11 @@ public:
 
     // Replaces the tables nested deeper than `limit` by their paragraphs and,
     // in a table of the body whose work would still pass `budget`, the tables
-    // of its deepest levels until it does not (a table of the body itself
-    // always stays). Returns how many tables were replaced so. `checkStop`,
-    // when given, is called before each table is replaced and ends the work
-    // by throwing.
+    // of its deepest levels until it does not, or the table of the body
+    // itself when it alone passes `budget`. Returns how many tables were
+    // replaced so, and in `bodyTables` how many of them were tables of the
+    // body. `checkStop`, when given, is called before each table is replaced
+    // and ends the work by throwing.
     static int flatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget,
-                       const std::function<void()> &checkStop = {});
+                       const std::function<void()> &checkStop = {}, int *bodyTables = nullptr);
 };

@@ -777,11 +777,17 @@ bool WordprocessingParser::Body::placeCell(QString *error)
 {
     TableContext &tc = m_tables.back();
     tc.cellPending = false;
+    m_p.m_cells.write();
     if (!tc.rowOpen) {
+        const int columns = tc.table ? tc.table->columns() : std::clamp(tc.gridCols, 1, MaxColumns);
+        if (!m_p.m_cells.place(columns)) {
+            *error = TableCells::refusal();
+            return false;
+        }
         if (!tc.table) {
             if (m_inParagraph)
                 finishParagraph();
-            tc.table = insertBorderedTable(m_cursor, 1, std::clamp(tc.gridCols, 1, MaxColumns));
+            tc.table = insertBorderedTable(m_cursor, 1, columns);
             tc.row = 0;
         } else {
             tc.table->appendRows(1);
@@ -796,8 +802,13 @@ bool WordprocessingParser::Body::placeCell(QString *error)
         return false;
     }
     // Nothing is merged until the table is complete, so growing it is safe.
-    if (col + span > tc.table->columns())
+    if (col + span > tc.table->columns()) {
+        if (!m_p.m_cells.place(qint64(col + span - tc.table->columns()) * tc.table->rows())) {
+            *error = TableCells::refusal();
+            return false;
+        }
         tc.table->appendColumns(col + span - tc.table->columns());
+    }
     const auto open = tc.vertical.constFind(col);
     if (tc.cell.vmerge == VMerge::Continue && open != tc.vertical.constEnd()
         && tc.merges.columns(*open) == span && tc.merges.lastRow(*open) == tc.row - 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentNotes.h"
+#include "TableCells.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -98,4 +99,6 @@ private:
     QHash<QString, QHash<int, ListLevel>> m_abstractLevels;
     // Picture names are numbered across the body and the notes parts.
     int m_images = 0;
+    // The cells of the tables of the body and the notes parts, counted together.
+    TableCells m_cells;
 };

@@ -1,5 +1,6 @@
 #include "platform/images/SvgConfinement.h"
 
+#include "platform/common/DataUri.h"
 #include "platform/common/XmlEntities.h"
 #include "platform/images/EmbeddedPicture.h"
 
@@ -83,15 +84,10 @@ QString confinedCss(QStringView css)
 // a plain raster picture or passes a limit.
 QString embeddedRaster(const QString &uri)
 {
-    const qsizetype comma = uri.indexOf(QLatin1Char(','));
-    if (comma < 0)
+    const std::optional<DataUri> data = DataUri::read(uri);
+    if (!data)
         return {};
-    const QString header = uri.left(comma).toLower();
-    const QByteArray payload = uri.mid(comma + 1).toLatin1();
-    const QByteArray bytes = header.endsWith(QLatin1String(";base64"))
-                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                 : QByteArray::fromPercentEncoding(payload);
-    const QImage image = EmbeddedPicture::decodeRaster(bytes).value_or(QImage());
+    const QImage image = EmbeddedPicture::decodeRaster(data->bytes).value_or(QImage());
     if (image.isNull())
         return {};
     QByteArray png;
