@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "support/BackgroundWorker.h"
 #include "support/FailureCapture.h"
+#include "support/ProgramTheme.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -457,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmailChain)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(TestEmailChain)
 #include "tst_emailchain.moc"

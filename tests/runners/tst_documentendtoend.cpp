@@ -10,6 +10,7 @@
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/ZipArchive.h"
 #include "platform/documents/ZipWriter.h"
+#include "support/ProgramTheme.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -573,5 +574,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentEndToEnd)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(TestDocumentEndToEnd)
 #include "tst_documentendtoend.moc"

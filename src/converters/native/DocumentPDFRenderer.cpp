@@ -4,6 +4,7 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/OutputFiles.h"
+#include "platform/documents/DocumentDefaults.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/LeftOutPictures.h"
 #include "platform/documents/TableNesting.h"
@@ -203,8 +204,8 @@ void printPages(QTextDocument &document, QPdfWriter &writer, const std::function
     QPainter painter(&writer);
     painter.scale(writer.width() / page.width(), writer.height() / page.height());
     QAbstractTextDocumentLayout::PaintContext context;
-    // Black text whatever the system palette says.
-    context.palette.setColor(QPalette::Text, Qt::black);
+    // The document's own colours, whatever the application's palette says.
+    context.palette = DocumentDefaults::palette();
     for (int index = 0; index < pages; ++index) {
         checkStop();
         if (index > 0)

@@ -1,6 +1,7 @@
 #include "SandboxedTextDocument.h"
 
 #include "ContainedFile.h"
+#include "DocumentDefaults.h"
 #include "platform/common/WideFolders.h"
 #include "platform/images/ImageLoader.h"
 
@@ -11,6 +12,7 @@
 SandboxedTextDocument::SandboxedTextDocument(QObject *parent)
     : QTextDocument(parent)
 {
+    DocumentDefaults::apply(*this);
 }
 
 void SandboxedTextDocument::setAllowedFolder(const QString &folder)
