@@ -12,7 +12,8 @@ public:
     static QueueItemState waiting() { return QueueItemState(Kind::waiting); }
     static QueueItemState converting() { return QueueItemState(Kind::converting); }
     // Converted; `output` is the file written, `warning` what the row says
-    // of it when it may be incomplete (made from a damaged source).
+    // of it when it may not be what the user expects (made from a damaged
+    // source, or from the first of several pages).
     static QueueItemState done(const QUrl &output, const QString &warning = {})
     {
         return QueueItemState(Kind::done, output, warning);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +70,13 @@ QList<int> inkBands(const QImage &image)
     if (run > 0)
         bands.append(run);
     return bands;
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}).output);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 } // namespace
@@ -229,6 +237,74 @@ private slots:
         QVERIFY2(heights.contains(word), qPrintable(QStringList(heights.keys()).join(QLatin1Char(' '))));
         const double points = heights.value(word) / perPoint;
         QVERIFY2(points >= low && points <= high, qPrintable(QStringLiteral("“%1” at %2 pt").arg(word).arg(points)));
+    }
+
+    // A PDF made a picture gives its first page, on every route the
+    // catalog plans; a document of more pages says so in the log (and so
+    // on the file's row), one of one page says nothing.
+    void onlyTheFirstPageBecomesAPicture_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("document");  // empty: a PDF of `pages` pages
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<int>("pages");
+        const QStringList sips{QStringLiteral("sips")};
+        for (const char *target : {"png", "jpg", "jpeg", "tiff", "tif", "heic", "gif", "bmp"})
+            QTest::addRow("pdf to %s", target) << "pdf" << QByteArray() << QStringList{"pdf", target} << sips << 3;
+        QTest::newRow("pdf to webp") << "pdf" << QByteArray() << QStringList{"pdf", "png", "webp"}
+                                     << QStringList{"sips", "magick"} << 3;
+        QTest::newRow("pdf to ico") << "pdf" << QByteArray() << QStringList{"pdf", "ico"} << QStringList() << 2;
+        QTest::newRow("one page") << "pdf" << QByteArray() << QStringList{"pdf", "png"} << sips << 1;
+        // Pages of a document laid out on the way.
+        const QByteArray broken = "<html><body><p style=\"page-break-after: always\">One</p>"
+                                  "<p style=\"page-break-after: always\">Two</p><p>Three</p></body></html>";
+        QTest::newRow("html to png") << "html" << broken << QStringList{"html", "pdf", "png"} << sips << 3;
+        QTest::newRow("html of one page to jpg") << "html" << plainPage << QStringList{"html", "pdf", "jpg"} << sips << 1;
+        QByteArray lines;
+        for (int i = 1; i <= 120; ++i)
+            lines += "Line " + QByteArray::number(i) + " of a long message.\r\n";
+        QTest::newRow("eml to png")
+            << "eml"
+            << QByteArray("From: Ann <ann@example.org>\r\nSubject: Long\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\n") + lines
+            << QStringList{"eml", "png"} << sips << 0;  // pages: as many as the layout makes
+    }
+    void onlyTheFirstPageBecomesAPicture()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, document);
+        QFETCH(QStringList, route);
+        QFETCH(QStringList, tools);
+        QFETCH(int, pages);
+        if (tools.contains(QStringLiteral("magick")) && !QFileInfo::exists(QStringLiteral("/usr/bin/convert-im6.q16"))
+            && !hasProgram(QStringLiteral("magick")))
+            QSKIP("ImageMagick is not installed (scripts/setup.sh installs it)");
+        const QString folder = path(QStringLiteral("pages-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QString input = folder + QStringLiteral("/document.") + format;
+        QVERIFY(QDir().mkpath(folder));
+        if (document.isEmpty()) {
+            QStringList texts;
+            for (int i = 1; i <= pages; ++i)
+                texts << QStringLiteral("Page %1").arg(i);
+            writeTextPdf(input, texts);
+        } else {
+            writeFile(input, document);
+        }
+        QStringList lines;
+        const QString output = convert(input, routed(route), tools, &lines);
+        QVERIFY2(QFileInfo(output).size() > 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        const QStringList warnings = lines.filter(QRegularExpression(QStringLiteral("^Warning: ")));
+        if (pages == 0) {
+            // The message's PDF: count its pages as they were laid out.
+            const QString pdf = convert(input, routed({format, QStringLiteral("pdf")}), {}, &lines);
+            pages = pdfPages(pdf);
+            QVERIFY(pages > 1);
+        }
+        if (pages == 1)
+            QCOMPARE(warnings, QStringList());
+        else
+            QCOMPARE(warnings, QStringList{QStringLiteral("Warning: Only the first of %1 pages was converted.").arg(pages)});
     }
 
     // A page's colours are its own: links in the link colour of a page
