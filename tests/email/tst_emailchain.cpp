@@ -10,6 +10,7 @@
 #include "support/FailureCapture.h"
 #include "support/ProgramTheme.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -313,6 +314,40 @@ private slots:
                     bottom = qMax(bottom, y);
                 }
         QVERIFY2(bottom - top + 1 >= 9, qPrintable(QStringLiteral("ink %1 px tall").arg(bottom - top + 1)));
+    }
+
+    // A picture the message's HTML shows from another part (a cid:
+    // address) is part of the e-mail; the page holds the message's text
+    // only, so the PDF leaves it out and the log says so as it is, not as a
+    // picture that could not be read. The rest of the page is there.
+    void inlinePictureIsSaidToStayInTheEmail()
+    {
+        QTemporaryDir dir;
+        QByteArray png;
+        {
+            QImage picture(40, 40, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, "PNG"));
+        }
+        const QString eml = writeFile(
+            dir, QStringLiteral("logo.eml"),
+            "From: Sender <sender@velmora.example>\r\nTo: reader@velmora.example\r\nSubject: Logo\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+            "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+            "<html><body><p>Our new logo:</p><img src=\"cid:pic@x\"><p>Kind regards</p></body></html>\r\n"
+            "--b1\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <pic@x>\r\n"
+            "Content-Disposition: inline\r\n\r\n" + png.toBase64() + "\r\n--b1--\r\n");
+        const QString pdf = dir.filePath(QStringLiteral("logo.pdf"));
+        QStringList log;
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), eml, pdf, recordingContext(&log));
+        const QString flat = pdfText(pdf).simplified();
+        QVERIFY2(flat.contains(QStringLiteral("Our new logo:")) && flat.contains(QStringLiteral("Kind regards")),
+                 qPrintable(flat));
+        const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        QCOMPARE(leftOut, QStringList{QStringLiteral("Left out the picture “pic@x”: it is part of the email, and the "
+                                                     "email’s page does not carry it")});
     }
 
     void msgToHtmlThroughMsgconvert()

@@ -80,9 +80,16 @@ bool servesImage(const QVariant &resource)
 
 // The log line for a picture left out. It names the picture by its file
 // name, not the folder it was looked for in, nor the bytes of a data: address.
+// A cid: address names another part of the e-mail the page was written
+// from: the page holds the message's text only, so such a picture is not
+// unreadable but simply not there.
 QString leftOutLine(const QString &name)
 {
     const QUrl url(name);
+    if (url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0 && !url.path().isEmpty())
+        return QStringLiteral("Left out the picture “%1”: it is part of the email, and the email’s page does not "
+                              "carry it")
+            .arg(url.path().left(80));
     QString shown = url.scheme() == QLatin1String("data") ? QString() : url.fileName();
     if (shown.isEmpty() && url.scheme() != QLatin1String("data"))
         shown = name.left(80);
