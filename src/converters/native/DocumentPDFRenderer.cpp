@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -56,7 +55,7 @@ QPageSize paperForLocale()
 
 void stylePlainText(QTextDocument &document)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = DocumentDefaults::font();
     font.setPointSizeF(11.0);
     document.setDefaultFont(font);
     QTextCharFormat format;

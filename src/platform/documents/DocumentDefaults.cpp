@@ -1,15 +1,16 @@
 #include "platform/documents/DocumentDefaults.h"
 
-#include <QFontDatabase>
 #include <QTextDocument>
 
 namespace DocumentDefaults {
 
 QFont font()
 {
-    // The platform theme's font, which the application's own setFont()
-    // leaves alone; its size is set in points, whatever unit it came in.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // Named, not taken from the platform theme either, which a desktop may
+    // set as it likes: the stand-in tools, started without one, lay a
+    // document out in the same font as the program does.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(12.0);
     return font;
 }

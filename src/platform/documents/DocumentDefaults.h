@@ -6,7 +6,7 @@
 class QTextDocument;
 
 // What a document read here shows where it says nothing itself, the same in
-// every program that reads it: text in the platform's general font at
+// every program that reads it: text in the general sans-serif font at
 // 12 points (16 CSS pixels, as a browser shows a page without a style), and
 // Qt's standard light colours. Never the application's font or palette: a
 // window may set a font sized in pixels (13 px is under a point on a
@@ -14,7 +14,8 @@ class QTextDocument;
 // otherwise take as its defaults.
 namespace DocumentDefaults {
 
-// The platform's general font at 12 points.
+// The general sans-serif font ("Sans Serif", as the system resolves it) at
+// 12 points.
 QFont font();
 
 // The colours text is drawn with: black text, blue links, grey rules.
