@@ -13,7 +13,8 @@ public:
     static QueueItemState converting() { return QueueItemState(Kind::converting); }
     // Converted; `output` is the file written, `warning` what the row says
     // of it below its name when it may not be what the user expects (made
-    // from a damaged source, say), one warning a line.
+    // from a damaged source, or from the first of several pages), one
+    // warning a line.
     static QueueItemState done(const QUrl &output, const QString &warning = {})
     {
         return QueueItemState(Kind::done, output, warning);

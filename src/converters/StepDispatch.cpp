@@ -3,6 +3,7 @@
 #include "converters/email/EmailConverter.h"
 #include "converters/engines/EngineRunners.h"
 #include "converters/native/NativeConverters.h"
+#include "converters/native/PdfFirstPage.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/TemporaryItems.h"
@@ -82,9 +83,18 @@ void performStep(const StepRunner &runner, const QString &from, const QString &t
     case Kind::avconvert: runAvconvert(to, input, output, context); return;
     case Kind::videoFrame: grabVideoFrame(input, output, to, context); return;
     case Kind::magick: runMagick(from, to, input, output, context); return;
-    case Kind::sips: runSips(to, input, output, context); return;
+    case Kind::sips:
+        runSips(to, input, output, context);
+        // It writes one picture: of a PDF, the first page.
+        if (from == QLatin1String("pdf"))
+            PdfFirstPage::warnOfLaterPages(input, context);
+        return;
     case Kind::icns: convertToICNS(input, output, runner.transcoder, context); return;
-    case Kind::ico: convertToICO(input, output, context); return;
+    case Kind::ico:
+        convertToICO(input, output, context);
+        if (from == QLatin1String("pdf"))
+            PdfFirstPage::warnOfLaterPages(input, context);
+        return;
     case Kind::libreOffice:
         if (from == QLatin1String("pdf"))
             checkPageTree(input, context);

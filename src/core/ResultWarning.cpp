@@ -13,6 +13,11 @@ QString damagedSource(const QString &detail)
     return QStringLiteral("The source looks damaged: the result may be incomplete (") + detail + QStringLiteral(").");
 }
 
+QString firstPageOnly(qint64 pages)
+{
+    return QStringLiteral("Only the first of %1 pages was converted.").arg(pages);
+}
+
 QString logLine(const QString &warning)
 {
     return prefix() + warning;

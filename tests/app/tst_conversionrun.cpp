@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 
 #include <QDataStream>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTimer>
 #include <csignal>
@@ -66,6 +67,31 @@ struct BlockingConvert {
         };
     }
 };
+
+// A PDF of `pages` empty pages, written out object by object.
+QByteArray emptyPagesPdf(int pages)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    for (int i = 0; i < pages; ++i)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
 
 } // namespace
 
@@ -561,6 +587,39 @@ private slots:
         QCOMPARE(readFile(work.filePath("tone.wav")), wavBefore);
         QCOMPARE(ourTemporaryItems(), temporaryBefore);
         QVERIFY(QFile::remove(foreign));
+    }
+
+    // A PDF of three pages made a picture through the real core: its
+    // first page is written, and the file's row says so beside the result.
+    void firstPageOfAPdfOnTheRow()
+    {
+        ConversionCatalog catalog;
+        catalog.conversions = {makeConversion("pdf-to-png", {"pdf", "png"}, "document")};
+        ModelDependencies deps = ModelDependencies::standard();
+        FakeDesktop desktop;
+        deps.settingsStore = AppSettingsStore(m_dir.filePath("pages.ini"));
+        deps.settingsStore.setWelcomeShown(true);
+        deps.interaction = desktop.interaction();
+        deps.arguments = {"velmora"};
+        deps.loadCatalog = [catalog] { return catalog; };
+        auto model = makeModel(deps);
+        QVERIFY(model);
+        QVERIFY(model->isToolInstalled("sips"));
+
+        QTemporaryDir work;
+        writeFile(work.filePath("three.pdf"), emptyPagesPdf(3));
+        QSignalSpy finished(model.get(), &ConverterViewModel::conversionRunFinished);
+        model->addFiles({QUrl::fromLocalFile(work.filePath("three.pdf"))});
+        model->setSelectedConversionID("pdf-to-png");
+        model->convert(false);
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(model->resultMessage() == std::optional<QString>("1 converted"), qPrintable(model->logLines().join('\n')));
+        const QueueItemState &state = model->queue().first().state;
+        QCOMPARE(state.kind(), QueueItemState::Kind::done);
+        QCOMPARE(state.output(), QUrl::fromLocalFile(work.filePath("three-converted.png")));
+        QCOMPARE(state.message(), QStringLiteral("Only the first of 3 pages was converted."));
+        QVERIFY(model->logLines().contains("Warning: Only the first of 3 pages was converted."));
+        QCOMPARE(QImage(work.filePath("three-converted.png")).size(), QSize(417, 417));  // 200 points at 150 dpi
     }
 };
 

@@ -6,9 +6,11 @@
 #include "platform/documents/CompoundFile.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/DocumentWriters.h"
+#include "support/ProgramTheme.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QtEndian>
 #include <QImage>
 #include <QTextCursor>
@@ -89,6 +91,8 @@ private slots:
     void initTestCase();
     void matrix_data();
     void matrix();
+    void writingInTheProgramAgreesWithTheStandIn_data();
+    void writingInTheProgramAgreesWithTheStandIn();
     void boldAndItalicSurviveRoundTrips_data();
     void boldAndItalicSurviveRoundTrips();
     void tableSurvives_data();
@@ -276,6 +280,35 @@ void DocumentsEndToEnd::matrix()
     QVERIFY2(!back.isEmpty(), "LibreOffice could not read the output back");
     QString missing;
     QVERIFY2(containsInOrder(back, samplePhrases(), &missing), qPrintable("missing or out of order: " + missing));
+}
+
+// The program writes a document as the textutil stand-in, a process of its
+// own without the program's theme, writes it: the same bytes, down to the
+// default font the HTML and RTF writers state.
+void DocumentsEndToEnd::writingInTheProgramAgreesWithTheStandIn_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    for (const QString &from : Readable)
+        for (const char *to : {"html", "rtf"})
+            QTest::addRow("%s to %s", qPrintable(from), to) << from << QString::fromLatin1(to);
+}
+
+void DocumentsEndToEnd::writingInTheProgramAgreesWithTheStandIn()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QVERIFY(QGuiApplication::font().pixelSize() > 0);
+    QString error;
+    const auto doc = DocumentReaders::read(path("src/sample." + from), from, &error,
+                                           from == QLatin1String("txt") ? QStringLiteral("UTF-8") : QString());
+    QVERIFY2(doc, qPrintable(error));
+    const QString written = path(QStringLiteral("written/in-program-%1.%2").arg(from, to));
+    QVERIFY2(DocumentWriters::write(*doc, written, to, &error), qPrintable(error));
+    QFile ours(written);
+    QFile standIn(path(QStringLiteral("out/%1_to_%2.%2").arg(from, to)));
+    QVERIFY(ours.open(QIODevice::ReadOnly) && standIn.open(QIODevice::ReadOnly));
+    QCOMPARE(ours.readAll(), standIn.readAll());
 }
 
 void DocumentsEndToEnd::boldAndItalicSurviveRoundTrips_data()
@@ -561,5 +594,5 @@ void DocumentsEndToEnd::writtenListsKeepTheirLabelsInLibreOffice()
         QVERIFY2(found.contains(QString::fromUtf8(label)), qPrintable(found.join(" | ")));
 }
 
-QTEST_MAIN(DocumentsEndToEnd)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(DocumentsEndToEnd)
 #include "tst_documents_e2e.moc"

@@ -8,7 +8,9 @@
 #include "core/Errors.h"
 #include "support/BackgroundWorker.h"
 #include "support/FailureCapture.h"
+#include "support/ProgramTheme.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -314,6 +316,40 @@ private slots:
         QVERIFY2(bottom - top + 1 >= 9, qPrintable(QStringLiteral("ink %1 px tall").arg(bottom - top + 1)));
     }
 
+    // A picture the message's HTML shows from another part (a cid:
+    // address) is part of the e-mail; the page holds the message's text
+    // only, so the PDF leaves it out and the log says so as it is, not as a
+    // picture that could not be read. The rest of the page is there.
+    void inlinePictureIsSaidToStayInTheEmail()
+    {
+        QTemporaryDir dir;
+        QByteArray png;
+        {
+            QImage picture(40, 40, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, "PNG"));
+        }
+        const QString eml = writeFile(
+            dir, QStringLiteral("logo.eml"),
+            "From: Sender <sender@velmora.example>\r\nTo: reader@velmora.example\r\nSubject: Logo\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+            "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+            "<html><body><p>Our new logo:</p><img src=\"cid:pic@x\"><p>Kind regards</p></body></html>\r\n"
+            "--b1\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <pic@x>\r\n"
+            "Content-Disposition: inline\r\n\r\n" + png.toBase64() + "\r\n--b1--\r\n");
+        const QString pdf = dir.filePath(QStringLiteral("logo.pdf"));
+        QStringList log;
+        ConversionEngine::runPlannedStep(QStringLiteral("eml"), QStringLiteral("pdf"), eml, pdf, recordingContext(&log));
+        const QString flat = pdfText(pdf).simplified();
+        QVERIFY2(flat.contains(QStringLiteral("Our new logo:")) && flat.contains(QStringLiteral("Kind regards")),
+                 qPrintable(flat));
+        const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        QCOMPARE(leftOut, QStringList{QStringLiteral("Left out the picture “pic@x”: it is part of the email, and the "
+                                                     "email’s page does not carry it")});
+    }
+
     void msgToHtmlThroughMsgconvert()
     {
         QTemporaryDir dir;
@@ -510,5 +546,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmailChain)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(TestEmailChain)
 #include "tst_emailchain.moc"

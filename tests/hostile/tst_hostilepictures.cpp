@@ -122,6 +122,52 @@ QByteArray wordDocument(const QByteArray &part, const QByteArray &picture, int d
     return zip.finish();
 }
 
+// A .docx of one picture as pandoc writes an SVG: the blip itself names no
+// bitmap, and its extension names the drawing "media/rId5.svg" holding
+// `svg`. With `bitmap`, the blip names "media/image1.png" holding it, as a
+// word processor puts a bitmap beside the drawing. `blip` replaces the whole
+// blip when given.
+QByteArray wordDrawing(const QByteArray &svg, const QByteArray &bitmap = {}, const QByteArray &blip = {})
+{
+    const QByteArray extension = "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\">"
+                                 "<asvg:svgBlip xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" "
+                                 "r:embed=\"rId5\"/></a:ext></a:extLst>";
+    const QByteArray drawing = "<w:drawing><wp:inline><wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData>"
+                               "<pic:pic><pic:blipFill>"
+                               + (blip.isEmpty() ? "<a:blip" + QByteArray(bitmap.isEmpty() ? "" : " r:embed=\"rId6\"") + '>'
+                                                       + extension + "</a:blip>"
+                                                 : blip)
+                               + "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    const QByteArray image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+    ZipWriter zip;
+    zip.add("[Content_Types].xml",
+            "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+            "wordprocessingml.document.main+xml\"/></Types>");
+    zip.add("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                           "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                           "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    zip.add("word/_rels/document.xml.rels",
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId5\" Type=\"" + image + "\" Target=\"media/rId5.svg\"/>"
+            "<Relationship Id=\"rId6\" Type=\"" + image + "\" Target=\"media/image1.png\"/>"
+            "<Relationship Id=\"rId7\" Type=\"" + image + "\" Target=\"https://velmora.example/photo.png\" "
+            "TargetMode=\"External\"/></Relationships>");
+    zip.add("word/document.xml",
+            "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+            "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r>" + drawing + "</w:r></w:p>"
+            "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
+    if (!svg.isEmpty())
+        zip.add("word/media/rId5.svg", svg);
+    if (!bitmap.isEmpty())
+        zip.add("word/media/image1.png", bitmap);
+    return zip.finish();
+}
+
 // Hands `picture` (a file's bytes) to the document of the given format, as
 // the format embeds pictures, claiming `type`.
 void writeDocument(const QString &path, const QString &format, const QByteArray &picture, const QByteArray &type)
@@ -439,6 +485,72 @@ private slots:
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
         // Most of a 64-pixel square, drawn at least at its own size.
         QVERIFY2(pixelsLike(picturesOf(output), Qt::blue) > 64 * 64 / 2, qPrintable(output));
+    }
+
+    // A Word picture held only as a drawing in the blip's extension (as
+    // pandoc writes an SVG) is drawn, confined as every drawing: the
+    // picture it names from outside stays out, its own blue band shows. A
+    // bitmap beside the drawing is the picture shown, as before.
+    void drawingOfAWordPicture_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QColor>("shown");
+        QTest::addColumn<QColor>("hidden");
+        const QByteArray band = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                                "<rect width=\"64\" height=\"64\" fill=\"#0000ff\"/></svg>";
+        const QByteArray reaching = hostileDrawing().replace("</svg>", "<rect width=\"64\" height=\"32\" fill=\"#0000ff\"/></svg>");
+        QTest::newRow("drawing only to pdf") << "pdf" << wordDrawing(band) << QColor(Qt::blue) << QColor(Qt::red);
+        QTest::newRow("drawing only to html") << "html" << wordDrawing(band) << QColor(Qt::blue) << QColor(Qt::red);
+        QTest::newRow("drawing naming a picture outside") << "pdf" << wordDrawing(reaching) << QColor(Qt::blue)
+                                                          << QColor(Qt::red);
+        QTest::newRow("bitmap beside the drawing") << "pdf" << wordDrawing(band, encoded(Qt::green, "png"))
+                                                   << QColor(Qt::green) << QColor(Qt::blue);
+    }
+    void drawingOfAWordPicture()
+    {
+        QFETCH(QString, to);
+        QFETCH(QByteArray, document);
+        QFETCH(QColor, shown);
+        QFETCH(QColor, hidden);
+        const QString input = m_root.filePath(QStringLiteral("extension-%1/source.docx").arg(qHash(QTest::currentDataTag())));
+        writeFile(input, document);
+        QString output;
+        QStringList log;
+        const auto failure = convert(input, QStringLiteral("docx"), to, {QStringLiteral("textutil")}, &output, &log);
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QList<QImage> pictures = picturesOf(output);
+        QVERIFY2(pixelsLike(pictures, shown) > 64 * 32 / 2, qPrintable(log.join(QLatin1Char('\n'))));
+        QCOMPARE(pixelsLike(pictures, hidden), 0);
+        QCOMPARE(log.filter(QStringLiteral("Left out")), QStringList());
+    }
+
+    // A Word picture that is not drawn is said to be left out: a drawing
+    // refused, a picture linked from outside, a blip that names nothing.
+    void wordPictureLeftOutIsLogged_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("named");
+        const QByteArray entity = "<!DOCTYPE svg [<!ENTITY a SYSTEM \"file:///etc/hostname\">]>\n"
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><text>&a;</text></svg>";
+        QTest::newRow("drawing refused") << wordDrawing(entity) << "“rId5.svg”";
+        QTest::newRow("drawing missing") << wordDrawing({}) << "“rId5.svg”";
+        QTest::newRow("linked picture") << wordDrawing({}, {}, "<a:blip r:link=\"rId7\"/>") << "“photo.png”";
+        QTest::newRow("blip naming nothing") << wordDrawing({}, {}, "<a:blip/>") << "an embedded picture";
+    }
+    void wordPictureLeftOutIsLogged()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, named);
+        const QString input = m_root.filePath(QStringLiteral("word-left-out-%1/source.docx").arg(qHash(QTest::currentDataTag())));
+        writeFile(input, document);
+        QString output;
+        QStringList log;
+        const auto failure = convert(input, QStringLiteral("docx"), QStringLiteral("pdf"), {}, &output, &log);
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY2(leftOut.first().contains(named), qPrintable(leftOut.first()));
     }
 
     // A drawing's style keeps every declaration that stays inside the

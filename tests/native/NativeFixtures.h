@@ -6,12 +6,14 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,24 @@ inline ProgramResult run(const QString &program, const QStringList &arguments, c
 inline bool hasProgram(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// The height of every word's box on page 1, by word, as pdftotext reads it
+// back (the font's ascent to descent at its size).
+inline QHash<QString, double> wordHeights(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
+            .output);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QHash<QString, double> heights;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        heights.insert(match.captured(3), match.captured(2).toDouble() - match.captured(1).toDouble());
+    }
+    return heights;
 }
 
 // A PDF with one page per entry of `pages`, each page holding that text in

@@ -11,6 +11,7 @@
 #include "platform/documents/TableCells.h"
 #include "platform/documents/TableNesting.h"
 #include "support/BackgroundWorker.h"
+#include "support/ProgramTheme.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -111,24 +112,6 @@ int pdfPages(const QString &pdf)
 {
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfInfo(pdf));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-// The height of every word's box on page 1, by word, as pdftotext reads it
-// back (the font's ascent to descent at its size).
-QHash<QString, double> wordHeights(const QString &pdf)
-{
-    const QString bbox = QString::fromUtf8(
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
-            .output);
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QHash<QString, double> heights;
-    for (auto it = word.globalMatch(bbox); it.hasNext();) {
-        const auto match = it.next();
-        heights.insert(match.captured(3), match.captured(2).toDouble() - match.captured(1).toDouble());
-    }
-    return heights;
 }
 
 // Page 1 rendered as pdftoppm draws it (grey, `dpi`).
@@ -851,5 +834,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDocumentRenderer)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(TestDocumentRenderer)
 #include "tst_documentrenderer.moc"

@@ -8,10 +8,12 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "converters/engines/EngineRunners.h"
+#include "platform/documents/DocumentImages.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/ZipArchive.h"
 #include "platform/documents/ZipWriter.h"
 #include "support/FailureCapture.h"
+#include "support/ProgramTheme.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -19,6 +21,8 @@
 #include <QImage>
 #include <QLocale>
 #include <QTcpServer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 
 using namespace ConversionEngine;
@@ -150,6 +154,32 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!server.hasPendingConnections());
         QCOMPARE(fileDigest(input), before);
+    }
+
+    // A picture pandoc writes into a .docx from an SVG is read back by the
+    // document readers: the drawing, which the blip holds only in its
+    // extension when there is no bitmap beside it.
+    void pandocDrawingIsReadBack()
+    {
+        const QString folder = m_root.filePath("drawing");
+        writeFile(folder + "/square.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+                                          "<rect width=\"40\" height=\"40\" fill=\"#0000ff\"/></svg>");
+        writeFile(folder + "/square.md", "![](square.svg)\n");
+        const QString docx = folder + "/square.docx";
+        int exitCode = -1;
+        const QString said = programOutput("pandoc", {"--resource-path", folder, folder + "/square.md", "-o", docx}, &exitCode);
+        QVERIFY2(exitCode == 0, qPrintable(said));
+        QVERIFY(programOutput("unzip", {"-p", docx, "word/document.xml"}).contains("svgBlip"));
+        QString error;
+        const std::unique_ptr<QTextDocument> document = DocumentReaders::read(docx, "docx", &error);
+        QVERIFY2(document, qPrintable(error));
+        QImage picture;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    picture = DocumentImages::find(*document, it.fragment().charFormat().toImageFormat().name());
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::blue));
     }
 
     // A table of tab-separated values reaches pandoc whatever its version:
@@ -618,5 +648,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentEndToEnd)
+VELMORA_TEST_MAIN_WITH_PROGRAM_THEME(TestDocumentEndToEnd)
 #include "tst_documentendtoend.moc"

@@ -5,6 +5,7 @@
 #include "converters/engines/MagickWorkload.h"
 #include "converters/engines/PlainFileNames.h"
 #include "converters/engines/StandInRunner.h"
+#include "converters/native/PdfFirstPage.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/FormatSets.h"
@@ -65,12 +66,13 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
                const StepContext &context)
 {
     const bool vector = from == QLatin1String("pdf") || from == QLatin1String("eps");
+    const bool firstFrame = isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to;
     const auto arguments = [&](const QString &source, const QString &result) {
         // "filename:literal": "%d" and similar in a name are not frame numbers.
         QStringList list = {"-define", "filename:literal=true"};
         if (vector)
             list << "-density" << "150";
-        if (isMultiFrameSource(from) && !isMultiFrameTarget(to) && from != to)
+        if (firstFrame)
             list << source + QStringLiteral("[0]");
         else
             list << source;
@@ -90,6 +92,8 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
     runConfinedMagick(from, input, arguments(MagickConfinement::pinned(names.input(), from), names.output()), context,
                       magickTimeout, QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
     names.deliver();
+    if (firstFrame && from == QLatin1String("pdf"))
+        PdfFirstPage::warnOfLaterPages(input, context);
 }
 
 void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,

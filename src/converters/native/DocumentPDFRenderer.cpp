@@ -4,6 +4,7 @@
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
 #include "core/OutputFiles.h"
+#include "platform/documents/DocumentDefaults.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/LeftOutPictures.h"
 #include "platform/documents/TableNesting.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -55,7 +55,7 @@ QPageSize paperForLocale()
 
 void stylePlainText(QTextDocument &document)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = DocumentDefaults::font();
     font.setPointSizeF(11.0);
     document.setDefaultFont(font);
     QTextCharFormat format;
@@ -79,9 +79,16 @@ bool servesImage(const QVariant &resource)
 
 // The log line for a picture left out. It names the picture by its file
 // name, not the folder it was looked for in, nor the bytes of a data: address.
+// A cid: address names another part of the e-mail the page was written
+// from: the page holds the message's text only, so such a picture is not
+// unreadable but simply not there.
 QString leftOutLine(const QString &name)
 {
     const QUrl url(name);
+    if (url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0 && !url.path().isEmpty())
+        return QStringLiteral("Left out the picture “%1”: it is part of the email, and the email’s page does not "
+                              "carry it")
+            .arg(url.path().left(80));
     QString shown = url.scheme() == QLatin1String("data") ? QString() : url.fileName();
     if (shown.isEmpty() && url.scheme() != QLatin1String("data"))
         shown = name.left(80);
@@ -203,8 +210,8 @@ void printPages(QTextDocument &document, QPdfWriter &writer, const std::function
     QPainter painter(&writer);
     painter.scale(writer.width() / page.width(), writer.height() / page.height());
     QAbstractTextDocumentLayout::PaintContext context;
-    // Black text whatever the system palette says.
-    context.palette.setColor(QPalette::Text, Qt::black);
+    // The document's own colours, whatever the application's palette says.
+    context.palette = DocumentDefaults::palette();
     for (int index = 0; index < pages; ++index) {
         checkStop();
         if (index > 0)

@@ -40,8 +40,8 @@ QString recognizeText(const QImage &image);
 // the calling thread; layouts are made one at a time.
 namespace DocumentPDFRenderer {
 // Reads the document as `format` (plain text for any format without a reader
-// of its own, styled in the 11-point system font in black). Throws
-// PlatformError with the reader's message.
+// of its own, styled in the documents' default font at 11 points in black).
+// Throws PlatformError with the reader's message.
 std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
 // checked after reading, between stretches of the layout and between pages.

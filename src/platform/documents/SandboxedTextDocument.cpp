@@ -1,6 +1,7 @@
 #include "SandboxedTextDocument.h"
 
 #include "ContainedFile.h"
+#include "DocumentDefaults.h"
 #include "platform/common/DataUri.h"
 #include "platform/common/WideFolders.h"
 #include "platform/images/ImageLoader.h"
@@ -12,6 +13,7 @@
 SandboxedTextDocument::SandboxedTextDocument(QObject *parent)
     : QTextDocument(parent)
 {
+    DocumentDefaults::apply(*this);
 }
 
 void SandboxedTextDocument::setAllowedFolder(const QString &folder)

@@ -9,7 +9,8 @@
 
 // A QTextDocument whose resources come only from the document itself: images
 // added while reading, data: URLs, and (when a folder is allowed) files inside
-// that one folder. Remote URLs and files elsewhere resolve to nothing.
+// that one folder. Remote URLs and files elsewhere resolve to nothing. Its
+// default font and link colour are DocumentDefaults', not the application's.
 class SandboxedTextDocument : public QTextDocument
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -596,6 +597,9 @@ private:
     int m_fieldState = 0; // 0 none, 1 collecting instruction, 2 result
     bool m_fieldIsLink = false;
     QString m_pictRef;
+    bool m_pictIsSvg = false;   // m_pictRef names a drawing declared as SVG
+    bool m_pictHasBlip = false; // the drawing holds a picture, named or not
+    QString m_pictLink;         // the picture's outside address, which is never read
     double m_pictW = 0, m_pictH = 0;
     int m_depth = 0;
 };
@@ -671,10 +675,21 @@ void WordprocessingParser::Body::insertText(QString text)
 
 void WordprocessingParser::Body::insertPicture()
 {
-    if (m_pictRef.isEmpty())
+    const bool hadBlip = std::exchange(m_pictHasBlip, false);
+    const bool svg = std::exchange(m_pictIsSvg, false);
+    const QString link = std::exchange(m_pictLink, QString());
+    if (m_pictRef.isEmpty()) {
+        // A picture held in no part of the document: linked from outside
+        // it, or naming nothing.
+        if (hadBlip) {
+            const QString name = link.isEmpty() || !m_p.m_hooks.imageName ? link : m_p.m_hooks.imageName(link);
+            LeftOutPictures::add(*m_doc, name);
+        }
         return;
+    }
     const QString pictureName = m_p.m_hooks.imageName ? m_p.m_hooks.imageName(m_pictRef) : m_pictRef;
-    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef), pictureName);
+    const QImage image = ImageLoader::fromData(m_p.m_hooks.imageData(m_pictRef),
+                                               svg ? QStringLiteral("image/svg+xml") : pictureName);
     m_pictRef.clear();
     if (image.isNull()) {
         LeftOutPictures::add(*m_doc, pictureName);
@@ -1014,12 +1029,25 @@ bool WordprocessingParser::Body::startElement(QXmlStreamReader &r, QString *erro
         }
     } else if (n == QLatin1String("drawing") || n == QLatin1String("pict")) {
         m_pictRef.clear();
+        m_pictLink.clear();
+        m_pictIsSvg = m_pictHasBlip = false;
         m_pictW = m_pictH = 0;
     } else if (n == QLatin1String("extent")) {
         m_pictW = attr(r, QLatin1String("cx")).toDouble() / 12700.0;
         m_pictH = attr(r, QLatin1String("cy")).toDouble() / 12700.0;
     } else if (n == QLatin1String("blip")) {
         m_pictRef = attr(r, QLatin1String("embed"));
+        m_pictLink = attr(r, QLatin1String("link"));
+        m_pictIsSvg = false;
+        m_pictHasBlip = true;
+    } else if (n == QLatin1String("svgBlip")) {
+        // The drawing of an extension of the picture: the one picture there
+        // is when the blip names no bitmap (as pandoc writes an SVG), else
+        // the bitmap beside it is kept.
+        if (m_pictRef.isEmpty()) {
+            m_pictRef = attr(r, QLatin1String("embed"));
+            m_pictIsSvg = !m_pictRef.isEmpty();
+        }
     } else if (n == QLatin1String("shape")) {
         const QString style = attr(r, QLatin1String("style"));
         m_pictW = cssPoints(style, QStringLiteral("width"));
