@@ -85,6 +85,40 @@ QList<QPair<QString, double>> wordLefts(const QString &pdf)
     return words;
 }
 
+// The words of `pdf` as a reader takes them in, page by page, each page's
+// lines top to bottom and each line left to right, with where each starts.
+QList<QPair<QString, double>> wordsInPageOrder(const QString &pdf)
+{
+    const QString bbox = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).output);
+    static const QRegularExpression item(QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    struct Placed {
+        int page;
+        double top;
+        double left;
+        QString word;
+    };
+    QList<Placed> placed;
+    int page = 0;
+    for (auto it = item.globalMatch(bbox); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(3).isNull() && match.captured(1).isNull()) {
+            ++page;
+            continue;
+        }
+        placed.append({page, match.captured(2).toDouble(), match.captured(1).toDouble(), match.captured(3)});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        if (a.page != b.page)
+            return a.page < b.page;
+        // Words of one line share their top, give or take rounding.
+        return std::pair(qRound(a.top), a.left) < std::pair(qRound(b.top), b.left);
+    });
+    QList<QPair<QString, double>> words;
+    for (const Placed &each : placed)
+        words.append({each.word, each.left});
+    return words;
+}
+
 // Where each word of `pdf` starts (its box's top left), by word.
 QHash<QString, QPointF> wordPlaces(const QString &pdf)
 {
@@ -806,7 +840,9 @@ private slots:
         QCOMPARE(worker.error(), QString());
         QCOMPARE(*log, flattened ? QStringList{QStringLiteral("Tables too large to lay out as one piece were laid out as plain paragraphs")}
                                  : QStringList());
-        const QList<QPair<QString, double>> lefts = wordLefts(pdf);
+        // pdftotext may read a table column by column; the order a reader
+        // sees is the page's, top to bottom, then left to right.
+        const QList<QPair<QString, double>> lefts = wordsInPageOrder(pdf);
         QStringList found;
         QHash<QString, double> left;
         for (const auto &[word, x] : lefts) {
