@@ -109,7 +109,8 @@ private slots:
         // folders, a temporary folder and a runtime folder, each inside a
         // folder holding it.
         for (const char *folder : {"home/ann/Documents/report", "home/ann/.cache/thumbnails/large",
-                                   "home/ann/.local/share/mail", "scratch/tmp", "run/user/1000"})
+                                   "home/ann/.local/share/mail", "scratch/tmp", "run/user/1000",
+                                   "disk/mail/inbox"})
             QVERIFY(QDir().mkpath(m_root.filePath(QString::fromLatin1(folder))));
         qputenv("HOME", QFile::encodeName(m_root.filePath(QStringLiteral("home/ann"))));
         qputenv("TMPDIR", QFile::encodeName(m_root.filePath(QStringLiteral("scratch/tmp"))));
@@ -117,6 +118,11 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("cache"))));
         QVERIFY(QFile::link(m_root.filePath(QStringLiteral("home/ann/.cache")), m_root.filePath(QStringLiteral("cache-link"))));
         QVERIFY(QFile::link(m_root.filePath(QStringLiteral("home/ann")), m_root.filePath(QStringLiteral("home-link"))));
+        // A mail program's folder moved to another disk, its hidden name left
+        // as a link; and a hidden link to the folder that holds everything
+        // here, which makes none of it a hidden folder's.
+        QVERIFY(QFile::link(m_root.filePath(QStringLiteral("disk/mail")), m_root.filePath(QStringLiteral("home/ann/.thunderbird"))));
+        QVERIFY(QFile::link(m_root.path(), m_root.filePath(QStringLiteral("home/ann/.everything"))));
     }
 
     // Each place × the in-process route (PDF) and pandoc's embedding ones.
@@ -132,6 +138,8 @@ private slots:
             {"a hidden folder", "home/ann/.cache", false},
             {"below a hidden folder (thumbnails)", "home/ann/.cache/thumbnails/large", false},
             {"a mail program's attachments", "home/ann/.local/share/mail", false},
+            {"a hidden folder that links to another disk", "home/ann/.thunderbird/inbox", false},
+            {"where a hidden folder's link leads", "disk/mail/inbox", false},
             {"a hidden folder through a link", "cache-link", false},
             {"the home folder through a link", "home-link", false},
             {"a folder holding the home folder", "home", false},

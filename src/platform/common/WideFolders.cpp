@@ -98,8 +98,11 @@ public:
     // The places and every folder holding one of them.
     const Identities &placesAndHolders() const { return m_holders; }
 
-    // The folders directly in the home folder whose names begin with ".",
-    // links left aside: a link is not a folder of the home folder.
+    // The folders directly in the home folder whose names begin with ".". A
+    // hidden name that links to a folder (a cache moved to another disk)
+    // stands for that folder, unless it holds the home folder or a shared
+    // place: the holders rule already covers such a folder itself, and what
+    // lies beside the home folder in it is not the home folder's.
     Identities hiddenFolders() const
     {
         Identities hidden;
@@ -118,8 +121,15 @@ public:
             if (name[0] != '.' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
             struct stat st;
-            if (::fstatat(listed, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            if (::fstatat(listed, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
                 hidden.push_back({st.st_dev, st.st_ino});
+            } else if (S_ISLNK(st.st_mode) && ::fstatat(listed, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+                const Identity target{st.st_dev, st.st_ino};
+                if (!contains(m_holders, target))
+                    hidden.push_back(target);
+            }
         }
         ::closedir(dir);
         return hidden;
