@@ -1,0 +1,599 @@
+-- A pandoc Lua filter (pandoc 2.17 or later) that keeps a document's content
+-- inert in the text markup pandoc writes it in.
+--
+-- pandoc writes identifiers, classes, key-value pairs, raw passages and text
+-- into reStructuredText, Org, AsciiDoc, roff, Texinfo and the wiki and
+-- Markdown dialects as they stand: a heading's identifier holding line
+-- breaks, an HTML comment holding Org keywords or a paragraph that reads as
+-- a directive would include a file or run a command when the result is
+-- rendered. While the document is still a tree, where its content and the
+-- markup pandoc writes around it are told apart, this filter
+--
+-- * makes every attribute safe: an identifier keeps only the characters a
+--   name is spelt with, a class loses blanks and controls, and key-value
+--   pairs, link targets and titles lose line breaks and control characters;
+-- * turns every raw passage, whatever its format, into code;
+-- * makes text that reads as markup of the target text there (the sections
+--   for reStructuredText, Org, AsciiDoc and roff below).
+--
+-- Whether a word reads as markup may depend on whether pandoc wraps the line
+-- before it (an Org keyword, headline or comment, an AsciiDoc attribute
+-- entry). Such a word gets the mark U+FDD0, a noncharacter, in front, and the
+-- program that runs pandoc settles the mark once the lines are written: the
+-- markup's escape where a line starts with the word, nothing elsewhere.
+--
+-- Walking every element of a long document costs more than writing it, so
+-- the filter first reads the document as pandoc's JSON and walks the tree
+-- only for the kinds of elements that hold something to change.
+
+local lpeg = lpeg or require("lpeg")
+
+local mark = "\u{FDD0}"
+local zeroWidth = "\u{200B}"
+
+local writer = FORMAT
+local asciidoc = writer == "asciidoc" or writer == "asciidoctor"
+local roff = writer == "ms" or writer == "man"
+-- The format of raw passages the writer copies into its result.
+local ownFormat = asciidoc and "asciidoc" or writer
+
+----------------------------------------------------------------------------
+-- Attributes
+
+-- Code points that spell no part of a name: blanks, controls, line and
+-- paragraph separators, zero-width and direction marks, noncharacters.
+local function invisible(c)
+  return c <= 0x20 or (c >= 0x7F and c <= 0xA0) or c == 0xAD or c == 0x1680 or c == 0x180E
+    or (c >= 0x2000 and c <= 0x200F) or (c >= 0x2028 and c <= 0x202F) or (c >= 0x205F and c <= 0x206F)
+    or c == 0x3000 or (c >= 0xFDD0 and c <= 0xFDEF) or c == 0xFEFF or (c >= 0xFFF9 and c <= 0xFFFB)
+    or (c & 0xFFFE) == 0xFFFE
+end
+
+-- Code points that break a line for some reader of text: the controls,
+-- including tabs, NEL, and the line and paragraph separators.
+local function breaking(c)
+  return c < 0x20 or c == 0x7F or (c >= 0x80 and c <= 0x9F) or c == 0x2028 or c == 0x2029
+end
+
+local function nameChar(c)
+  if c < 0x80 then
+    return (c >= 0x30 and c <= 0x39) or (c >= 0x41 and c <= 0x5A) or (c >= 0x61 and c <= 0x7A)
+      or c == 0x2D or c == 0x2E or c == 0x3A or c == 0x5F -- - . : _
+  end
+  return not invisible(c)
+end
+
+-- Languages of code are named with "+" and "#" too (c++, c#).
+local function classChar(c)
+  return nameChar(c) or c == 0x2B or c == 0x23
+end
+
+-- `text` with only the code points `keep` accepts.
+local function keeping(text, keep)
+  if not text:find("[^%w%-%._:]") then return text end
+  local kept = {}
+  for _, c in utf8.codes(text) do
+    if keep(c) then kept[#kept + 1] = utf8.char(c) end
+  end
+  return table.concat(kept)
+end
+
+-- `text` with each line break or control replaced by a space.
+local function oneLine(text)
+  if not text:find("[%c\128-\255]") then return text end
+  local kept = {}
+  for _, c in utf8.codes(text) do
+    kept[#kept + 1] = breaking(c) and " " or utf8.char(c)
+  end
+  return table.concat(kept)
+end
+
+local function identifier(text) return keeping(text, nameChar) end
+local function class(text) return keeping(text, classChar) end
+
+local function safeAttr(attr)
+  local classes = {}
+  for _, name in ipairs(attr.classes) do
+    local kept = class(name)
+    if kept ~= "" then classes[#classes + 1] = kept end
+  end
+  local pairs = {}
+  for _, pair in ipairs(attr.attributes) do
+    local key = identifier(pair[1])
+    if key ~= "" then pairs[#pairs + 1] = { key, oneLine(pair[2]) } end
+  end
+  return pandoc.Attr(identifier(attr.identifier), classes, pairs)
+end
+
+local function withSafeAttr(element)
+  element.attr = safeAttr(element.attr)
+  return element
+end
+
+local function safeRows(rows)
+  for _, row in ipairs(rows) do
+    row.attr = safeAttr(row.attr)
+    for _, cell in ipairs(row.cells) do cell.attr = safeAttr(cell.attr) end
+  end
+end
+
+local function safeTable(tbl)
+  tbl.attr = safeAttr(tbl.attr)
+  local head = tbl.head
+  head.attr = safeAttr(head.attr)
+  safeRows(head.rows)
+  tbl.head = head
+  local bodies = tbl.bodies
+  for _, body in ipairs(bodies) do
+    body.attr = safeAttr(body.attr)
+    safeRows(body.head)
+    safeRows(body.body)
+  end
+  tbl.bodies = bodies
+  local foot = tbl.foot
+  foot.attr = safeAttr(foot.attr)
+  safeRows(foot.rows)
+  tbl.foot = foot
+  return tbl
+end
+
+-- A link target: percent escapes for blanks and controls, which a target
+-- never holds as they are; a link inside the document names an identifier,
+-- reduced as identifiers are where it needs to be.
+local function safeTarget(target)
+  if target:sub(1, 1) == "#" then
+    local name = target:sub(2):gsub("%%(%x%x)", function(hex) return string.char(tonumber(hex, 16)) end)
+    if not utf8.len(name) then name = target:sub(2) end
+    local kept = identifier(name)
+    return kept == name and target or "#" .. kept
+  end
+  local kept = {}
+  for _, c in utf8.codes(target) do
+    if invisible(c) then
+      kept[#kept + 1] = utf8.char(c):gsub(".", function(byte) return string.format("%%%02X", byte:byte()) end)
+    else
+      kept[#kept + 1] = utf8.char(c)
+    end
+  end
+  return table.concat(kept)
+end
+
+----------------------------------------------------------------------------
+-- Raw passages: code, whatever their format. Their text is shown as it is;
+-- nothing in it is markup of the result.
+
+----------------------------------------------------------------------------
+-- reStructuredText reads ".." and a blank as explicit markup at the start of
+-- a body element: at the start of a paragraph, a heading, a list item, a
+-- table cell or a term. A backslash makes it text.
+
+-- Elements the writers spell as their bare content: a word may run through
+-- them.
+local transparent = { Span = true, SmallCaps = true, Cite = true }
+local breaks = { Space = true, SoftBreak = true, LineBreak = true }
+
+-- The first characters (more than `wanted`, or all there are) of the word
+-- that starts at inlines[i], and whether the word ended before the list did.
+-- `spelt` gives the text a writer puts around an element it does not look
+-- through, if any.
+local function lead(inlines, i, found, wanted, spelt)
+  while i <= #inlines do
+    local element = inlines[i]
+    if element.t == "Str" then
+      found = found .. element.text
+    elseif transparent[element.t] or (spelt and spelt[element.t]) then
+      if spelt and spelt[element.t] then found = found .. spelt[element.t][1] end
+      local ended
+      found, ended = lead(element.content, 1, found, wanted, spelt)
+      if ended then return found, true end
+      if spelt and spelt[element.t] then found = found .. spelt[element.t][2] end
+    else
+      return found, true
+    end
+    if #found > wanted then return found, true end
+    i = i + 1
+  end
+  return found, false
+end
+
+-- The last characters (a few at least) of the word that ends at inlines[i].
+local function trail(inlines, i, found, spelt)
+  while i >= 1 do
+    local element = inlines[i]
+    if element.t == "Str" then
+      found = element.text .. found
+    elseif transparent[element.t] or (spelt and spelt[element.t]) then
+      if spelt and spelt[element.t] then found = spelt[element.t][2] .. found end
+      local ended
+      found, ended = trail(element.content, #element.content, found, spelt)
+      if ended then return found, true end
+      if spelt and spelt[element.t] then found = spelt[element.t][1] .. found end
+    else
+      return found, true
+    end
+    if #found > 5 then return found, true end
+    i = i - 1
+  end
+  return found, false
+end
+
+local function rstText(inlines)
+  if #inlines == 0 or lead(inlines, 1, "", 2) ~= ".." then return nil end
+  inlines:insert(1, pandoc.RawInline("rst", "\\"))
+  return inlines
+end
+
+----------------------------------------------------------------------------
+-- Org reads "#+" as a keyword or block, a word of stars as a headline and a
+-- lone "#" as a comment at a line's start, and "src_" and "call_" at a
+-- word's start and "{{{" anywhere as code to run (an inline source block, a
+-- call of a named block, a macro). AsciiDoc reads ":name:" at a line's start
+-- as an attribute entry, and "image:" and "icon:" anywhere as a picture it
+-- may read into the result.
+
+-- Patterns of the sequences that are code wherever they stand, and the text
+-- put in to keep them words.
+local inlineCode = {}
+if writer == "org" then
+  inlineCode = {
+    { pattern = "%f[%w][sS][rR][cC]_", split = function(text) return text:sub(1, 3) .. zeroWidth .. text:sub(4) end },
+    { pattern = "%f[%w][cC][aA][lL][lL]_", split = function(text) return text:sub(1, 4) .. zeroWidth .. text:sub(5) end },
+    { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end },
+  }
+elseif asciidoc then
+  inlineCode = {
+    { pattern = "image:", split = function() return "ima" .. zeroWidth .. "ge:" end },
+    { pattern = "icon:", split = function() return "ic" .. zeroWidth .. "on:" end },
+  }
+end
+
+-- Elements the Org writer spells around their content with an underscore,
+-- which may complete "src_" or "call_".
+local orgSpelt = writer == "org" and { Underline = { "_", "_" }, Subscript = { "_{", "}" } } or nil
+
+local function breakInlineCode(text)
+  for _, code in ipairs(inlineCode) do
+    text = text:gsub(code.pattern, code.split)
+  end
+  return text
+end
+
+-- Whether one of the sequences is cut by the border between `before` and
+-- `after`, text that the writer joins.
+local function codeAcross(before, after)
+  local joined = before .. after
+  for _, code in ipairs(inlineCode) do
+    local from = 1
+    while true do
+      local first, last = joined:find(code.pattern, from)
+      if not first then break end
+      if first <= #before and last > #before then return true end
+      from = first + 1
+    end
+  end
+  return false
+end
+
+local joinable = { Str = true }
+for name in pairs(transparent) do joinable[name] = true end
+if orgSpelt then
+  for name in pairs(orgSpelt) do joinable[name] = true end
+end
+
+-- The characters that start a word needing the mark.
+local markedStart = writer == "org" and "^[#*]" or (asciidoc and "^:") or nil
+
+local function lineText(inlines)
+  local result = pandoc.List()
+  local changed = false
+  for i, element in ipairs(inlines) do
+    if i > 1 and joinable[element.t] and joinable[inlines[i - 1].t]
+        and codeAcross(trail(inlines, i - 1, "", orgSpelt), lead(inlines, i, "", 6, orgSpelt)) then
+      result:insert(pandoc.RawInline(ownFormat, zeroWidth))
+      changed = true
+    end
+    if element.t == "Str" then
+      if markedStart and element.text:find(markedStart) then
+        result:insert(pandoc.RawInline(ownFormat, mark))
+        changed = true
+      end
+      local text = breakInlineCode(element.text)
+      if text ~= element.text then
+        element = pandoc.Str(text)
+        changed = true
+      end
+    end
+    result:insert(element)
+  end
+  return changed and result or nil
+end
+
+-- Org ends a block at the first line that reads as its end, and a headline
+-- ends it too; such lines inside a block get the comma Org takes off again
+-- when it reads the block. Org takes one comma off any line that starts
+-- with commas before "*" or "#+", indented or not, so each such line gets one.
+local function orgCodeText(text)
+  return (("\n" .. text):gsub("\n([ \t]*)(,*%*)", "\n%1,%2"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")):sub(2)
+end
+
+-- Org ends verbatim text at an "=" after a character other than a blank and
+-- before a blank or a punctuation mark; such an "=" inside inline code gets
+-- a zero-width space after it.
+local function orgInlineCodeText(text)
+  local found
+  repeat -- again, for an "=" whose character before was matched as the one after another
+    text, found = text:gsub("(%S)=([%s%-%.,:!%?;'\")}%[\\])", "%1=" .. zeroWidth .. "%2")
+  until found == 0
+  return text
+end
+
+-- AsciiDoc ends a listing or literal block at the first line that repeats
+-- its delimiter, and has no escape for such a line: a block holding one is
+-- written with a longer delimiter.
+local function asciidocCodeBlock(block)
+  local delimiter = #block.classes > 0 and "-" or "."
+  local closes, longest = false, 0
+  for line in (block.text .. "\n"):gmatch("([^\n]*)\n") do
+    if line:find("^%" .. delimiter .. "+$") then
+      closes = closes or #line == 4
+      longest = math.max(longest, #line)
+    end
+  end
+  if not closes then return block end
+  local fence = delimiter:rep(longest + 1)
+  local head = #block.classes > 0 and ("[source," .. table.concat(block.classes, ",") .. "]\n") or ""
+  return pandoc.RawBlock("asciidoc", head .. fence .. "\n" .. block.text .. "\n" .. fence)
+end
+
+-- AsciiDoc reads a picture's alternate text and title inside the macro's
+-- attribute list, where a comma, an "=" or a "]" would start an attribute of
+-- the text's own (the option that reads the picture into the result): both
+-- are quoted as the list quotes a value.
+local function asciidocQuoted(text)
+  return '"' .. text:gsub("\\", "\\\\"):gsub('"', '\\"'):gsub("%]", "\\]") .. '"'
+end
+
+-- AsciiDoc writes a link whose scheme names one of its macros as that macro.
+local asciidocMacros = { image = true, icon = true }
+
+----------------------------------------------------------------------------
+-- roff reads a line starting with "." or "'" as a request; a highlighted
+-- code block spells each line through a string, whose text still starts the
+-- line. Such a block is written plain, where each line is escaped.
+
+local function roffCodeBlock(block)
+  if #block.classes > 0 and ("\n" .. block.text):find("\n['.]") then
+    block.classes = {}
+  end
+  return block
+end
+
+----------------------------------------------------------------------------
+-- The elements
+
+local function codeBlock(block)
+  block.attr = safeAttr(block.attr)
+  if writer == "org" then block.text = orgCodeText(block.text) end
+  if roff then block = roffCodeBlock(block) end
+  if asciidoc then return asciidocCodeBlock(block) end
+  return block
+end
+
+local function code(element)
+  element.attr = safeAttr(element.attr)
+  if writer == "org" then element.text = orgInlineCodeText(element.text) end
+  return element
+end
+
+local function link(element)
+  element.attr = safeAttr(element.attr)
+  element.target = safeTarget(element.target)
+  element.title = oneLine(element.title)
+  if asciidoc then
+    local scheme = element.target:match("^(%a[%w+.-]*):")
+    if scheme and asciidocMacros[scheme:lower()] then
+      element.target = scheme .. "%3A" .. element.target:sub(#scheme + 2)
+    end
+  end
+  return element
+end
+
+local function image(element)
+  element.attr = safeAttr(element.attr)
+  element.src = safeTarget(element.src)
+  element.title = oneLine(element.title)
+  if asciidoc then
+    local alt = pandoc.utils.stringify(element.caption)
+    if alt:find('[,=%]"%%]') then element.caption = { pandoc.Str(asciidocQuoted(alt)) } end
+    if element.title:find('[%]"]') then element.title = element.title:gsub('"', '\\"'):gsub("%]", "\\]") end
+  end
+  return element
+end
+
+local function rawBlock(raw)
+  return codeBlock(pandoc.CodeBlock(raw.text))
+end
+
+local function rawInline(raw)
+  return code(pandoc.Code(raw.text))
+end
+
+local function text(inlines)
+  if writer == "rst" then return rstText(inlines) end
+  return lineText(inlines)
+end
+
+----------------------------------------------------------------------------
+-- What the document holds that needs changing, read from its JSON.
+-- Each test may answer yes where nothing needs changing, never the reverse.
+
+local P, S, C, Ct = lpeg.P, lpeg.S, lpeg.C, lpeg.Ct
+-- A JSON string's text as written, escapes and all.
+local jsonString = P'"' * C(((1 - S'"\\') + P"\\" * P(1))^0) * P'"'
+local strings = P"[" * Ct((jsonString * (P"," * jsonString)^0)^-1) * P"]"
+local pairList = P"[" * Ct((strings * (P"," * strings)^0)^-1) * P"]"
+-- An attribute (identifier, classes, key-value pairs) and a pair of strings
+-- (a link's target and title).
+local attrJson = P"[" * jsonString * P"," * strings * P"," * pairList * P"]"
+local pairJson = P"[" * jsonString * P"," * jsonString * P"]"
+
+-- Escapes of characters that are no line breaks or controls.
+local function plainEscapes(written)
+  return not written:gsub('\\[\\"/]', ""):find("\\", 1, true)
+end
+
+local function attrSafe(id, classes, pairs)
+  if not plainEscapes(id) or identifier(id) ~= id then return false end
+  for _, name in ipairs(classes) do
+    if not plainEscapes(name) or class(name) ~= name then return false end
+  end
+  for _, pair in ipairs(pairs) do
+    if #pair ~= 2 or not plainEscapes(pair[1]) or identifier(pair[1]) ~= pair[1]
+        or not plainEscapes(pair[2]) or oneLine(pair[2]) ~= pair[2] then
+      return false
+    end
+  end
+  return true
+end
+
+local function targetSafe(target, title)
+  if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
+  if safeTarget(target) ~= target then return false end
+  if asciidoc then
+    local scheme = target:match("^(%a[%w+.-]*):")
+    if scheme and asciidocMacros[scheme:lower()] then return false end
+  end
+  return true
+end
+
+-- Whether some attribute, link target or title needs changing: each of them
+-- is written as a JSON array that opens with a string.
+local function unsafeAttributes(json)
+  local at = 1
+  while true do
+    local start = json:find('["', at, true)
+    if not start then return false end
+    if not json:find('^%["",%[%],%[%]%]', start) then
+      local id, classes, pairs = lpeg.match(attrJson, json, start)
+      if id then
+        if not attrSafe(id, classes, pairs) then return true end
+      else
+        local target, title = lpeg.match(pairJson, json, start)
+        if target and not targetSafe(target, title) then return true end
+      end
+    end
+    at = start + 1
+  end
+end
+
+-- Whether `test` is true for the text of some element whose JSON starts
+-- with `prefix` and goes on with an attribute and a string (code, code
+-- blocks), or some such text cannot be read.
+local function anyCode(json, prefix, test)
+  local at = 1
+  while true do
+    local start, stop = json:find(prefix, at, true)
+    if not start then return false end
+    local _, _, _, written = lpeg.match(P"[" * attrJson * P"," * jsonString, json, stop + 1)
+    if not written or test(written) then return true end
+    at = stop + 1
+  end
+end
+
+-- Whether a written JSON string holds a line for which `test` is true.
+-- Escaped line breaks are "\n"; a string test is a pattern.
+local function anyLine(written, test)
+  for line in (written .. "\\n"):gmatch("(.-)\\n") do
+    if type(test) == "string" and line:find(test) or type(test) == "function" and test(line) then return true end
+  end
+  return false
+end
+
+-- A written code line that Org would read as a block's end or a headline:
+-- blanks (escaped tabs among them), commas, then "*" or "#+".
+local function orgCodeLine(line)
+  repeat
+    local before = line
+    line = line:gsub("^ +", ""):gsub("^\\t", "")
+  until line == before
+  return line:find("^,*%*") ~= nil or line:find("^,*#%+") ~= nil
+end
+
+-- Whether some string matched by `pattern` captures letters that end one of
+-- `words`, ignoring case: the start of a word that the string may finish.
+local function endsAnyOf(json, pattern, words)
+  for letters in json:gmatch(pattern) do
+    for _, word in ipairs(words) do
+      if word:sub(#word - #letters + 1) == letters:lower() then return true end
+    end
+  end
+  return false
+end
+
+local function survey(json)
+  local function holds(text) return json:find(text, 1, true) ~= nil end
+  local function matches(pattern) return json:find(pattern) ~= nil end
+  local needs = {}
+  needs.raw = holds('"t":"RawBlock"') or holds('"t":"RawInline"')
+  needs.attributes = unsafeAttributes(json)
+
+  if writer == "rst" then
+    needs.text = holds('"t":"Str","c":".')
+  elseif writer == "org" then
+    -- A word that starts with the mark's characters, a sequence inside one
+    -- string, or the first letters of a string that may finish a sequence
+    -- begun before it.
+    needs.text = holds('"t":"Str","c":"#') or holds('"t":"Str","c":"*') or holds("{{")
+      or matches("[sS][rR][cC]_") or matches("[cC][aA][lL][lL]_") or holds('"t":"Str","c":"{')
+      or holds('"t":"Underline"') or holds('"t":"Subscript"')
+      or endsAnyOf(json, '"t":"Str","c":"(%a?%a?%a?%a?)_', { "src", "call" })
+    needs.code = anyCode(json, '"t":"Code","c":', function(written) return orgInlineCodeText(written) ~= written end)
+    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end)
+  elseif asciidoc then
+    needs.text = holds('"t":"Str","c":":') or holds("image:") or holds("icon:")
+      or endsAnyOf(json, '"t":"Str","c":"(%a?%a?%a?%a?):', { "image", "icon" })
+    needs.images = holds('"t":"Image"')
+    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written)
+      return anyLine(written, "^%-%-%-%-$") or anyLine(written, "^%.%.%.%.$")
+    end)
+  elseif roff then
+    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return anyLine(written, "^['.]") end)
+  end
+  return needs
+end
+
+local function filterFor(needs)
+  local filter = {}
+  if needs.raw then
+    filter.RawBlock = rawBlock
+    filter.RawInline = rawInline
+  end
+  if needs.attributes then
+    filter.Header = withSafeAttr
+    filter.Div = withSafeAttr
+    filter.Table = safeTable
+    filter.Span = withSafeAttr
+    filter.CodeBlock = codeBlock
+    filter.Code = code
+    filter.Link = link
+    filter.Image = image
+  end
+  if needs.text then filter.Inlines = text end
+  if needs.code then filter.Code = code end
+  if needs.codeBlocks then filter.CodeBlock = codeBlock end
+  if needs.images then
+    filter.Image = image
+    filter.Link = link
+  end
+  return filter
+end
+
+return {
+  {
+    Pandoc = function(doc)
+      local filter = filterFor(survey(pandoc.write(doc, "json")))
+      if next(filter) == nil then return nil end
+      return doc:walk(filter)
+    end,
+  },
+}
