@@ -316,15 +316,36 @@ local function orgCodeText(text)
   return (("\n" .. text):gsub("\n([ \t]*)(,*%*)", "\n%1,%2"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")):sub(2)
 end
 
--- Org ends verbatim text at an "=" after a character other than a blank and
--- before a blank or a punctuation mark; such an "=" inside inline code gets
--- a zero-width space after it.
+-- `text` without the blanks, controls and invisible characters at its ends.
+local function trimmed(text)
+  local first, last = 1, #text
+  for at, c in utf8.codes(text) do
+    if not invisible(c) then break end
+    first = at + #utf8.char(c)
+  end
+  while last >= first do
+    local at = utf8.offset(text, 0, last)
+    if not invisible(utf8.codepoint(text, at)) then break end
+    last = at - 1
+  end
+  return text:sub(first, last)
+end
+
+-- Org reads inline code as verbatim text only if it neither starts nor
+-- ends with a blank, and ends it at an "=" after a character other than a
+-- blank and before a blank (a zero-width space among them) or a punctuation
+-- mark. The code loses its blanks at the ends, and a run of "=" that Org
+-- would take for the end gets a zero-width space before each "=", where no
+-- "=" ends verbatim text.
 local function orgInlineCodeText(text)
-  local found
-  repeat -- again, for an "=" whose character before was matched as the one after another
-    text, found = text:gsub("(%S)=([%s%-%.,:!%?;'\")}%[\\])", "%1=" .. zeroWidth .. "%2")
-  until found == 0
-  return text
+  local code = trimmed(oneLine(text))
+  return (code:gsub("(=+)()", function(run, after)
+    local next = code:sub(after, after)
+    if next ~= "" and (next:find("[%s%-%.,:!%?;'\")}%[\\]") or next:byte() >= 0x80) then
+      return (run:gsub("=", zeroWidth .. "="))
+    end
+    return run
+  end))
 end
 
 -- AsciiDoc ends a listing or literal block at the first line that repeats
@@ -356,6 +377,14 @@ end
 -- AsciiDoc writes a link whose scheme names one of its macros as that macro.
 local asciidocMacros = { image = true, icon = true }
 
+-- Texinfo ends a verbatim block at the first line "@end verbatim", and has
+-- no escape inside one: a block holding such a line is written as an
+-- example, where "@", "{" and "}" are escaped.
+local function texinfoCodeBlock(block)
+  if not ("\n" .. block.text):find("\n%s*@end%s+verbatim") then return block end
+  return pandoc.RawBlock("texinfo", "@example\n" .. block.text:gsub("[@{}]", "@%0") .. "\n@end example")
+end
+
 ----------------------------------------------------------------------------
 -- roff reads a line starting with "." or "'" as a request; a highlighted
 -- code block spells each line through a string, whose text still starts the
@@ -376,6 +405,7 @@ local function codeBlock(block)
   if writer == "org" then block.text = orgCodeText(block.text) end
   if roff then block = roffCodeBlock(block) end
   if asciidoc then return asciidocCodeBlock(block) end
+  if writer == "texinfo" then return texinfoCodeBlock(block) end
   return block
 end
 
@@ -556,6 +586,8 @@ local function survey(json)
     needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written)
       return anyLine(written, "^%-%-%-%-$") or anyLine(written, "^%.%.%.%.$")
     end)
+  elseif writer == "texinfo" then
+    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end)
   elseif roff then
     needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return anyLine(written, "^['.]") end)
   end
