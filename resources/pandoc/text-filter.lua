@@ -159,10 +159,6 @@ local function safeTarget(target)
 end
 
 ----------------------------------------------------------------------------
--- Raw passages: code, whatever their format. Their text is shown as it is;
--- nothing in it is markup of the result.
-
-----------------------------------------------------------------------------
 -- reStructuredText reads ".." and a blank as explicit markup at the start of
 -- a body element: at the start of a paragraph, a heading, a list item, a
 -- table cell or a term. A backslash makes it text.
@@ -236,8 +232,8 @@ end
 local inlineCode = {}
 if writer == "org" then
   inlineCode = {
-    { pattern = "%f[%w][sS][rR][cC]_", split = function(text) return text:sub(1, 3) .. zeroWidth .. text:sub(4) end },
-    { pattern = "%f[%w][cC][aA][lL][lL]_", split = function(text) return text:sub(1, 4) .. zeroWidth .. text:sub(5) end },
+    { pattern = "%f[%w]src_", split = function() return "src" .. zeroWidth .. "_" end },
+    { pattern = "%f[%w]call_", split = function() return "call" .. zeroWidth .. "_" end },
     { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end },
   }
 elseif asciidoc then
@@ -318,6 +314,7 @@ end
 
 -- `text` without the blanks, controls and invisible characters at its ends.
 local function trimmed(text)
+  if not text:find("^[%s%c\128-\255]") and not text:find("[%s%c\128-\255]$") then return text end
   local first, last = 1, #text
   for at, c in utf8.codes(text) do
     if not invisible(c) then break end
@@ -339,6 +336,7 @@ end
 -- "=" ends verbatim text.
 local function orgInlineCodeText(text)
   local code = trimmed(oneLine(text))
+  if not code:find("=", 1, true) then return code end
   return (code:gsub("(=+)()", function(run, after)
     local next = code:sub(after, after)
     if next ~= "" and (next:find("[%s%-%.,:!%?;'\")}%[\\]") or next:byte() >= 0x80) then
@@ -349,12 +347,13 @@ local function orgInlineCodeText(text)
 end
 
 -- AsciiDoc ends a listing or literal block at the first line that repeats
--- its delimiter, and has no escape for such a line: a block holding one is
+-- its delimiter (after its trailing blanks), and has no escape for such a line: a block holding one is
 -- written with a longer delimiter.
 local function asciidocCodeBlock(block)
   local delimiter = #block.classes > 0 and "-" or "."
   local closes, longest = false, 0
   for line in (block.text .. "\n"):gmatch("([^\n]*)\n") do
+    line = line:gsub("%s+$", "") -- AsciiDoc reads lines without their trailing blanks
     if line:find("^%" .. delimiter .. "+$") then
       closes = closes or #line == 4
       longest = math.max(longest, #line)
@@ -440,6 +439,8 @@ local function image(element)
   return element
 end
 
+-- A raw passage, whatever its format, is code: its text is shown as it is,
+-- and nothing in it is markup of the result.
 local function rawBlock(raw)
   return codeBlock(pandoc.CodeBlock(raw.text))
 end
@@ -466,6 +467,8 @@ local pairList = P"[" * Ct((strings * (P"," * strings)^0)^-1) * P"]"
 -- (a link's target and title).
 local attrJson = P"[" * jsonString * P"," * strings * P"," * pairList * P"]"
 local pairJson = P"[" * jsonString * P"," * jsonString * P"]"
+-- The content of code or a code block: an attribute and the text.
+local codeJson = P"[" * attrJson * P"," * jsonString
 
 -- Escapes of characters that are no line breaks or controls.
 local function plainEscapes(written)
@@ -524,7 +527,7 @@ local function anyCode(json, prefix, test)
   while true do
     local start, stop = json:find(prefix, at, true)
     if not start then return false end
-    local _, _, _, written = lpeg.match(P"[" * attrJson * P"," * jsonString, json, stop + 1)
+    local _, _, _, written = lpeg.match(codeJson, json, stop + 1)
     if not written or test(written) then return true end
     at = stop + 1
   end
@@ -549,12 +552,17 @@ local function orgCodeLine(line)
   return line:find("^,*%*") ~= nil or line:find("^,*#%+") ~= nil
 end
 
--- Whether some string matched by `pattern` captures letters that end one of
--- `words`, ignoring case: the start of a word that the string may finish.
-local function endsAnyOf(json, pattern, words)
-  for letters in json:gmatch(pattern) do
-    for _, word in ipairs(words) do
-      if word:sub(#word - #letters + 1) == letters:lower() then return true end
+-- Whether some JSON string starts with one of `starts`. Each is looked for
+-- as it stands, the string's opening checked where it is found: the opening
+-- quote is the commonest character of the JSON, a poor one to look for.
+local function stringStarts(json, starts)
+  for _, start in ipairs(starts) do
+    local at = 1
+    while true do
+      local found = json:find(start, at, true)
+      if not found then break end
+      if json:sub(found - 5, found - 1) == '"c":"' then return true end
+      at = found + 1
     end
   end
   return false
@@ -562,34 +570,33 @@ end
 
 local function survey(json)
   local function holds(text) return json:find(text, 1, true) ~= nil end
-  local function matches(pattern) return json:find(pattern) ~= nil end
   local needs = {}
-  needs.raw = holds('"t":"RawBlock"') or holds('"t":"RawInline"')
+  needs.raw = holds('RawBlock"') or holds('RawInline"')
   needs.attributes = unsafeAttributes(json)
 
   if writer == "rst" then
-    needs.text = holds('"t":"Str","c":".')
+    needs.text = holds('[{"t":"Str","c":".') or holds('[{"t":"Str","c":""}')
   elseif writer == "org" then
-    -- A word that starts with the mark's characters, a sequence inside one
-    -- string, or the first letters of a string that may finish a sequence
-    -- begun before it.
-    needs.text = holds('"t":"Str","c":"#') or holds('"t":"Str","c":"*') or holds("{{")
-      or matches("[sS][rR][cC]_") or matches("[cC][aA][lL][lL]_") or holds('"t":"Str","c":"{')
-      or holds('"t":"Underline"') or holds('"t":"Subscript"')
-      or endsAnyOf(json, '"t":"Str","c":"(%a?%a?%a?%a?)_', { "src", "call" })
-    needs.code = anyCode(json, '"t":"Code","c":', function(written) return orgInlineCodeText(written) ~= written end)
-    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end)
+    -- A word that may start a line, a sequence inside one string, or a
+    -- string that may finish a sequence begun before it.
+    needs.text = holds("src_") or holds("call_") or holds("{{") or holds('"c":"{')
+      or holds('Underline"') or holds('Subscript"')
+      or stringStarts(json, { "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" })
+    needs.code = anyCode(json, 'Code","c":', function(written)
+      return not plainEscapes(written) or orgInlineCodeText(written) ~= written
+    end)
+    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end)
   elseif asciidoc then
-    needs.text = holds('"t":"Str","c":":') or holds("image:") or holds("icon:")
-      or endsAnyOf(json, '"t":"Str","c":"(%a?%a?%a?%a?):', { "image", "icon" })
+    needs.text = holds("image:") or holds("icon:") or holds('"c":":')
+      or stringStarts(json, { "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" })
     needs.images = holds('"t":"Image"')
-    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written)
-      return anyLine(written, "^%-%-%-%-$") or anyLine(written, "^%.%.%.%.$")
+    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written)
+      return anyLine(written, "^%-%-%-%-") or anyLine(written, "^%.%.%.%.")
     end)
   elseif writer == "texinfo" then
-    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end)
+    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end)
   elseif roff then
-    needs.codeBlocks = anyCode(json, '"t":"CodeBlock","c":', function(written) return anyLine(written, "^['.]") end)
+    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return anyLine(written, "^['.]") end)
   end
   return needs
 end
