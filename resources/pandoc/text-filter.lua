@@ -568,6 +568,20 @@ local function stringStarts(json, starts)
   return false
 end
 
+-- Whether some string starting with "." may start a list of inlines: it is
+-- the list's first element, or follows an empty string or an element that
+-- closes on a list of inlines (a span, say, which may hold nothing).
+local function dotMayStartText(json)
+  local at = 1
+  while true do
+    local found = json:find('{"t":"Str","c":".', at, true)
+    if not found then return false end
+    local before = json:sub(found - 5, found - 1)
+    if before:sub(-1) == "[" or before == "}]]}," or before == "[]]}," or before:sub(-4) == '""},' then return true end
+    at = found + 1
+  end
+end
+
 local function survey(json)
   local function holds(text) return json:find(text, 1, true) ~= nil end
   local needs = {}
@@ -575,7 +589,7 @@ local function survey(json)
   needs.attributes = unsafeAttributes(json)
 
   if writer == "rst" then
-    needs.text = holds('[{"t":"Str","c":".') or holds('[{"t":"Str","c":""}')
+    needs.text = dotMayStartText(json)
   elseif writer == "org" then
     -- A word that may start a line, a sequence inside one string, or a
     -- string that may finish a sequence begun before it.
