@@ -61,7 +61,8 @@ inline QHash<QString, Rendering> batch(const QString &program, const QStringList
         QFile rendered(html);
         Rendering rendering;
         rendering.rendered = !QFileInfo::exists(file + QStringLiteral(".failed")) && rendered.open(QIODevice::ReadOnly);
-        rendering.text = rendered.readAll();
+        if (rendered.isOpen())
+            rendering.text = rendered.readAll();
         QFile failure(file + QStringLiteral(".failed"));
         if (failure.open(QIODevice::ReadOnly))
             rendering.text += failure.readAll();
@@ -75,8 +76,9 @@ inline QHash<QString, Rendering> batch(const QString &program, const QStringList
 
 // Renders each of `results` with the program for the markup its target
 // `target` names (one of renderedTargets()).
-inline QHash<QString, Rendering> render(const QString &target, const QStringList &results)
+inline QHash<QString, Rendering> render(const QString &target, QStringList results)
 {
+    results.sort(); // the same batches on every run
     if (target == QLatin1String("org")) {
         // Each file visited and exported as a user does in Emacs; a failure
         // is written beside the file and the next one is exported. A link

@@ -678,7 +678,7 @@ private slots:
         const QByteArray embedded = pictureSvg.toBase64();
         for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
             const Rendering rendering = renderings.value(it.key());
-            const QString shown = QString::fromUtf8(rendering.text.left(600));
+            const QString shown = QString::fromUtf8(rendering.text).simplified().left(160);
             if (!rendering.rendered)
                 failures << QStringLiteral("%1: not rendered: %2").arg(it.value(), shown);
             else if (!rendering.text.contains("Intro"))
@@ -688,7 +688,9 @@ private slots:
             if (QFileInfo::exists(QFileInfo(it.key()).absolutePath() + "/MARKED"))
                 failures << QStringLiteral("%1: the rendering ran a command").arg(it.value());
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        for (const QString &failure : std::as_const(failures))
+            qWarning().noquote() << failure;
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failures, each written above").arg(failures.size())));
     }
 
     // The documents with raw passages and attributes, converted to the
