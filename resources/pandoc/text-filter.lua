@@ -455,10 +455,12 @@ local function text(inlines)
 end
 
 ----------------------------------------------------------------------------
--- What the document holds that needs changing, read from its JSON.
--- Each test may answer yes where nothing needs changing, never the reverse.
+-- What the document holds that needs changing, and where, read from its
+-- JSON: the kinds of elements to filter, and the places in the JSON whose
+-- top-level block (or the metadata) is walked. Each test may find a place
+-- where nothing needs changing, never miss one that does.
 
-local P, S, C, Ct = lpeg.P, lpeg.S, lpeg.C, lpeg.Ct
+local P, S, V, C, Ct, Cp = lpeg.P, lpeg.S, lpeg.V, lpeg.C, lpeg.Ct, lpeg.Cp
 -- A JSON string's text as written, escapes and all.
 local jsonString = P'"' * C(((1 - S'"\\') + P"\\" * P(1))^0) * P'"'
 local strings = P"[" * Ct((jsonString * (P"," * jsonString)^0)^-1) * P"]"
@@ -469,6 +471,14 @@ local attrJson = P"[" * jsonString * P"," * strings * P"," * pairList * P"]"
 local pairJson = P"[" * jsonString * P"," * jsonString * P"]"
 -- The content of code or a code block: an attribute and the text.
 local codeJson = P"[" * attrJson * P"," * jsonString
+-- Any JSON value, and where each element of an array starts.
+local jsonValue = P{ "value",
+  value = V"string" + V"array" + V"object" + S"-0123456789.eE+"^1 + P"true" + P"false" + P"null",
+  string = P'"' * ((1 - S'"\\') + P"\\" * P(1))^0 * P'"',
+  array = P"[" * (V"value" * (P"," * V"value")^0)^-1 * P"]",
+  object = P"{" * (V"string" * P":" * V"value" * (P"," * V"string" * P":" * V"value")^0)^-1 * P"}",
+}
+local elementStarts = P"[" * Ct((Cp() * jsonValue * P","^-1)^0) * P"]"
 
 -- Escapes of characters that are no line breaks or controls.
 local function plainEscapes(written)
@@ -499,40 +509,6 @@ local function targetSafe(target, title)
   return true
 end
 
--- Whether some attribute, link target or title needs changing: each of them
--- is written as a JSON array that opens with a string.
-local function unsafeAttributes(json)
-  local at = 1
-  while true do
-    local start = json:find('["', at, true)
-    if not start then return false end
-    if not json:find('^%["",%[%],%[%]%]', start) then
-      local id, classes, pairs = lpeg.match(attrJson, json, start)
-      if id then
-        if not attrSafe(id, classes, pairs) then return true end
-      else
-        local target, title = lpeg.match(pairJson, json, start)
-        if target and not targetSafe(target, title) then return true end
-      end
-    end
-    at = start + 1
-  end
-end
-
--- Whether `test` is true for the text of some element whose JSON starts
--- with `prefix` and goes on with an attribute and a string (code, code
--- blocks), or some such text cannot be read.
-local function anyCode(json, prefix, test)
-  local at = 1
-  while true do
-    local start, stop = json:find(prefix, at, true)
-    if not start then return false end
-    local _, _, _, written = lpeg.match(codeJson, json, stop + 1)
-    if not written or test(written) then return true end
-    at = stop + 1
-  end
-end
-
 -- Whether a written JSON string holds a line for which `test` is true.
 -- Escaped line breaks are "\n"; a string test is a pattern.
 local function anyLine(written, test)
@@ -552,101 +528,183 @@ local function orgCodeLine(line)
   return line:find("^,*%*") ~= nil or line:find("^,*#%+") ~= nil
 end
 
--- Whether some JSON string starts with one of `starts`. Each is looked for
--- as it stands, the string's opening checked where it is found: the opening
--- quote is the commonest character of the JSON, a poor one to look for.
-local function stringStarts(json, starts)
-  for _, start in ipairs(starts) do
-    local at = 1
-    while true do
-      local found = json:find(start, at, true)
-      if not found then break end
-      if json:sub(found - 5, found - 1) == '"c":"' then return true end
-      at = found + 1
-    end
-  end
-  return false
+-- Elements whose JSON opens with their attribute and that stand inside a
+-- paragraph: changing them takes a walk through every inline element.
+local inlineOwners = { Span = true, Code = true, Link = true, Image = true }
+
+-- The places found, and the kinds of elements the walk changes.
+local Survey = {}
+Survey.__index = Survey
+
+function Survey.new(json)
+  return setmetatable({ json = json, places = {}, filter = {} }, Survey)
 end
 
--- Whether some string starting with "." may start a list of inlines: it is
--- the list's first element, or follows an empty string or an element that
--- closes on a list of inlines (a span, say, which may hold nothing).
-local function dotMayStartText(json)
+-- Notes a place that needs the functions of `filter` (element name to
+-- function).
+function Survey:note(place, filter)
+  self.places[#self.places + 1] = place
+  for name, fn in pairs(filter) do self.filter[name] = fn end
+end
+
+-- Each place where `text` is written, for which `near` (given the place) is
+-- true if given.
+function Survey:each(text, filter, near)
   local at = 1
   while true do
-    local found = json:find('{"t":"Str","c":".', at, true)
-    if not found then return false end
-    local before = json:sub(found - 5, found - 1)
-    if before:sub(-1) == "[" or before == "}]]}," or before == "[]]}," or before:sub(-4) == '""},' then return true end
+    local found = self.json:find(text, at, true)
+    if not found then return end
+    if not near or near(found) then self:note(found, filter) end
     at = found + 1
   end
 end
 
-local function survey(json)
-  local function holds(text) return json:find(text, 1, true) ~= nil end
-  local needs = {}
-  needs.raw = holds('RawBlock"') or holds('RawInline"')
-  needs.attributes = unsafeAttributes(json)
+-- Each string of the JSON that starts with one of `starts`. Each is looked
+-- for as it stands, the string's opening checked where it is found: the
+-- opening quote is the commonest character of the JSON, a poor one to look
+-- for.
+function Survey:stringStarts(starts, filter)
+  for _, start in ipairs(starts) do
+    self:each(start, filter, function(found) return self.json:sub(found - 5, found - 1) == '"c":"' end)
+  end
+end
 
+-- Each element whose JSON starts with `prefix` and goes on with an
+-- attribute and a string (code, code blocks), whose text `test` finds
+-- needing a change or cannot be read.
+function Survey:code(prefix, test, filter)
+  self:each(prefix, filter, function(found)
+    local _, _, _, written = lpeg.match(codeJson, self.json, found + #prefix)
+    return not written or test(written)
+  end)
+end
+
+-- Each attribute, link target or title that needs changing: each is written
+-- as a JSON array that opens with a string. A changed identifier changes
+-- the links to it too.
+function Survey:attributes()
+  local json = self.json
+  local blockChanged = false
+  local at = 1
+  while true do
+    local start = json:find('["', at, true)
+    if not start then break end
+    if not json:find('^%["",%[%],%[%]%]', start) then
+      local id, classes, pairs = lpeg.match(attrJson, json, start)
+      if id then
+        if not attrSafe(id, classes, pairs) then
+          local owner = json:sub(math.max(1, start - 24), start - 1):match('"t":"(%a+)","c":%[$')
+          if inlineOwners[owner] then
+            self:note(start, { Span = withSafeAttr, Code = code, Link = link, Image = image })
+          else
+            self:note(start, { Header = withSafeAttr, Div = withSafeAttr, Table = safeTable, CodeBlock = codeBlock })
+            blockChanged = true
+          end
+        end
+      else
+        local target, title = lpeg.match(pairJson, json, start)
+        if target and not targetSafe(target, title) then self:note(start, { Link = link, Image = image }) end
+      end
+    end
+    at = start + 1
+  end
+  if blockChanged then self:each('["#', { Link = link }) end
+end
+
+-- Each string starting with "." that may start a list of inlines: it is the
+-- list's first element, or follows an empty string or an element that
+-- closes on a list of inlines (a span, say, which may hold nothing).
+function Survey:dotsStartingText(filter)
+  self:each('{"t":"Str","c":".', filter, function(found)
+    local before = self.json:sub(found - 5, found - 1)
+    return before:sub(-1) == "[" or before == "}]]}," or before == "[]]}," or before:sub(-4) == '""},'
+  end)
+end
+
+local function survey(json)
+  local places = Survey.new(json)
+  places:each('RawBlock"', { RawBlock = rawBlock })
+  places:each('RawInline"', { RawInline = rawInline })
+  places:attributes()
+  local inlines = { Inlines = text }
   if writer == "rst" then
-    needs.text = dotMayStartText(json)
+    places:dotsStartingText(inlines)
   elseif writer == "org" then
     -- A word that may start a line, a sequence inside one string, or a
     -- string that may finish a sequence begun before it.
-    needs.text = holds("src_") or holds("call_") or holds("{{") or holds('"c":"{')
-      or holds('Underline"') or holds('Subscript"')
-      or stringStarts(json, { "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" })
-    needs.code = anyCode(json, 'Code","c":', function(written)
+    for _, sequence in ipairs({ "src_", "call_", "{{", '"c":"{', 'Underline"', 'Subscript"' }) do
+      places:each(sequence, inlines)
+    end
+    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" }, inlines)
+    places:code('Code","c":', function(written)
       return not plainEscapes(written) or orgInlineCodeText(written) ~= written
-    end)
-    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end)
+    end, { Code = code })
+    places:code('CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end, { CodeBlock = codeBlock })
   elseif asciidoc then
-    needs.text = holds("image:") or holds("icon:") or holds('"c":":')
-      or stringStarts(json, { "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" })
-    needs.images = holds('"t":"Image"')
-    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written)
+    for _, sequence in ipairs({ "image:", "icon:", '"c":":' }) do
+      places:each(sequence, inlines)
+    end
+    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" }, inlines)
+    places:each('"t":"Image"', { Image = image })
+    places:code('CodeBlock","c":', function(written)
       return anyLine(written, "^%-%-%-%-") or anyLine(written, "^%.%.%.%.")
-    end)
+    end, { CodeBlock = codeBlock })
   elseif writer == "texinfo" then
-    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end)
+    places:code('CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end,
+                { CodeBlock = codeBlock })
   elseif roff then
-    needs.codeBlocks = anyCode(json, 'CodeBlock","c":', function(written) return anyLine(written, "^['.]") end)
+    places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
   end
-  return needs
+  return places
 end
 
-local function filterFor(needs)
-  local filter = {}
-  if needs.raw then
-    filter.RawBlock = rawBlock
-    filter.RawInline = rawInline
+-- The index of the last of the ascending `starts` not after `place`, or 0.
+local function containing(starts, place)
+  local low, high = 1, #starts
+  local found = 0
+  while low <= high do
+    local middle = (low + high) // 2
+    if starts[middle] <= place then
+      found, low = middle, middle + 1
+    else
+      high = middle - 1
+    end
   end
-  if needs.attributes then
-    filter.Header = withSafeAttr
-    filter.Div = withSafeAttr
-    filter.Table = safeTable
-    filter.Span = withSafeAttr
-    filter.CodeBlock = codeBlock
-    filter.Code = code
-    filter.Link = link
-    filter.Image = image
+  return found
+end
+
+-- The document with the blocks and the metadata that hold a place walked
+-- with `filter`, or the whole document walked where its blocks cannot be
+-- told apart in the JSON.
+local function walked(doc, json, places, filter)
+  local list = json:find('"blocks":[', 1, true)
+  local ok, starts = pcall(lpeg.match, elementStarts, json, list and list + 9 or #json + 1)
+  if not ok or not starts or #starts ~= #doc.blocks then return doc:walk(filter) end
+  local touched, metadata = {}, false
+  for _, place in ipairs(places) do
+    local index = containing(starts, place)
+    if index == 0 then metadata = true else touched[index] = true end
   end
-  if needs.text then filter.Inlines = text end
-  if needs.code then filter.Code = code end
-  if needs.codeBlocks then filter.CodeBlock = codeBlock end
-  if needs.images then
-    filter.Image = image
-    filter.Link = link
+  local blocks = pandoc.List()
+  for index, block in ipairs(doc.blocks) do
+    if touched[index] then
+      blocks:extend(pandoc.Blocks({ block }):walk(filter))
+    else
+      blocks:insert(block)
+    end
   end
-  return filter
+  doc.blocks = blocks
+  if metadata then doc.meta = pandoc.Pandoc({}, doc.meta):walk(filter).meta end
+  return doc
 end
 
 return {
   {
     Pandoc = function(doc)
-      local filter = filterFor(survey(pandoc.write(doc, "json")))
-      if next(filter) == nil then return nil end
-      return doc:walk(filter)
+      local json = pandoc.write(doc, "json")
+      local places = survey(json)
+      if #places.places == 0 then return nil end
+      return walked(doc, json, places.places, places.filter)
     end,
   },
 }
