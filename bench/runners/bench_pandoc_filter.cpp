@@ -3,8 +3,10 @@
 // inline code, lists, tables and code blocks): pandoc's run with the filter
 // against the same run without it, alternated within each iteration, for
 // Markdown to Org, Markdown to reStructuredText and DOCX to
-// reStructuredText. The counters filter_wall_ratio and filter_cpu_ratio are
-// the filtered run's wall and CPU time (pandoc's, from its rusage) over the
+// reStructuredText. The "marked" Markdown has, in each chapter, a few places
+// the filter changes (an HTML comment, inline code with "=", a word starting
+// with "#", a raw inline), so that it walks a part of the document. The
+// counters filter_wall_ratio and filter_cpu_ratio are the filtered run's wall and CPU time (pandoc's, from its rusage) over the
 // plain run's. BM_PandocRoute is the whole step as a conversion takes it
 // (sandbox, filter, the written text settled), for reference.
 #include "converters/engines/EngineRunners.h"
@@ -28,8 +30,9 @@
 namespace {
 
 // A Markdown document of `chapters` chapters of five sections each, every
-// section about 1,000 words: the same document on every run.
-QByteArray longMarkdown(int chapters)
+// section about 1,000 words: the same document on every run. A `marked` one
+// has a few places in each chapter that the filter changes.
+QByteArray longMarkdown(int chapters, bool marked)
 {
     QRandomGenerator random(38);
     const QStringList words = QStringLiteral(
@@ -61,6 +64,8 @@ QByteArray longMarkdown(int chapters)
     QString document = QStringLiteral("---\ntitle: A long report\n---\n\n");
     for (int chapter = 1; chapter <= chapters; ++chapter) {
         document += QStringLiteral("# Chapter %1\n\n").arg(chapter);
+        if (marked)
+            document += QStringLiteral("<!-- chapter %1 -->\n\nSet `x = %1` first; #%1 is *next* <br> here.\n\n").arg(chapter);
         for (int section = 1; section <= 5; ++section) {
             document += QStringLiteral("## Section %1.%2\n\n").arg(chapter).arg(section);
             for (int paragraph = 0; paragraph < 8; ++paragraph)
@@ -78,14 +83,20 @@ QByteArray longMarkdown(int chapters)
 
 struct Fixture {
     QString markdown;
+    QString marked;
     QString docx;
     Fixture()
     {
         markdown = benchFolder().filePath("report.md");
         QFile file(markdown);
         file.open(QIODevice::WriteOnly);
-        file.write(longMarkdown(20));
+        file.write(longMarkdown(20, false));
         file.close();
+        marked = benchFolder().filePath("marked.md");
+        QFile markedFile(marked);
+        markedFile.open(QIODevice::WriteOnly);
+        markedFile.write(longMarkdown(20, true));
+        markedFile.close();
         docx = benchFolder().filePath("report.docx");
         QProcess::execute("pandoc", {"-o", docx, markdown});
     }
@@ -131,10 +142,17 @@ std::pair<double, double> runPandocOnce(const QString &reader, const QString &wr
     return {wall.count(), childrenCpuSeconds() - cpu};
 }
 
-void BM_FilterCost(benchmark::State &state, const char *reader, const char *writer, bool fromDocx)
+enum class Source { markdown, marked, docx };
+
+QString sourceFile(Source source)
 {
     Fixture &fixture = Fixture::shared();
-    const QString input = fromDocx ? fixture.docx : fixture.markdown;
+    return source == Source::docx ? fixture.docx : source == Source::marked ? fixture.marked : fixture.markdown;
+}
+
+void BM_FilterCost(benchmark::State &state, const char *reader, const char *writer, Source source)
+{
+    const QString input = sourceFile(source);
     const QString filter = filterFile(writer);
     double plainWall = 0, plainCpu = 0, filteredWall = 0, filteredCpu = 0;
     bool plainFirst = true;
@@ -164,10 +182,9 @@ void BM_FilterCost(benchmark::State &state, const char *reader, const char *writ
     state.counters["filter_cpu_ratio"] = filteredCpu / plainCpu;
 }
 
-void BM_PandocRoute(benchmark::State &state, const char *from, const char *to, bool fromDocx)
+void BM_PandocRoute(benchmark::State &state, const char *from, const char *to, Source source)
 {
-    Fixture &fixture = Fixture::shared();
-    const QString input = fromDocx ? fixture.docx : fixture.markdown;
+    const QString input = sourceFile(source);
     const QString output = benchFolder().filePath(QStringLiteral("route.%1").arg(to));
     for (auto _ : state) {
         ConversionEngine::runPandoc(from, to, input, output, StepContext{});
@@ -179,12 +196,14 @@ void BM_PandocRoute(benchmark::State &state, const char *from, const char *to, b
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_FilterCost, md_to_org, "markdown", "org", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK_CAPTURE(BM_FilterCost, md_to_rst, "markdown", "rst", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK_CAPTURE(BM_FilterCost, docx_to_rst, "docx", "rst", true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_PandocRoute, md_to_org, "md", "org", false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_PandocRoute, md_to_rst, "md", "rst", false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_PandocRoute, docx_to_rst, "docx", "rst", true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_org, "markdown", "org", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_rst, "markdown", "rst", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_FilterCost, docx_to_rst, "docx", "rst", Source::docx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, marked_md_to_org, "markdown", "org", Source::marked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_FilterCost, marked_md_to_rst, "markdown", "rst", Source::marked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_PandocRoute, md_to_org, "md", "org", Source::markdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PandocRoute, md_to_rst, "md", "rst", Source::markdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PandocRoute, docx_to_rst, "docx", "rst", Source::docx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
