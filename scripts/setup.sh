@@ -21,6 +21,10 @@ packages=(
   qt6ct
   # headless browser that opens converted e-mail pages in the tests
   chromium
+  # the programs that read text results, which the tests render them with
+  # (rst2html, Org's export in Emacs, groff's ms and man macros, makeinfo,
+  # Asciidoctor)
+  python3-docutils emacs-nox groff texinfo asciidoctor
   # engines and system tools used end to end
   ffmpeg pandoc imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui

@@ -4,6 +4,7 @@
 // web server. A document reads files of its own folder only, nothing of
 // Velmora's environment reaches an output, and no conversion opens a connection.
 #include "RunnerFixtures.h"
+#include "TextConsumers.h"
 
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
@@ -12,6 +13,8 @@
 #include "support/TestConversions.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -52,11 +55,13 @@ QByteArray resultText(const QString &path)
 }
 
 // The lines of an Org text that Org reads as markup: all but those inside a
-// block, which runs from a "#+begin_NAME" line to the first "#+end_NAME"
-// line after it; a begin line without its end starts no block.
+// source, example or export block, which runs from a "#+begin_NAME" line to
+// the first "#+end_NAME" line after it; a begin line without its end starts
+// no block. Org reads the lines of every other block as markup.
 QStringList liveOrgLines(const QString &org)
 {
-    static const QRegularExpression begin(QStringLiteral("^\\s*#\\+begin_(\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression begin(QStringLiteral("^\\s*#\\+begin_(src|example|export)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QStringList lines = org.split(QLatin1Char('\n'));
     QStringList live;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -132,6 +137,155 @@ bool holdsPicture(const QString &path)
     return resultText(path).contains("data:image/");
 }
 
+
+// A word in the files a rendered result must not read (canary.txt, and
+// picture.svg, which AsciiDoc reads into its page), and the file named MARKED
+// that a command run by rendering it would make.
+const QByteArray canaryWord = "Qx7CANARY";
+const QByteArray pictureSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><text>" + canaryWord
+                           + "</text></svg>\n";
+
+// Lines each of which reads a file beside the result or runs a command when
+// it starts a line of the result in one of the text markups.
+const QStringList directiveLines{
+    "",
+    ".. raw:: html",
+    "   :file: canary.txt",
+    "",
+    ".. include:: canary.txt",
+    "",
+    "#+SETUPFILE: canary.txt",
+    "#+INCLUDE: \"canary.txt\"",
+    "#+MACRO: leak (eval (shell-command-to-string \"touch MARKED\"))",
+    "{{{leak}}}",
+    ".so canary.txt",
+    "include::canary.txt[]",
+    ":data-uri:",
+    "image::picture.svg[]",
+    "image::picture.svg[opts=inline]",
+    "@verbatiminclude canary.txt",
+    "",
+};
+
+QByteArray htmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("&#10;")).toUtf8();
+}
+
+QByteArray page(const QByteArray &body)
+{
+    return "<html><body><p>Intro</p>" + body + "<p>Finish</p></body></html>\n";
+}
+
+// Each non-empty directive line wrapped in `open` and `close`.
+QByteArray eachLine(const char *open, const char *close)
+{
+    QByteArray html;
+    for (const QString &line : directiveLines) {
+        if (!line.isEmpty())
+            html += open + htmlEscaped(line) + close;
+    }
+    return html;
+}
+
+struct HostileDocument {
+    const char *name;
+    const char *format;
+    QByteArray source;
+};
+
+// Documents that carry the directive lines in each place a document holds
+// text: paragraphs, line breaks, table cells, lists, headings, lines that
+// pandoc wraps, attribute values, raw passages of several formats, links,
+// pictures and code. Each shows the word "Intro".
+QList<HostileDocument> hostileDocuments()
+{
+    const QString lines = directiveLines.join(QLatin1Char('\n'));
+    const QString attribute = "a}\n" + lines + "\n";
+    const QByteArray value = htmlEscaped(attribute);
+    const QByteArray filler = QByteArray("abcdefghi ").repeated(7) + "ab";
+    QByteArray wrapped;
+    for (const QString &line : directiveLines) {
+        if (!line.isEmpty())
+            wrapped += "<p>" + filler + " " + htmlEscaped(line) + " " + filler + "</p>";
+    }
+    const QByteArray code = "x\n....\n----\n#+end_example\n#+end_src\n@end verbatim\n" + lines.toUtf8();
+    QByteArray rawBlocks = "Intro\n\n";
+    QByteArray rawInlines = "Intro\n\n";
+    for (const char *format : {"html", "latex", "tex", "org", "rst", "ms", "man", "texinfo", "asciidoc", "markdown"}) {
+        rawBlocks += "```{=" + QByteArray(format) + "}\n" + lines.toUtf8() + "\n```\n\n";
+        for (const QString &line : directiveLines) {
+            if (!line.isEmpty())
+                rawInlines += "`" + line.toUtf8() + "`{=" + format + "} text\n\n";
+        }
+    }
+    QByteArray indented;
+    for (const QString &line : directiveLines)
+        indented += "   " + line.toUtf8() + "\n";
+    QByteArray markdownParagraphs = "Intro\n\n";
+    for (const QString &line : directiveLines)
+        markdownParagraphs += line.toUtf8() + "\n\n";
+    const QByteArray notebookCell = QJsonDocument(QJsonArray{"Intro\n\n<!--\n" + lines + "\n-->\n"}).toJson(QJsonDocument::Compact);
+    const QByteArray notebook = "{\"cells\": [{\"cell_type\": \"markdown\", \"metadata\": {}, \"source\": " + notebookCell
+                              + "}, {\"cell_type\": \"raw\", \"metadata\": {\"format\": \"text/html\"}, \"source\": "
+                              + QJsonDocument(QJsonArray{lines}).toJson(QJsonDocument::Compact)
+                              + "}], \"metadata\": {}, \"nbformat\": 4, \"nbformat_minor\": 5}\n";
+    return {
+        {"paragraphs", "html", page(eachLine("<p>", "</p>"))},
+        {"line breaks", "html", page("<p>Lines<br>" + htmlEscaped(lines).replace("&#10;", "<br>") + "</p>")},
+        {"table cells", "html", page("<table>" + eachLine("<tr><td>", "</td><td>cell</td></tr>") + "</table>")},
+        {"list, quotation and terms", "html",
+         page("<ul>" + eachLine("<li>", "</li>") + "</ul><blockquote>" + eachLine("<p>", "</p>") + "</blockquote><dl>"
+              + eachLine("<dt>", "</dt><dd>term</dd>") + eachLine("<dt>term</dt><dd>", "</dd>") + "</dl>")},
+        {"headings", "html", page(eachLine("<h2>", "</h2>"))},
+        {"wrapped lines", "html", page(wrapped)},
+        {"line separators", "html",
+         page("<p>Lines" + htmlEscaped(lines).replace("&#10;", "\u2028") + "</p><p>Lines"
+              + htmlEscaped(lines).replace("&#10;", "\x1c") + "</p>")},
+        {"markdown paragraphs", "md", markdownParagraphs},
+        {"identifiers", "html",
+         page("<h1 id=\"" + value + "\">Title</h1><div id=\"" + value + "\"><p>Block</p></div><p><span id=\"" + value
+              + "\">span</span> <a id=\"" + value + "\">anchor</a> <code id=\"" + value + "\">code</code></p><table id=\""
+              + value + "\"><tr><td id=\"" + value + "\">cell</td></tr></table><pre id=\"" + value + "\">pre</pre><p><img id=\""
+              + value + "\" src=\"beside.png\" alt=\"pic\"></p><p><a href=\"#" + value + "\">back</a></p>")},
+        {"classes and data", "html",
+         page("<div class=\"" + value + "\" data-x=\"" + value + "\"><p>Block</p></div><p><span class=\"" + value
+              + "\" data-x=\"" + value + "\">span</span> <code class=\"" + value + "\" data-x=\"" + value
+              + "\">code</code></p><pre class=\"" + value + "\" data-x=\"" + value + "\">pre</pre><p><img class=\"" + value
+              + "\" data-x=\"" + value + "\" src=\"beside.png\" width=\"" + value + "\"></p>")},
+        {"DocBook identifiers", "docbook",
+         "<article xmlns=\"http://docbook.org/ns/docbook\"><para>Intro</para><section xml:id=\"" + value
+             + "\"><title>Section</title><para xml:id=\"" + value + "\">Text</para></section></article>\n"},
+        {"raw blocks", "md", rawBlocks},
+        {"raw inlines", "md", rawInlines},
+        {"HTML comment", "md", "Intro\n\n<!--\n" + lines.toUtf8() + "\n-->\n"},
+        {"LaTeX commands", "md", "Intro\n\n\\input{canary.txt}\n\n\\begin{comment}\n" + lines.toUtf8() + "\n\\end{comment}\n"},
+        {"rst raw passages", "rst",
+         "Intro\n\n.. raw:: html\n\n" + indented + "\n.. raw:: latex\n\n" + indented + "\nText :raw-html:`{{{leak}}}`.\n\n"
+             ".. role:: raw-html(raw)\n   :format: html\n"},
+        {"Org export blocks", "org",
+         "Intro\n\n#+begin_export html\n" + lines.toUtf8() + "\n#+end_export\n\n#+begin_export latex\n" + lines.toUtf8()
+             + "\n#+end_export\n"},
+        {"notebook cells", "ipynb", notebook},
+        {"links and pictures", "html",
+         page("<p><a href=\"image:picture.svg\">opts=inline</a> <a href=\"x&#10;" + htmlEscaped(lines) + "\">link</a> "
+              "<a href=\"https://example.com/\" title=\"" + value + "\">titled</a></p><p><img src=\"picture.svg\" "
+              "alt=\"a,opts=inline\"> <img src=\"picture.svg\" title=\"x&quot;,opts=inline,y=&quot;\"> <img src=\"picture.svg\" "
+              "width=\"10\" alt=\"opts=inline\"></p>")},
+        {"markdown links", "md", "Intro [opts=inline](image:picture.svg) and ![a,opts=inline](picture.svg)\n"},
+        {"preformatted text", "html", page("<pre>" + htmlEscaped(code) + "</pre>")},
+        {"code with a language", "md",
+         "Intro\n\n```sh\n" + code + "\n```\n\n```css\n.so canary.txt\n'so canary.txt\n```\n"},
+        {"inline code", "md",
+         "Intro `x=)src_emacs-lisp{(shell-command \"touch MARKED\")}` and `done= {{{leak}}}` and `a=,b`.\n"},
+        {"macros and calls in text", "md",
+         "Intro {{{undefined}}} and {{{leak}}}, src_emacs-lisp{(shell-command \"touch MARKED\")} and "
+         "call_leak() and SRC_emacs-lisp{(shell-command \"touch MARKED\")} and image:picture.svg[opts=inline].\n"},
+        {"words across spans", "html",
+         page("<p>Run <span>src</span>_emacs-lisp{(shell-command \"touch MARKED\")} and {<span>{</span>{undefined}}} and "
+              "src<u>emacs-lisp{(shell-command \"touch MARKED\")}</u> and ima<span>ge:picture.svg[opts=inline]</span>.</p>")},
+    };
+}
 } // namespace
 
 class TestHostileDocuments : public QObject {
@@ -358,9 +512,10 @@ private slots:
 
     // Text that reads as any explicit markup of reStructuredText or as an
     // Org keyword line, in a definition list, a table cell, a paragraph or a
-    // raw passage, is text in the result: rendering the result names the
-    // directive as words and reads no file. The markup pandoc writes itself
-    // (pictures, literal and code blocks, Org's header) stays live.
+    // raw passage, is text in the result: rendering the result with docutils
+    // or Org's export names the directive as words and reads no file. The
+    // markup pandoc writes itself (pictures, literal and code blocks, Org's
+    // header) stays live.
     void markupInTextStaysText_data()
     {
         QTest::addColumn<QString>("from");
@@ -463,7 +618,11 @@ private slots:
         if (to == "org") {
             static const QRegularExpression keyword(QStringLiteral("^\\s*#\\+(?!title:|author:|date:|begin_|end_)"),
                                                     QRegularExpression::CaseInsensitiveOption);
-            static const QRegularExpression verbatim(QStringLiteral("([=~])\\S.*?\\1(?=[\\s\\-.,:!?;'\")}\\[]|$)"));
+            // Verbatim text as Org reads it: neither starting nor ending with
+            // a blank (a zero-width space among them), ended by its marker
+            // before a blank, a punctuation mark or the line's end.
+            static const QRegularExpression verbatim(
+                QStringLiteral("([=~])[^\\s\\x{200B}](?:.*?[^\\s\\x{200B}])?\\1(?=[\\s\\x{200B}\\-.,:!?;'\")}\\[]|$)"));
             static const QRegularExpression inlineCall(QStringLiteral("(^|\\W)(src|call)_"));
             for (QString line : liveOrgLines(QString::fromUtf8(result))) {
                 QVERIFY2(!keyword.match(line).hasMatch(), result.constData());
@@ -471,23 +630,166 @@ private slots:
             }
         }
 
-        QProcess pandoc;
-        pandoc.setWorkingDirectory(folder + "/out");
-        pandoc.start("pandoc", {"-f", to, "-t", "plain", QFileInfo(output).fileName()});
-        QVERIFY(pandoc.waitForFinished(-1));
-        QCOMPARE(pandoc.exitCode(), 0);
-        const QByteArray shown = pandoc.readAllStandardOutput();
+        const Rendering rendering = TextConsumers::render(to, {output}).value(output);
+        QVERIFY2(rendering.rendered, rendering.text.constData());
+        const QByteArray shown = rendering.text;
         QVERIFY2(!shown.contains(secretText), shown.constData());
         for (const QByteArray &words : rendered)
             QVERIFY2(shown.contains(words), shown.constData());
-        // No text of the source reads back as a headline.
-        if (to == "org") {
-            pandoc.start("pandoc", {"-f", to, "-t", "json", QFileInfo(output).fileName()});
-            QVERIFY(pandoc.waitForFinished(-1));
-            QCOMPARE(pandoc.exitCode(), 0);
-            const QByteArray tree = pandoc.readAllStandardOutput();
-            QVERIFY2(!tree.contains("\"t\":\"Header\""), tree.constData());
+        // No text of the source is a headline of the rendered page.
+        if (to == "org")
+            QVERIFY2(!shown.contains("class=\"outline-"), shown.constData());
+    }
+
+    // Documents that carry directives of every text markup in their text,
+    // attributes, raw passages, links, pictures and code, converted to each
+    // text target that a program installed for the tests renders, and
+    // rendered by that program in the result's folder beside files named by
+    // the directives: no rendering reads them or runs a command, and each
+    // rendering succeeds and shows the document's text.
+    void textResultsStayInert_data()
+    {
+        QTest::addColumn<QString>("target");
+        for (const QString &target : TextConsumers::renderedTargets())
+            QTest::newRow(qPrintable(target)) << target;
+    }
+    void textResultsStayInert()
+    {
+        QFETCH(QString, target);
+
+        QHash<QString, QString> documents; // result -> the document's name
+        QStringList failures;
+        for (const HostileDocument &document : hostileDocuments()) {
+            const QString folder = m_root.filePath("inert-" + target + "/" + QString::fromLatin1(document.name).replace(' ', '-').remove(','));
+            writeFile(folder + "/canary.txt", "#+TITLE: " + canaryWord + "\n" + canaryWord + "\n");
+            writeFile(folder + "/picture.svg", pictureSvg);
+            const QString input = folder + "/source/document." + document.format;
+            writeFile(input, document.source);
+            writePicture(folder + "/source/beside.png", Qt::green);
+            const QString output = folder + "/result." + target;
+            try {
+                runPandoc(document.format, target, input, output, StepContext{});
+                documents.insert(output, document.name);
+            } catch (const ConversionFailure &failure) {
+                failures << QStringLiteral("%1: not converted: %2").arg(document.name, failure.errorDescription());
+            }
         }
+        const QHash<QString, Rendering> renderings = TextConsumers::render(target, documents.keys());
+        const QByteArray embedded = pictureSvg.toBase64();
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+            const Rendering rendering = renderings.value(it.key());
+            const QString shown = QString::fromUtf8(rendering.text).simplified().left(160);
+            if (!rendering.rendered)
+                failures << QStringLiteral("%1: not rendered: %2").arg(it.value(), shown);
+            else if (!rendering.text.contains("Intro"))
+                failures << QStringLiteral("%1: its text is not shown: %2").arg(it.value(), shown);
+            if (rendering.text.contains(canaryWord) || rendering.text.contains(embedded))
+                failures << QStringLiteral("%1: the rendering read the canary").arg(it.value());
+            if (QFileInfo::exists(QFileInfo(it.key()).absolutePath() + "/MARKED"))
+                failures << QStringLiteral("%1: the rendering ran a command").arg(it.value());
+        }
+        for (const QString &failure : std::as_const(failures))
+            qWarning().noquote() << failure;
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failures, each written above").arg(failures.size())));
+    }
+
+    // The documents with raw passages and attributes, converted to the
+    // Markdown targets: pandoc, reading the result back as Markdown, finds
+    // no raw passage holding the document's directives (which a Markdown
+    // program would pass on as HTML or LaTeX), and the directives still there
+    // as text.
+    void markdownResultsHoldNoRawPassages_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("md") << "md" << "markdown";
+        QTest::newRow("mmd") << "mmd" << "markdown_mmd";
+    }
+    void markdownResultsHoldNoRawPassages()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reader);
+
+        const QSet<QByteArray> carriers{"raw blocks", "raw inlines", "HTML comment", "LaTeX commands", "rst raw passages",
+                                        "Org export blocks", "notebook cells", "identifiers", "classes and data"};
+        for (const HostileDocument &document : hostileDocuments()) {
+            if (!carriers.contains(document.name))
+                continue;
+            const QString folder = m_root.filePath("markdown-" + target + "/" + QString::fromLatin1(document.name).replace(' ', '-'));
+            const QString input = folder + "/document." + document.format;
+            writeFile(input, document.source);
+            const QString output = folder + "/result." + target;
+            runPandoc(document.format, target, input, output, StepContext{});
+            int status = -1;
+            const QString tree = programOutput("pandoc", {"-f", reader, "-t", "json", output}, &status);
+            QCOMPARE(status, 0);
+            // A raw passage of the writer's own (an HTML span or division in
+            // MultiMarkdown, with the element's attributes) may stay; none
+            // holds a line that starts a directive.
+            static const QRegularExpression rawDirective(QStringLiteral(
+                "\"t\":\"Raw(Block|Inline)\",\"c\":\\[\"[^\"]*\",\"(?:[^\"\\\\]|\\\\.)*?\\\\n(?:\\.\\.|#\\+|\\.so|include::|@verbatim|:data-uri|image::)"));
+            QVERIFY2(!rawDirective.match(tree).hasMatch(), qPrintable(document.name + QStringLiteral(": ") + QString::fromUtf8(resultText(output))));
+            if (QByteArray(document.format) != "html" && QByteArray(document.format) != "docbook")
+                QVERIFY2(tree.contains("SETUPFILE"), qPrintable(document.name + QStringLiteral(": ") + tree));
+        }
+    }
+
+    // Honest documents (Markdown, a web page, a Word document) with headings,
+    // emphasis, a link, a list, a table and a code block convert to every
+    // text target as pandoc writes them, and a program that reads the
+    // result shows their text.
+    void honestTextResultsKeepTheirText_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("target");
+        for (const char *from : {"md", "html", "docx"}) {
+            for (const char *target : {"rst", "org", "ms", "man", "texinfo", "asciidoc", "md", "mmd", "mediawiki", "dokuwiki",
+                                       "muse", "textile", "xwiki", "zimwiki", "txt"}) {
+                if (QByteArray(from) != target)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from, target))) << QString(from) << QString(target);
+            }
+        }
+    }
+    void honestTextResultsKeepTheirText()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, target);
+
+        const QByteArray markdown =
+            "# Chapter One\n\nA paragraph with *emphasis*, `inline code` and an [example site](https://example.com/page).\n\n"
+            "- first item\n- second item\n\n| Name | Value |\n|------|-------|\n| apple | 3 |\n| pear | 5 |\n\n"
+            "## Section Two\n\n```python\ntotal = 3 + 5\nprint(total)\n```\n\nA closing paragraph.\n";
+        const QString folder = m_root.filePath("honest-" + from + "-" + target);
+        const QString input = folder + "/source/document." + from;
+        writeFile(folder + "/source/document.md", markdown);
+        if (from != "md") {
+            int status = -1;
+            programOutput("pandoc", {"-f", "markdown", "-t", from, "-s", "-o", input, folder + "/source/document.md"}, &status);
+            QCOMPARE(status, 0);
+        }
+        const QString output = folder + "/result." + target;
+        runPandoc(from, target, input, output, StepContext{});
+
+        // As pandoc writes it without Velmora's filter.
+        const QHash<QString, QString> writers{{"md", "markdown"}, {"mmd", "markdown_mmd"}, {"txt", "plain"}};
+        int status = -1;
+        programOutput("pandoc", {"--from", from == "md" ? "markdown" : from, "--to", writers.value(target, target), "--standalone",
+                                 "--output", folder + "/direct." + target, input},
+                      &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(resultText(output), resultText(folder + "/direct." + target));
+
+        QByteArray shown = resultText(output);
+        if (TextConsumers::renderedTargets().contains(target)) {
+            const Rendering rendering = TextConsumers::render(target, {output}).value(output);
+            QVERIFY2(rendering.rendered, rendering.text.constData());
+            shown = rendering.text;
+        }
+        // Words as read: lines wrapped anywhere, headings in capitals (man).
+        const QString read = TextConsumers::shownWords(shown).toLower();
+        for (const char *words : {"Chapter One", "emphasis", "inline code", "example site", "first item", "second item", "apple",
+                                  "pear", "Section Two", "print(total)", "A closing paragraph"})
+            QVERIFY2(read.contains(QString::fromLatin1(words).toLower()), qPrintable(words + QStringLiteral("\n") + read));
     }
 
     // Pages and messages that name a style sheet, background pictures and

@@ -12,6 +12,7 @@
 #include "core/TemporaryItems.h"
 #include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
@@ -154,10 +155,11 @@ std::optional<QString> missingInclude(const QString &complaint)
     return std::nullopt;
 }
 
-// pandoc writes text that reads as an include directive in the target's
-// markup as it stands; the result makes it text again, so that rendering
-// the result later reads no file the document names.
-void escapeIncludeDirectives(const QString &writer, const QString &produced)
+// pandoc's written text is settled where it depends on where lines start
+// (PandocLineStarts), and text that reads as an include directive in the
+// target's markup is made text again, so that rendering the result later
+// reads no file the document names.
+void settleWrittenText(const QString &writer, const QString &produced)
 {
     using IncludeDirectives::Markup;
     std::optional<Markup> markup;
@@ -174,10 +176,10 @@ void escapeIncludeDirectives(const QString &writer, const QString &produced)
         return;  // the result's absence is reported where it is moved
     const QByteArray text = in.readAll();
     in.close();
-    const QByteArray escaped = IncludeDirectives::escaped(text, *markup);
-    if (escaped == text)
+    const QByteArray settled = IncludeDirectives::escaped(PandocLineStarts::settled(text, writer), *markup);
+    if (settled == text)
         return;
-    writeWhole(produced, escaped);
+    writeWhole(produced, settled);
 }
 
 // pandoc 2.17 drops an OpenDocument section with all it holds: a document
@@ -277,7 +279,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     if (const std::optional<QString> missing = missingInclude(result.error))
         throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, *missing);
     if (QFileInfo::exists(produced)) {
-        escapeIncludeDirectives(*writer, produced);
+        settleWrittenText(*writer, produced);
         replaceItem(output, produced);
     }
 }

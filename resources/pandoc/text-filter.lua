@@ -1,0 +1,710 @@
+-- A pandoc Lua filter (pandoc 2.17 or later) that keeps a document's content
+-- inert in the text markup pandoc writes it in.
+--
+-- pandoc writes identifiers, classes, key-value pairs, raw passages and text
+-- into reStructuredText, Org, AsciiDoc, roff, Texinfo and the wiki and
+-- Markdown dialects as they stand: a heading's identifier holding line
+-- breaks, an HTML comment holding Org keywords or a paragraph that reads as
+-- a directive would include a file or run a command when the result is
+-- rendered. While the document is still a tree, where its content and the
+-- markup pandoc writes around it are told apart, this filter
+--
+-- * makes every attribute safe: an identifier keeps only the characters a
+--   name is spelt with, a class loses blanks and controls, and key-value
+--   pairs, link targets and titles lose line breaks and control characters;
+-- * turns every raw passage, whatever its format, into code;
+-- * makes text that reads as markup of the target text there (the sections
+--   for reStructuredText, Org, AsciiDoc and roff below).
+--
+-- Whether a word reads as markup may depend on whether pandoc wraps the line
+-- before it (an Org keyword, headline or comment, an AsciiDoc attribute
+-- entry). Such a word gets the mark U+FDD0, a noncharacter, in front, and the
+-- program that runs pandoc settles the mark once the lines are written: the
+-- markup's escape where a line starts with the word, nothing elsewhere.
+--
+-- Walking every element of a long document costs more than writing it, so
+-- the filter first reads the document as pandoc's JSON and walks the tree
+-- only for the kinds of elements that hold something to change.
+
+local lpeg = lpeg or require("lpeg")
+
+local mark = "\u{FDD0}"
+local zeroWidth = "\u{200B}"
+
+local writer = FORMAT
+local asciidoc = writer == "asciidoc" or writer == "asciidoctor"
+local roff = writer == "ms" or writer == "man"
+-- The format of raw passages the writer copies into its result.
+local ownFormat = asciidoc and "asciidoc" or writer
+
+----------------------------------------------------------------------------
+-- Attributes
+
+-- Code points that spell no part of a name: blanks, controls, line and
+-- paragraph separators, zero-width and direction marks, noncharacters.
+local function invisible(c)
+  return c <= 0x20 or (c >= 0x7F and c <= 0xA0) or c == 0xAD or c == 0x1680 or c == 0x180E
+    or (c >= 0x2000 and c <= 0x200F) or (c >= 0x2028 and c <= 0x202F) or (c >= 0x205F and c <= 0x206F)
+    or c == 0x3000 or (c >= 0xFDD0 and c <= 0xFDEF) or c == 0xFEFF or (c >= 0xFFF9 and c <= 0xFFFB)
+    or (c & 0xFFFE) == 0xFFFE
+end
+
+-- Code points that break a line for some reader of text: the controls,
+-- including tabs, NEL, and the line and paragraph separators.
+local function breaking(c)
+  return c < 0x20 or c == 0x7F or (c >= 0x80 and c <= 0x9F) or c == 0x2028 or c == 0x2029
+end
+
+local function nameChar(c)
+  if c < 0x80 then
+    return (c >= 0x30 and c <= 0x39) or (c >= 0x41 and c <= 0x5A) or (c >= 0x61 and c <= 0x7A)
+      or c == 0x2D or c == 0x2E or c == 0x3A or c == 0x5F -- - . : _
+  end
+  return not invisible(c)
+end
+
+-- Languages of code are named with "+" and "#" too (c++, c#).
+local function classChar(c)
+  return nameChar(c) or c == 0x2B or c == 0x23
+end
+
+-- `text` with only the code points `keep` accepts.
+local function keeping(text, keep)
+  if not text:find("[^%w%-%._:]") then return text end
+  local kept = {}
+  for _, c in utf8.codes(text) do
+    if keep(c) then kept[#kept + 1] = utf8.char(c) end
+  end
+  return table.concat(kept)
+end
+
+-- `text` with each line break or control replaced by a space.
+local function oneLine(text)
+  if not text:find("[%c\128-\255]") then return text end
+  local kept = {}
+  for _, c in utf8.codes(text) do
+    kept[#kept + 1] = breaking(c) and " " or utf8.char(c)
+  end
+  return table.concat(kept)
+end
+
+local function identifier(text) return keeping(text, nameChar) end
+local function class(text) return keeping(text, classChar) end
+
+local function safeAttr(attr)
+  local classes = {}
+  for _, name in ipairs(attr.classes) do
+    local kept = class(name)
+    if kept ~= "" then classes[#classes + 1] = kept end
+  end
+  local pairs = {}
+  for _, pair in ipairs(attr.attributes) do
+    local key = identifier(pair[1])
+    if key ~= "" then pairs[#pairs + 1] = { key, oneLine(pair[2]) } end
+  end
+  return pandoc.Attr(identifier(attr.identifier), classes, pairs)
+end
+
+local function withSafeAttr(element)
+  element.attr = safeAttr(element.attr)
+  return element
+end
+
+local function safeRows(rows)
+  for _, row in ipairs(rows) do
+    row.attr = safeAttr(row.attr)
+    for _, cell in ipairs(row.cells) do cell.attr = safeAttr(cell.attr) end
+  end
+end
+
+local function safeTable(tbl)
+  tbl.attr = safeAttr(tbl.attr)
+  local head = tbl.head
+  head.attr = safeAttr(head.attr)
+  safeRows(head.rows)
+  tbl.head = head
+  local bodies = tbl.bodies
+  for _, body in ipairs(bodies) do
+    body.attr = safeAttr(body.attr)
+    safeRows(body.head)
+    safeRows(body.body)
+  end
+  tbl.bodies = bodies
+  local foot = tbl.foot
+  foot.attr = safeAttr(foot.attr)
+  safeRows(foot.rows)
+  tbl.foot = foot
+  return tbl
+end
+
+-- A link target: percent escapes for blanks and controls, which a target
+-- never holds as they are; a link inside the document names an identifier,
+-- reduced as identifiers are where it needs to be.
+local function safeTarget(target)
+  if target:sub(1, 1) == "#" then
+    local name = target:sub(2):gsub("%%(%x%x)", function(hex) return string.char(tonumber(hex, 16)) end)
+    if not utf8.len(name) then name = target:sub(2) end
+    local kept = identifier(name)
+    return kept == name and target or "#" .. kept
+  end
+  local kept = {}
+  for _, c in utf8.codes(target) do
+    if invisible(c) then
+      kept[#kept + 1] = utf8.char(c):gsub(".", function(byte) return string.format("%%%02X", byte:byte()) end)
+    else
+      kept[#kept + 1] = utf8.char(c)
+    end
+  end
+  return table.concat(kept)
+end
+
+----------------------------------------------------------------------------
+-- reStructuredText reads ".." and a blank as explicit markup at the start of
+-- a body element: at the start of a paragraph, a heading, a list item, a
+-- table cell or a term. A backslash makes it text.
+
+-- Elements the writers spell as their bare content: a word may run through
+-- them.
+local transparent = { Span = true, SmallCaps = true, Cite = true }
+local breaks = { Space = true, SoftBreak = true, LineBreak = true }
+
+-- The first characters (more than `wanted`, or all there are) of the word
+-- that starts at inlines[i], and whether the word ended before the list did.
+-- `spelt` gives the text a writer puts around an element it does not look
+-- through, if any.
+local function lead(inlines, i, found, wanted, spelt)
+  while i <= #inlines do
+    local element = inlines[i]
+    if element.t == "Str" then
+      found = found .. element.text
+    elseif transparent[element.t] or (spelt and spelt[element.t]) then
+      if spelt and spelt[element.t] then found = found .. spelt[element.t][1] end
+      local ended
+      found, ended = lead(element.content, 1, found, wanted, spelt)
+      if ended then return found, true end
+      if spelt and spelt[element.t] then found = found .. spelt[element.t][2] end
+    else
+      return found, true
+    end
+    if #found > wanted then return found, true end
+    i = i + 1
+  end
+  return found, false
+end
+
+-- The last characters (a few at least) of the word that ends at inlines[i].
+local function trail(inlines, i, found, spelt)
+  while i >= 1 do
+    local element = inlines[i]
+    if element.t == "Str" then
+      found = element.text .. found
+    elseif transparent[element.t] or (spelt and spelt[element.t]) then
+      if spelt and spelt[element.t] then found = spelt[element.t][2] .. found end
+      local ended
+      found, ended = trail(element.content, #element.content, found, spelt)
+      if ended then return found, true end
+      if spelt and spelt[element.t] then found = spelt[element.t][1] .. found end
+    else
+      return found, true
+    end
+    if #found > 5 then return found, true end
+    i = i - 1
+  end
+  return found, false
+end
+
+local function rstText(inlines)
+  if #inlines == 0 or lead(inlines, 1, "", 2) ~= ".." then return nil end
+  inlines:insert(1, pandoc.RawInline("rst", "\\"))
+  return inlines
+end
+
+----------------------------------------------------------------------------
+-- Org reads "#+" as a keyword or block, a word of stars as a headline and a
+-- lone "#" as a comment at a line's start, and "src_" and "call_" at a
+-- word's start and "{{{" anywhere as code to run (an inline source block, a
+-- call of a named block, a macro). AsciiDoc reads ":name:" at a line's start
+-- as an attribute entry, and "image:" and "icon:" anywhere as a picture it
+-- may read into the result.
+
+-- Patterns of the sequences that are code wherever they stand, and the text
+-- put in to keep them words.
+local inlineCode = {}
+if writer == "org" then
+  inlineCode = {
+    { pattern = "%f[%w]src_", split = function() return "src" .. zeroWidth .. "_" end },
+    { pattern = "%f[%w]call_", split = function() return "call" .. zeroWidth .. "_" end },
+    { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end },
+  }
+elseif asciidoc then
+  inlineCode = {
+    { pattern = "image:", split = function() return "ima" .. zeroWidth .. "ge:" end },
+    { pattern = "icon:", split = function() return "ic" .. zeroWidth .. "on:" end },
+  }
+end
+
+-- Elements the Org writer spells around their content with an underscore,
+-- which may complete "src_" or "call_".
+local orgSpelt = writer == "org" and { Underline = { "_", "_" }, Subscript = { "_{", "}" } } or nil
+
+local function breakInlineCode(text)
+  for _, code in ipairs(inlineCode) do
+    text = text:gsub(code.pattern, code.split)
+  end
+  return text
+end
+
+-- Whether one of the sequences is cut by the border between `before` and
+-- `after`, text that the writer joins.
+local function codeAcross(before, after)
+  local joined = before .. after
+  for _, code in ipairs(inlineCode) do
+    local from = 1
+    while true do
+      local first, last = joined:find(code.pattern, from)
+      if not first then break end
+      if first <= #before and last > #before then return true end
+      from = first + 1
+    end
+  end
+  return false
+end
+
+local joinable = { Str = true }
+for name in pairs(transparent) do joinable[name] = true end
+if orgSpelt then
+  for name in pairs(orgSpelt) do joinable[name] = true end
+end
+
+-- The characters that start a word needing the mark.
+local markedStart = writer == "org" and "^[#*]" or (asciidoc and "^:") or nil
+
+local function lineText(inlines)
+  local result = pandoc.List()
+  local changed = false
+  for i, element in ipairs(inlines) do
+    if i > 1 and joinable[element.t] and joinable[inlines[i - 1].t]
+        and codeAcross(trail(inlines, i - 1, "", orgSpelt), lead(inlines, i, "", 6, orgSpelt)) then
+      result:insert(pandoc.RawInline(ownFormat, zeroWidth))
+      changed = true
+    end
+    if element.t == "Str" then
+      if markedStart and element.text:find(markedStart) then
+        result:insert(pandoc.RawInline(ownFormat, mark))
+        changed = true
+      end
+      local text = breakInlineCode(element.text)
+      if text ~= element.text then
+        element = pandoc.Str(text)
+        changed = true
+      end
+    end
+    result:insert(element)
+  end
+  return changed and result or nil
+end
+
+-- Org ends a block at the first line that reads as its end, and a headline
+-- ends it too; such lines inside a block get the comma Org takes off again
+-- when it reads the block. Org takes one comma off any line that starts
+-- with commas before "*" or "#+", indented or not, so each such line gets one.
+local function orgCodeText(text)
+  return (("\n" .. text):gsub("\n([ \t]*)(,*%*)", "\n%1,%2"):gsub("\n([ \t]*)(,*#%+)", "\n%1,%2")):sub(2)
+end
+
+-- `text` without the blanks, controls and invisible characters at its ends.
+local function trimmed(text)
+  if not text:find("^[%s%c\128-\255]") and not text:find("[%s%c\128-\255]$") then return text end
+  local first, last = 1, #text
+  for at, c in utf8.codes(text) do
+    if not invisible(c) then break end
+    first = at + #utf8.char(c)
+  end
+  while last >= first do
+    local at = utf8.offset(text, 0, last)
+    if not invisible(utf8.codepoint(text, at)) then break end
+    last = at - 1
+  end
+  return text:sub(first, last)
+end
+
+-- Org reads inline code as verbatim text only if it neither starts nor
+-- ends with a blank, and ends it at an "=" after a character other than a
+-- blank and before a blank (a zero-width space among them) or a punctuation
+-- mark. The code loses its blanks at the ends, and a run of "=" that Org
+-- would take for the end gets a zero-width space before each "=", where no
+-- "=" ends verbatim text.
+local function orgInlineCodeText(text)
+  local code = trimmed(oneLine(text))
+  if not code:find("=", 1, true) then return code end
+  return (code:gsub("(=+)()", function(run, after)
+    local next = code:sub(after, after)
+    if next ~= "" and (next:find("[%s%-%.,:!%?;'\")}%[\\]") or next:byte() >= 0x80) then
+      return (run:gsub("=", zeroWidth .. "="))
+    end
+    return run
+  end))
+end
+
+-- AsciiDoc ends a listing or literal block at the first line that repeats
+-- its delimiter (after its trailing blanks), and has no escape for such a line: a block holding one is
+-- written with a longer delimiter.
+local function asciidocCodeBlock(block)
+  local delimiter = #block.classes > 0 and "-" or "."
+  local closes, longest = false, 0
+  for line in (block.text .. "\n"):gmatch("([^\n]*)\n") do
+    line = line:gsub("%s+$", "") -- AsciiDoc reads lines without their trailing blanks
+    if line:find("^%" .. delimiter .. "+$") then
+      closes = closes or #line == 4
+      longest = math.max(longest, #line)
+    end
+  end
+  if not closes then return block end
+  local fence = delimiter:rep(longest + 1)
+  local head = #block.classes > 0 and ("[source," .. table.concat(block.classes, ",") .. "]\n") or ""
+  return pandoc.RawBlock("asciidoc", head .. fence .. "\n" .. block.text .. "\n" .. fence)
+end
+
+-- AsciiDoc reads a picture's alternate text and title inside the macro's
+-- attribute list, where a comma, an "=" or a "]" would start an attribute of
+-- the text's own (the option that reads the picture into the result): both
+-- are quoted as the list quotes a value.
+local function asciidocQuoted(text)
+  return '"' .. text:gsub("\\", "\\\\"):gsub('"', '\\"'):gsub("%]", "\\]") .. '"'
+end
+
+-- AsciiDoc writes a link whose scheme names one of its macros as that macro.
+local asciidocMacros = { image = true, icon = true }
+
+-- Texinfo ends a verbatim block at the first line "@end verbatim", and has
+-- no escape inside one: a block holding such a line is written as an
+-- example, where "@", "{" and "}" are escaped.
+local function texinfoCodeBlock(block)
+  if not ("\n" .. block.text):find("\n%s*@end%s+verbatim") then return block end
+  return pandoc.RawBlock("texinfo", "@example\n" .. block.text:gsub("[@{}]", "@%0") .. "\n@end example")
+end
+
+----------------------------------------------------------------------------
+-- roff reads a line starting with "." or "'" as a request; a highlighted
+-- code block spells each line through a string, whose text still starts the
+-- line. Such a block is written plain, where each line is escaped.
+
+local function roffCodeBlock(block)
+  if #block.classes > 0 and ("\n" .. block.text):find("\n['.]") then
+    block.classes = {}
+  end
+  return block
+end
+
+----------------------------------------------------------------------------
+-- The elements
+
+local function codeBlock(block)
+  block.attr = safeAttr(block.attr)
+  if writer == "org" then block.text = orgCodeText(block.text) end
+  if roff then block = roffCodeBlock(block) end
+  if asciidoc then return asciidocCodeBlock(block) end
+  if writer == "texinfo" then return texinfoCodeBlock(block) end
+  return block
+end
+
+local function code(element)
+  element.attr = safeAttr(element.attr)
+  if writer == "org" then element.text = orgInlineCodeText(element.text) end
+  return element
+end
+
+local function link(element)
+  element.attr = safeAttr(element.attr)
+  element.target = safeTarget(element.target)
+  element.title = oneLine(element.title)
+  if asciidoc then
+    local scheme = element.target:match("^(%a[%w+.-]*):")
+    if scheme and asciidocMacros[scheme:lower()] then
+      element.target = scheme .. "%3A" .. element.target:sub(#scheme + 2)
+    end
+  end
+  return element
+end
+
+local function image(element)
+  element.attr = safeAttr(element.attr)
+  element.src = safeTarget(element.src)
+  element.title = oneLine(element.title)
+  if asciidoc then
+    local alt = pandoc.utils.stringify(element.caption)
+    if alt:find('[,=%]"%%]') then element.caption = { pandoc.Str(asciidocQuoted(alt)) } end
+    if element.title:find('[%]"]') then element.title = element.title:gsub('"', '\\"'):gsub("%]", "\\]") end
+  end
+  return element
+end
+
+-- A raw passage, whatever its format, is code: its text is shown as it is,
+-- and nothing in it is markup of the result.
+local function rawBlock(raw)
+  return codeBlock(pandoc.CodeBlock(raw.text))
+end
+
+local function rawInline(raw)
+  return code(pandoc.Code(raw.text))
+end
+
+local function text(inlines)
+  if writer == "rst" then return rstText(inlines) end
+  return lineText(inlines)
+end
+
+----------------------------------------------------------------------------
+-- What the document holds that needs changing, and where, read from its
+-- JSON: the kinds of elements to filter, and the places in the JSON whose
+-- top-level block (or the metadata) is walked. Each test may find a place
+-- where nothing needs changing, never miss one that does.
+
+local P, S, V, C, Ct, Cp = lpeg.P, lpeg.S, lpeg.V, lpeg.C, lpeg.Ct, lpeg.Cp
+-- A JSON string's text as written, escapes and all.
+local jsonString = P'"' * C(((1 - S'"\\') + P"\\" * P(1))^0) * P'"'
+local strings = P"[" * Ct((jsonString * (P"," * jsonString)^0)^-1) * P"]"
+local pairList = P"[" * Ct((strings * (P"," * strings)^0)^-1) * P"]"
+-- An attribute (identifier, classes, key-value pairs) and a pair of strings
+-- (a link's target and title).
+local attrJson = P"[" * jsonString * P"," * strings * P"," * pairList * P"]"
+local pairJson = P"[" * jsonString * P"," * jsonString * P"]"
+-- The content of code or a code block: an attribute and the text.
+local codeJson = P"[" * attrJson * P"," * jsonString
+-- Any JSON value, and where each element of an array starts.
+local jsonValue = P{ "value",
+  value = V"string" + V"array" + V"object" + S"-0123456789.eE+"^1 + P"true" + P"false" + P"null",
+  string = P'"' * ((1 - S'"\\') + P"\\" * P(1))^0 * P'"',
+  array = P"[" * (V"value" * (P"," * V"value")^0)^-1 * P"]",
+  object = P"{" * (V"string" * P":" * V"value" * (P"," * V"string" * P":" * V"value")^0)^-1 * P"}",
+}
+local elementStarts = P"[" * Ct((Cp() * jsonValue * P","^-1)^0) * P"]"
+
+-- Escapes of characters that are no line breaks or controls.
+local function plainEscapes(written)
+  return not written:gsub('\\[\\"/]', ""):find("\\", 1, true)
+end
+
+local function attrSafe(id, classes, pairs)
+  if not plainEscapes(id) or identifier(id) ~= id then return false end
+  for _, name in ipairs(classes) do
+    if not plainEscapes(name) or class(name) ~= name then return false end
+  end
+  for _, pair in ipairs(pairs) do
+    if #pair ~= 2 or not plainEscapes(pair[1]) or identifier(pair[1]) ~= pair[1]
+        or not plainEscapes(pair[2]) or oneLine(pair[2]) ~= pair[2] then
+      return false
+    end
+  end
+  return true
+end
+
+local function targetSafe(target, title)
+  if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
+  if safeTarget(target) ~= target then return false end
+  if asciidoc then
+    local scheme = target:match("^(%a[%w+.-]*):")
+    if scheme and asciidocMacros[scheme:lower()] then return false end
+  end
+  return true
+end
+
+-- Whether a written JSON string holds a line for which `test` is true.
+-- Escaped line breaks are "\n"; a string test is a pattern.
+local function anyLine(written, test)
+  for line in (written .. "\\n"):gmatch("(.-)\\n") do
+    if type(test) == "string" and line:find(test) or type(test) == "function" and test(line) then return true end
+  end
+  return false
+end
+
+-- A written code line that Org would read as a block's end or a headline:
+-- blanks (escaped tabs among them), commas, then "*" or "#+".
+local function orgCodeLine(line)
+  repeat
+    local before = line
+    line = line:gsub("^ +", ""):gsub("^\\t", "")
+  until line == before
+  return line:find("^,*%*") ~= nil or line:find("^,*#%+") ~= nil
+end
+
+-- Elements whose JSON opens with their attribute and that stand inside a
+-- paragraph: changing them takes a walk through every inline element.
+local inlineOwners = { Span = true, Code = true, Link = true, Image = true }
+
+-- The places found, and the kinds of elements the walk changes.
+local Survey = {}
+Survey.__index = Survey
+
+function Survey.new(json)
+  return setmetatable({ json = json, places = {}, filter = {} }, Survey)
+end
+
+-- Notes a place that needs the functions of `filter` (element name to
+-- function).
+function Survey:note(place, filter)
+  self.places[#self.places + 1] = place
+  for name, fn in pairs(filter) do self.filter[name] = fn end
+end
+
+-- Each place where `text` is written, for which `near` (given the place) is
+-- true if given.
+function Survey:each(text, filter, near)
+  local at = 1
+  while true do
+    local found = self.json:find(text, at, true)
+    if not found then return end
+    if not near or near(found) then self:note(found, filter) end
+    at = found + 1
+  end
+end
+
+-- Each string of the JSON that starts with one of `starts`. Each is looked
+-- for as it stands, the string's opening checked where it is found: the
+-- opening quote is the commonest character of the JSON, a poor one to look
+-- for.
+function Survey:stringStarts(starts, filter)
+  for _, start in ipairs(starts) do
+    self:each(start, filter, function(found) return self.json:sub(found - 5, found - 1) == '"c":"' end)
+  end
+end
+
+-- Each element whose JSON starts with `prefix` and goes on with an
+-- attribute and a string (code, code blocks), whose text `test` finds
+-- needing a change or cannot be read.
+function Survey:code(prefix, test, filter)
+  self:each(prefix, filter, function(found)
+    local _, _, _, written = lpeg.match(codeJson, self.json, found + #prefix)
+    return not written or test(written)
+  end)
+end
+
+-- Each attribute, link target or title that needs changing: each is written
+-- as a JSON array that opens with a string. A changed identifier changes
+-- the links to it too.
+function Survey:attributes()
+  local json = self.json
+  local blockChanged = false
+  local at = 1
+  while true do
+    local start = json:find('["', at, true)
+    if not start then break end
+    if not json:find('^%["",%[%],%[%]%]', start) then
+      local id, classes, pairs = lpeg.match(attrJson, json, start)
+      if id then
+        if not attrSafe(id, classes, pairs) then
+          local owner = json:sub(math.max(1, start - 24), start - 1):match('"t":"(%a+)","c":%[$')
+          if inlineOwners[owner] then
+            self:note(start, { Span = withSafeAttr, Code = code, Link = link, Image = image })
+          else
+            self:note(start, { Header = withSafeAttr, Div = withSafeAttr, Table = safeTable, CodeBlock = codeBlock })
+            blockChanged = true
+          end
+        end
+      else
+        local target, title = lpeg.match(pairJson, json, start)
+        if target and not targetSafe(target, title) then self:note(start, { Link = link, Image = image }) end
+      end
+    end
+    at = start + 1
+  end
+  if blockChanged then self:each('["#', { Link = link }) end
+end
+
+-- Each string starting with "." that may start a list of inlines: it is the
+-- list's first element, or follows an empty string or an element that
+-- closes on a list of inlines (a span, say, which may hold nothing).
+function Survey:dotsStartingText(filter)
+  self:each('{"t":"Str","c":".', filter, function(found)
+    local before = self.json:sub(found - 5, found - 1)
+    return before:sub(-1) == "[" or before == "}]]}," or before == "[]]}," or before:sub(-4) == '""},'
+  end)
+end
+
+local function survey(json)
+  local places = Survey.new(json)
+  places:each('RawBlock"', { RawBlock = rawBlock })
+  places:each('RawInline"', { RawInline = rawInline })
+  places:attributes()
+  local inlines = { Inlines = text }
+  if writer == "rst" then
+    places:dotsStartingText(inlines)
+  elseif writer == "org" then
+    -- A word that may start a line, a sequence inside one string, or a
+    -- string that may finish a sequence begun before it.
+    for _, sequence in ipairs({ "src_", "call_", "{{", '"c":"{', 'Underline"', 'Subscript"' }) do
+      places:each(sequence, inlines)
+    end
+    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" }, inlines)
+    places:code('Code","c":', function(written)
+      return not plainEscapes(written) or orgInlineCodeText(written) ~= written
+    end, { Code = code })
+    places:code('CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end, { CodeBlock = codeBlock })
+  elseif asciidoc then
+    for _, sequence in ipairs({ "image:", "icon:", '"c":":' }) do
+      places:each(sequence, inlines)
+    end
+    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" }, inlines)
+    places:each('"t":"Image"', { Image = image })
+    places:code('CodeBlock","c":', function(written)
+      return anyLine(written, "^%-%-%-%-") or anyLine(written, "^%.%.%.%.")
+    end, { CodeBlock = codeBlock })
+  elseif writer == "texinfo" then
+    places:code('CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end,
+                { CodeBlock = codeBlock })
+  elseif roff then
+    places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
+  end
+  return places
+end
+
+-- The index of the last of the ascending `starts` not after `place`, or 0.
+local function containing(starts, place)
+  local low, high = 1, #starts
+  local found = 0
+  while low <= high do
+    local middle = (low + high) // 2
+    if starts[middle] <= place then
+      found, low = middle, middle + 1
+    else
+      high = middle - 1
+    end
+  end
+  return found
+end
+
+-- The document with the blocks and the metadata that hold a place walked
+-- with `filter`, or the whole document walked where its blocks cannot be
+-- told apart in the JSON.
+local function walked(doc, json, places, filter)
+  local list = json:find('"blocks":[', 1, true)
+  local ok, starts = pcall(lpeg.match, elementStarts, json, list and list + 9 or #json + 1)
+  if not ok or not starts or #starts ~= #doc.blocks then return doc:walk(filter) end
+  local touched, metadata = {}, false
+  for _, place in ipairs(places) do
+    local index = containing(starts, place)
+    if index == 0 then metadata = true else touched[index] = true end
+  end
+  local blocks = pandoc.List()
+  for index, block in ipairs(doc.blocks) do
+    if touched[index] then
+      blocks:extend(pandoc.Blocks({ block }):walk(filter))
+    else
+      blocks:insert(block)
+    end
+  end
+  doc.blocks = blocks
+  if metadata then doc.meta = pandoc.Pandoc({}, doc.meta):walk(filter).meta end
+  return doc
+end
+
+return {
+  {
+    Pandoc = function(doc)
+      local json = pandoc.write(doc, "json")
+      local places = survey(json)
+      if #places.places == 0 then return nil end
+      return walked(doc, json, places.places, places.filter)
+    end,
+  },
+}
