@@ -6,8 +6,9 @@
 // reStructuredText. The "marked" Markdown has, in each chapter, a few places
 // the filter changes (an HTML comment, inline code with "=", a word starting
 // with "#", a raw inline), so that it walks a part of the document. The
-// counters filter_wall_ratio and filter_cpu_ratio are the filtered run's wall and CPU time (pandoc's, from its rusage) over the
-// plain run's. BM_PandocRoute is the whole step as a conversion takes it
+// counters filter_wall_ratio and filter_cpu_ratio are the filtered run's
+// wall and CPU time (pandoc's, from its rusage) over the plain run's.
+// BM_PandocRoute is the whole step as a conversion takes it
 // (sandbox, filter, the written text settled), for reference.
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/PandocTextFilter.h"
