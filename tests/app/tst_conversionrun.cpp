@@ -108,6 +108,18 @@ class TestConversionRun : public QObject {
         deps.settingsStore.setWelcomeShown(true);
         return deps;
     }
+    // The real core's dependencies over `catalog`, settings kept in the
+    // file `settings` of the test's folder.
+    ModelDependencies realDependencies(const ConversionCatalog &catalog, const char *settings, FakeDesktop &desktop)
+    {
+        ModelDependencies deps = ModelDependencies::standard();
+        deps.settingsStore = AppSettingsStore(m_dir.filePath(QLatin1String(settings)));
+        deps.settingsStore.setWelcomeShown(true);
+        deps.interaction = desktop.interaction();
+        deps.arguments = {"velmora"};
+        deps.loadCatalog = [catalog] { return catalog; };
+        return deps;
+    }
     std::unique_ptr<ConverterViewModel> makeModel(ModelDependencies deps)
     {
         auto model = std::make_unique<ConverterViewModel>(std::move(deps));
@@ -517,14 +529,8 @@ private slots:
         ConversionCatalog catalog;
         catalog.conversions = {makeConversion("txt-to-txt", {"txt", "txt"}, "document", ConversionKind::same),
                                makeConversion("wav-to-mp3", {"wav", "mp3"}, "audio")};
-        ModelDependencies deps = ModelDependencies::standard();
         FakeDesktop desktop;
-        deps.settingsStore = AppSettingsStore(m_dir.filePath("real.ini"));
-        deps.settingsStore.setWelcomeShown(true);
-        deps.interaction = desktop.interaction();
-        deps.arguments = {"velmora"};
-        deps.loadCatalog = [catalog] { return catalog; };
-        auto model = makeModel(deps);
+        auto model = makeModel(realDependencies(catalog, "real.ini", desktop));
         QVERIFY(model);
         if (!model->isToolInstalled("ffmpeg"))
             QSKIP("ffmpeg is not installed (scripts/setup.sh installs it)");
@@ -595,14 +601,8 @@ private slots:
     {
         ConversionCatalog catalog;
         catalog.conversions = {makeConversion("pdf-to-png", {"pdf", "png"}, "document")};
-        ModelDependencies deps = ModelDependencies::standard();
         FakeDesktop desktop;
-        deps.settingsStore = AppSettingsStore(m_dir.filePath("pages.ini"));
-        deps.settingsStore.setWelcomeShown(true);
-        deps.interaction = desktop.interaction();
-        deps.arguments = {"velmora"};
-        deps.loadCatalog = [catalog] { return catalog; };
-        auto model = makeModel(deps);
+        auto model = makeModel(realDependencies(catalog, "pages.ini", desktop));
         QVERIFY(model);
         QVERIFY(model->isToolInstalled("sips"));
 

@@ -107,6 +107,17 @@ QRectF wordBox(const QString &pdf, const QString &text)
     return {};
 }
 
+// How converting `msg` to the e-mail `output` through msgconvert fails, if
+// it does.
+std::optional<ConversionFailure> emlFailure(const QString &msg, const QString &output)
+{
+    StepContext context;
+    context.installedTools = {QStringLiteral("msgconvert")};
+    return failureOf([&] {
+        ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
+    });
+}
+
 } // namespace
 
 class TestEmailChain : public QObject {
@@ -436,11 +447,7 @@ private slots:
         writeFile(dir, QStringLiteral("nested.msg"), bytes);
 
         const QString output = dir.filePath(QStringLiteral("nested.eml"));
-        StepContext context;
-        context.installedTools = {QStringLiteral("msgconvert")};
-        const auto failed = failureOf([&] {
-            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
-        });
+        const auto failed = emlFailure(msg, output);
         if (!failure.isEmpty()) {
             QVERIFY2(failed, "the message was converted");
             QCOMPARE(failed->errorDescription(), failure);
@@ -490,11 +497,7 @@ private slots:
         QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
 
         const QString output = dir.filePath(QStringLiteral("crowded.eml"));
-        StepContext context;
-        context.installedTools = {QStringLiteral("msgconvert")};
-        const auto failed = failureOf([&] {
-            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
-        });
+        const auto failed = emlFailure(msg, output);
         if (!failure.isEmpty()) {
             QVERIFY2(failed, "the message was converted");
             QCOMPARE(failed->errorDescription(), failure);
@@ -535,11 +538,7 @@ private slots:
         QTemporaryDir dir;
         const QString msg = writeFile(dir, QStringLiteral("broken.msg"), bytes);
         const QString output = dir.filePath(QStringLiteral("broken.eml"));
-        StepContext context;
-        context.installedTools = {QStringLiteral("msgconvert")};
-        const auto failed = failureOf([&] {
-            ConversionEngine::runPlannedStep(QStringLiteral("msg"), QStringLiteral("eml"), msg, output, context);
-        });
+        const auto failed = emlFailure(msg, output);
         QVERIFY2(failed, "the message was converted");
         QCOMPARE(failed->errorDescription(), failure);
         QVERIFY(!QFileInfo::exists(output));

@@ -91,13 +91,11 @@ int pixelsLike(const QList<QImage> &pictures, const QColor &colour)
     return count;
 }
 
-// A word-processing package of `drawings` drawings of the picture stored as
-// the part `part`, between two paragraphs of text.
-QByteArray wordDocument(const QByteArray &part, const QByteArray &picture, int drawings)
+// A word-processing package whose document relates to its parts through
+// `relationships` and holds `runs` between two paragraphs of text; the
+// caller adds the parts and finishes it.
+ZipWriter wordPackage(const QByteArray &relationships, const QByteArray &runs)
 {
-    const QByteArray drawing = "<w:drawing><wp:inline>"
-                               "<wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
-                               "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
     ZipWriter zip;
     zip.add("[Content_Types].xml",
             "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -108,16 +106,29 @@ QByteArray wordDocument(const QByteArray &part, const QByteArray &picture, int d
                            "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
     zip.add("word/_rels/document.xml.rels",
             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-            "Target=\"" + part + "\"/></Relationships>");
+            + relationships + "</Relationships>");
     zip.add("word/document.xml",
             "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
             "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
             "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
-            "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r>" + drawing.repeated(drawings) + "</w:r></w:p>"
+            "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r>" + runs + "</w:r></w:p>"
             "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
+    return zip;
+}
+
+const QByteArray imageRelationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+// A word-processing package of `drawings` drawings of the picture stored as
+// the part `part`, between two paragraphs of text.
+QByteArray wordDocument(const QByteArray &part, const QByteArray &picture, int drawings)
+{
+    const QByteArray drawing = "<w:drawing><wp:inline>"
+                               "<wp:extent cx=\"609600\" cy=\"609600\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                               "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    ZipWriter zip = wordPackage("<Relationship Id=\"rId5\" Type=\"" + imageRelationship + "\" Target=\"" + part + "\"/>",
+                                drawing.repeated(drawings));
     zip.add("word/" + part, picture);
     return zip.finish();
 }
@@ -138,29 +149,11 @@ QByteArray wordDrawing(const QByteArray &svg, const QByteArray &bitmap = {}, con
                                                        + extension + "</a:blip>"
                                                  : blip)
                                + "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
-    const QByteArray image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-    ZipWriter zip;
-    zip.add("[Content_Types].xml",
-            "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-            "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-            "wordprocessingml.document.main+xml\"/></Types>");
-    zip.add("_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                           "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-                           "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-    zip.add("word/_rels/document.xml.rels",
-            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId5\" Type=\"" + image + "\" Target=\"media/rId5.svg\"/>"
-            "<Relationship Id=\"rId6\" Type=\"" + image + "\" Target=\"media/image1.png\"/>"
-            "<Relationship Id=\"rId7\" Type=\"" + image + "\" Target=\"https://velmora.example/photo.png\" "
-            "TargetMode=\"External\"/></Relationships>");
-    zip.add("word/document.xml",
-            "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
-            "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p><w:r>" + drawing + "</w:r></w:p>"
-            "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>");
+    ZipWriter zip = wordPackage("<Relationship Id=\"rId5\" Type=\"" + imageRelationship + "\" Target=\"media/rId5.svg\"/>"
+                                "<Relationship Id=\"rId6\" Type=\"" + imageRelationship + "\" Target=\"media/image1.png\"/>"
+                                "<Relationship Id=\"rId7\" Type=\"" + imageRelationship
+                                    + "\" Target=\"https://velmora.example/photo.png\" TargetMode=\"External\"/>",
+                                drawing);
     if (!svg.isEmpty())
         zip.add("word/media/rId5.svg", svg);
     if (!bitmap.isEmpty())
