@@ -619,28 +619,40 @@ private slots:
     }
 
     // A table of many cells is taken apart a few rows at a time, the stop
-    // question asked between them, unless a cell spans rows: Qt takes such
-    // a table apart only whole.
+    // question asked between them, whether its cells span rows or hold
+    // pictures, and again while its paragraphs are put back; every word
+    // and picture stays, in reading order.
     void flatteningALargeTableAsksTheStopQuestionBetweenRows_data()
     {
         QTest::addColumn<QString>("firstRow");
-        QTest::addColumn<bool>("betweenRows");
-        QTest::newRow("cells of one row each") << QStringLiteral("<td>a</td><td>b</td><td>c</td>") << true;
-        QTest::newRow("a cell spanning rows") << QStringLiteral("<td rowspan=\"3\">a</td><td>b</td><td>c</td>") << false;
+        QTest::addColumn<QString>("row");
+        const QString plain = QStringLiteral("<tr><td>x</td><td>y</td><td>z</td></tr>");
+        QTest::newRow("cells of one row each") << QStringLiteral("<td>a</td><td>b</td><td>c</td>") << plain;
+        QTest::newRow("a cell spanning rows") << QStringLiteral("<td rowspan=\"3\">a</td><td>b</td><td>c</td>") << plain;
+        QTest::newRow("cells spanning rows, pictures in cells")
+            << QStringLiteral("<td rowspan=\"3\">a</td><td>b</td><td>c</td>")
+            << QStringLiteral("<tr><td>x <img src=\"p.png\"></td><td rowspan=\"2\">y</td><td>z</td></tr>");
     }
 
     void flatteningALargeTableAsksTheStopQuestionBetweenRows()
     {
         QFETCH(QString, firstRow);
-        QFETCH(bool, betweenRows);
+        QFETCH(QString, row);
         QTextDocument document;
-        document.setHtml(QStringLiteral("<table><tr>%1</tr>%2</table>")
-                             .arg(firstRow, QStringLiteral("<tr><td>x</td><td>y</td><td>z</td></tr>").repeated(5000)));
-        int asked = 0;
-        QCOMPARE(TableNesting::flatten(document, TableNesting::layoutLimit, 0, [&asked] { ++asked; }), 1);
+        document.setHtml(QStringLiteral("<table><tr>%1</tr>%2</table>").arg(firstRow, row.repeated(5000)));
+        const auto words = [&document] {
+            return document.toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        };
+        const QStringList before = words();
+        int whileTable = 0;
+        int afterTable = 0;
+        const auto checkStop = [&] { ++(document.rootFrame()->childFrames().isEmpty() ? afterTable : whileTable); };
+        QCOMPARE(TableNesting::flatten(document, TableNesting::layoutLimit, 0, checkStop), 1);
         QVERIFY(document.rootFrame()->childFrames().isEmpty());
-        QCOMPARE(asked > 1, betweenRows);
+        QVERIFY2(whileTable > 1, qPrintable(QString::number(whileTable)));
+        QVERIFY2(afterTable > 1, qPrintable(QString::number(afterTable)));
         QCOMPARE(document.toPlainText().count(QLatin1Char('x')), 5000);
+        QCOMPARE(words(), before);
     }
 
     // Stop asked for while a long layout runs ends the conversion as

@@ -8,6 +8,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -117,12 +118,12 @@ struct Paragraph {
     QList<Run> runs;
 };
 
-// How many cells Qt removes from a table in one call: its time for each
-// grows with the table, so a table of many cells goes a few rows at a time.
-constexpr int cellsRemovedAtOnce = 4096;
+// How many cells are taken apart in one call, and paragraphs put back.
+constexpr int cellsAtOnce = 4096;
 
-// Whether a cell of `table` spans rows. Qt removes only whole tables of
-// those: removing some of their rows leaves it cells it no longer places.
+// Whether a cell of `table` spans rows. Qt removes some rows of a table
+// right only when none does: a cell spanning several of the rows removed
+// stays, one row shorter.
 bool spansRows(const QTextTable *table)
 {
     for (int row = 0; row < table->rows(); ++row) {
@@ -134,8 +135,68 @@ bool spansRows(const QTextTable *table)
     return false;
 }
 
+// Whether no cell of `table` spans into `row` from the row above.
+bool startsFree(const QTextTable *table, int row)
+{
+    for (int column = 0; column < table->columns(); ++column) {
+        if (table->cellAt(row, column).row() != row)
+            return false;
+    }
+    return true;
+}
+
+// Whether a table lies anywhere inside `frame`. Qt gives a cell's pictures
+// frames of their own, which hold none.
+bool holdsTables(const QTextFrame *frame)
+{
+    QList<QTextFrame *> pending = frame->childFrames();
+    while (!pending.isEmpty()) {
+        const QTextFrame *child = pending.takeLast();
+        if (qobject_cast<const QTextTable *>(child))
+            return true;
+        pending.append(child->childFrames());
+    }
+    return false;
+}
+
+// Leaves a table of many cells a few, calling `checkStop` in between, so
+// that removing it is quick. Qt removes each cell of a table in time that
+// grows with the cells the table still has, so removing a table whole, or a
+// few rows at a time, takes time growing with the square of its cells:
+// seconds for 200,000. A merge costs only the cells after the merged ones,
+// so blocks of rows are merged into one cell each from the last row up, a
+// block beginning at a row no cell spans into, as a merge needs. A table
+// holding tables has its rows removed instead, a few at a time where no
+// cell spans rows.
+void takeApart(QTextTable *table, const std::function<void()> &checkStop)
+{
+    const int columns = table->columns();
+    const int rowsAtOnce = std::max(1, cellsAtOnce / std::max(1, columns));
+    if (table->rows() <= rowsAtOnce)
+        return;
+    if (!holdsTables(table)) {
+        for (int end = table->rows(); end > 0;) {
+            int start = std::max(0, end - rowsAtOnce);
+            while (start > 0 && !startsFree(table, start))
+                --start;
+            table->mergeCells(start, 0, end - start, columns);
+            end = start;
+            if (checkStop)
+                checkStop();
+        }
+        return;
+    }
+    if (spansRows(table))
+        return;
+    while (table->rows() > rowsAtOnce) {
+        table->removeRows(0, rowsAtOnce);
+        if (checkStop)
+            checkStop();
+    }
+}
+
 // Puts the paragraphs of `table` and of every table inside it in its place,
-// calling `checkStop` between the rows it removes.
+// calling `checkStop` between the parts it takes apart and puts back.
 void flattenTable(QTextDocument &document, QTextTable *table, const std::function<void()> &checkStop)
 {
     const int start = table->firstPosition() - 1;  // the table's own opening mark
@@ -160,26 +221,25 @@ void flattenTable(QTextDocument &document, QTextTable *table, const std::functio
     const QTextCharFormat afterCharFormat = after.charFormat();
 
     // Removing every row removes the table; the paragraphs around it join.
-    const int rowsAtOnce = std::max(1, cellsRemovedAtOnce / std::max(1, table->columns()));
-    if (table->rows() > rowsAtOnce && !spansRows(table)) {
-        while (table->rows() > rowsAtOnce) {
-            table->removeRows(0, rowsAtOnce);
-            if (checkStop)
-                checkStop();
-        }
-    }
+    takeApart(table, checkStop);
     table->removeRows(0, table->rows());
     QTextCursor cursor(&document);
     cursor.setPosition(start);
     cursor.beginEditBlock();
     if (!cursor.atBlockStart())
         cursor.insertBlock(afterFormat, afterCharFormat);
-    for (const Paragraph &paragraph : paragraphs) {
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0 && i % cellsAtOnce == 0 && checkStop) {
+            cursor.endEditBlock();
+            checkStop();
+            cursor.beginEditBlock();
+        }
+        const Paragraph &paragraph = paragraphs[i];
         cursor.setBlockFormat(paragraph.format);
         cursor.setBlockCharFormat(paragraph.charFormat);
         for (const Run &run : paragraph.runs) {
             if (run.format.isImageFormat()) {
-                for (qsizetype i = 0; i < run.text.size(); ++i)
+                for (qsizetype j = 0; j < run.text.size(); ++j)
                     cursor.insertImage(run.format.toImageFormat());
             } else {
                 cursor.insertText(run.text, run.format);
