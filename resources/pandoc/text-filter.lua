@@ -553,6 +553,25 @@ local function text(inlines)
   return lineText(inlines)
 end
 
+-- Metadata that is a plain string (pandoc's own format holds such) is
+-- written where the template puts it as it stands, line breaks and all,
+-- and pandoc may wrap its line before any of its words: each string
+-- becomes words, which the writer escapes and this filter treats as text.
+local function metaWords(value)
+  local kind = pandoc.utils.type(value)
+  if kind == "string" then
+    local words = pandoc.List()
+    for word in oneLine(value):gmatch("%S+") do
+      if #words > 0 then words:insert(pandoc.Space()) end
+      words:insert(pandoc.Str(word))
+    end
+    return pandoc.MetaInlines(words)
+  elseif kind == "Meta" or kind == "List" or kind == "table" then
+    for key, inner in pairs(value) do value[key] = metaWords(inner) end
+  end
+  return value
+end
+
 ----------------------------------------------------------------------------
 -- What the document holds that needs changing, and where, read from its
 -- JSON: the kinds of elements to filter, and the places in the JSON whose
@@ -711,10 +730,19 @@ function Survey:attributes()
 end
 
 -- Each string that may start the text of a body element with "." after
--- any blanks: each string starting with "." or with a blank docutils
--- strips (escaped in the JSON where it is a control).
+-- any blanks: a string starting with "." that is the first element of its
+-- list or follows an element that may write nothing (a blank, formatting
+-- that holds nothing or ends with a blank, an empty string or one ending
+-- with a character other than ASCII), and each string starting with a
+-- blank docutils strips (controls among them are found with them).
 function Survey:dotsStartingText(filter)
-  local blanks = { ".", "\\", "\u{85}", "\u{A0}", "\u{1680}", "\u{2028}", "\u{2029}", "\u{202F}", "\u{205F}", "\u{3000}" }
+  local json = self.json
+  self:each('{"t":"Str","c":".', filter, function(found)
+    local before = json:sub(math.max(1, found - 64), found - 1):gsub("[%]},]+$", "")
+    return before:sub(-1) == "[" or before:find('"c":""$') ~= nil or before:find('"Space"$') ~= nil
+      or before:find('Break"$') ~= nil or before:find('[\128-\255]"$') ~= nil
+  end)
+  local blanks = { "\u{85}", "\u{A0}", "\u{1680}", "\u{2028}", "\u{2029}", "\u{202F}", "\u{205F}", "\u{3000}" }
   for c = 0x2000, 0x200A do blanks[#blanks + 1] = utf8.char(c) end
   self:stringStarts(blanks, filter)
 end
@@ -736,26 +764,31 @@ end
 -- Each word (a Str) that holds a line break or a control, escaped in the
 -- JSON or as it is, or starts with a blank. A break found in a string that
 -- is no word (a code block's text, say) passes over the rest of that string.
+-- Each sequence is looked for as it stands (a backslash, a lead byte), the
+-- rest checked where it is found.
 function Survey:controlsInWords(filter)
   local json = self.json
-  local patterns = { '\\[nrtu]', "\127", "\194[\128-\159]", "\226\128[\168\169]" }
-  local skipTo = 0
-  for _, pattern in ipairs(patterns) do
-    local at = 1
-    skipTo = 0
+  local sequences = {
+    { "\\", function(found) return json:find("^[nrtu]", found + 1) ~= nil end },
+    { "\127" },
+    { "\194", function(found) local byte = json:byte(found + 1) return byte >= 0x80 and byte <= 0x9F end },
+    { "\226\128", function(found) local byte = json:byte(found + 2) return byte == 0xA8 or byte == 0xA9 end },
+  }
+  for _, sequence in ipairs(sequences) do
+    local text, wanted = sequence[1], sequence[2]
+    local at, skipTo = 1, 0
     while true do
-      local found = json:find(pattern, at)
+      local found = json:find(text, at, true)
       if not found then break end
-      if found > skipTo then
+      if found > skipTo and (not wanted or wanted(found)) then
         local start = stringStart(json, found, 4096)
         if not start or json:sub(start - 15, start - 1) == '{"t":"Str","c":' then
           self:note(found, filter)
         else
-          local quoted = lpeg.match(P'"' * ((1 - S'"\\') + P"\\" * P(1))^0 * P'"' * Cp(), json, start)
-          skipTo = quoted or found
+          skipTo = lpeg.match(P'"' * ((1 - S'"\\') + P"\\" * P(1))^0 * P'"' * Cp(), json, start) or found
         end
       end
-      at = found + 1
+      at = found + (text == "\\" and 2 or 1)
     end
   end
   self:stringStarts({ " " }, filter)
@@ -767,6 +800,10 @@ local function survey(json)
   places:each('RawInline"', { RawInline = rawInline })
   places:attributes()
   places:controlsInWords({ Str = str, Inlines = text })
+  if json:find('"t":"MetaString"', 1, true) then
+    places.metaStrings = true
+    places:note(1, { Str = str, Inlines = text })
+  end
   places:code('Code","c":', function(written)
     return not plainEscapes(written) or written:find("\127") or written:find("\194[\128-\159]")
       or written:find("\226\128[\168\169]")
@@ -858,6 +895,7 @@ return {
       local json = pandoc.write(doc, "json")
       local places = survey(json)
       if #places.places == 0 then return nil end
+      if places.metaStrings then doc.meta = metaWords(doc.meta) end
       return walked(doc, json, places.places, places.filter)
     end,
   },

@@ -254,6 +254,14 @@ QList<HostileDocument> hostileDocuments()
                      + "\"],Para [Str \"w\",Space,Code (\"\",[],[]) \"x\\n" + inner + "\"]";
     }
     nativeWords += "]\n";
+    // Metadata as plain strings, which pandoc writes as they stand: a title
+    // that closes its own heading, and words that a wrapped line starts.
+    const QByteArray wide(60, 'a');
+    const QByteArray nativeMetadata =
+        "Pandoc (Meta {unMeta = fromList [(\"title\",MetaString \"T\\n=======================\\n.. raw:: html\\n"
+        "   :file: canary.txt\\nxxxxxxxxxxxxxxxxxxxxxxx\"),(\"author\",MetaString \"" + wide + " #+SETUPFILE: canary.txt\"),"
+        "(\"date\",MetaString \"" + wide + " #+MACRO: leak (eval (shell-command-to-string \\\"touch MARKED\\\"))\\n"
+        "* {{{leak}}}\")]}) [Para [Str \"Intro\"]]\n";
     QStringList mathLines = directiveLines;
     mathLines.removeAll(QString());
     const QByteArray notebookCell = QJsonDocument(QJsonArray{"Intro\n\n<!--\n" + lines + "\n-->\n"}).toJson(QJsonDocument::Compact);
@@ -321,6 +329,7 @@ QList<HostileDocument> hostileDocuments()
          "Intro $w\n@verbatiminclude canary.txt$ and $a} @verbatiminclude canary.txt @math{b$\n\n$$a\n"
              + mathLines.join(QLatin1Char('\n')).toUtf8() + "\n$$\n"},
         {"native words", "native", nativeWords},
+        {"native metadata", "native", nativeMetadata},
         {"words across spans", "html",
          page("<p>Run <span>src</span>_emacs-lisp{(shell-command \"touch MARKED\")} and {<span>{</span>{undefined}}} and "
               "src<u>emacs-lisp{(shell-command \"touch MARKED\")}</u> and ima<span>ge:picture.svg[opts=inline]</span>.</p>")},
