@@ -526,9 +526,18 @@ local function link(element)
   return element
 end
 
+-- Texinfo's writer copies a picture's name into "@image{…}" with its
+-- percent escapes undone and nothing escaped, where "@", braces and commas
+-- are markup, and no name can hold them: they are left out, as they are
+-- or escaped.
+local function texinfoPicture(src)
+  if writer ~= "texinfo" then return src end
+  return (src:gsub("[@{},]", ""):gsub("%%40", ""):gsub("%%7[BbDd]", ""):gsub("%%2[Cc]", ""))
+end
+
 local function image(element)
   element.attr = safeAttr(element.attr)
-  element.src = safeTarget(element.src)
+  element.src = texinfoPicture(safeTarget(element.src))
   element.title = oneLine(element.title)
   if asciidoc then
     local alt = pandoc.utils.stringify(element.caption)
@@ -619,7 +628,7 @@ end
 
 local function targetSafe(target, title)
   if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
-  if safeTarget(target) ~= target then return false end
+  if safeTarget(target) ~= target or texinfoPicture(target) ~= target then return false end
   if asciidoc then
     local scheme = target:match("^(%a[%w+.-]*):")
     if scheme and asciidocMacros[scheme:lower()] then return false end

@@ -330,6 +330,8 @@ QList<HostileDocument> hostileDocuments()
              + mathLines.join(QLatin1Char('\n')).toUtf8() + "\n$$\n"},
         {"native words", "native", nativeWords},
         {"native metadata", "native", nativeMetadata},
+        {"picture names", "html",
+         page("<p><img src=\"@image{canary}.png\" alt=\"pic\"> <img src=\"x%7D@image%7Bcanary%7D.png\" alt=\"pic\"></p>")},
         {"words across spans", "html",
          page("<p>Run <span>src</span>_emacs-lisp{(shell-command \"touch MARKED\")} and {<span>{</span>{undefined}}} and "
               "src<u>emacs-lisp{(shell-command \"touch MARKED\")}</u> and ima<span>ge:picture.svg[opts=inline]</span>.</p>")},
