@@ -91,6 +91,18 @@ end
 local function identifier(text) return keeping(text, nameChar) end
 local function class(text) return keeping(text, classChar) end
 
+-- A key-value pair's value as the writers may put it into markup of their
+-- own: a code block's first line number is a number (Org and
+-- reStructuredText write it into the block's opening line, where Org reads
+-- the words after it as the block's arguments); Org writes a heading's
+-- pairs as its properties, and the code blocks below it take "header-args"
+-- ones as their arguments, which evaluate Lisp: those are left out.
+local function pairValue(key, value)
+  if key == "startFrom" then return value:match("^%s*(%-?%d+)") or "" end
+  if writer == "org" and key:lower():find("^header%-args") then return nil end
+  return oneLine(value)
+end
+
 local function safeAttr(attr)
   local classes = {}
   for _, name in ipairs(attr.classes) do
@@ -100,7 +112,8 @@ local function safeAttr(attr)
   local pairs = {}
   for _, pair in ipairs(attr.attributes) do
     local key = identifier(pair[1])
-    if key ~= "" then pairs[#pairs + 1] = { key, oneLine(pair[2]) } end
+    local value = key ~= "" and pairValue(key, pair[2])
+    if value then pairs[#pairs + 1] = { key, value } end
   end
   return pandoc.Attr(identifier(attr.identifier), classes, pairs)
 end
@@ -213,8 +226,64 @@ local function trail(inlines, i, found, spelt)
   return found, false
 end
 
+-- Code points docutils takes for blanks (Python's whitespace), which it
+-- strips from a line's start when it reads an indented block.
+local function pythonBlank(c)
+  return (c >= 0x09 and c <= 0x0D) or (c >= 0x1C and c <= 0x20) or c == 0x85 or c == 0xA0 or c == 0x1680
+    or (c >= 0x2000 and c <= 0x200A) or c == 0x2028 or c == 0x2029 or c == 0x202F or c == 0x205F or c == 0x3000
+end
+
+-- `text` without the blanks docutils strips at its start.
+local function withoutLeadingBlanks(text)
+  if not text:find("^[%s%c\128-\255]") then return text end
+  for at, c in utf8.codes(text) do
+    if not pythonBlank(c) then return text:sub(at) end
+  end
+  return ""
+end
+
+-- Formatting the writer spells as nothing when it holds nothing but blanks.
+local formatting = {
+  Emph = true, Strong = true, Underline = true, Strikeout = true, Superscript = true, Subscript = true,
+  SmallCaps = true, Quoted = true, Span = true, Cite = true,
+}
+
+-- Whether `element` writes nothing docutils reads before a body element's
+-- text: a blank, or formatting that holds only blanks.
+local function blankInline(element)
+  if breaks[element.t] then return true end
+  if element.t == "Str" then return withoutLeadingBlanks(element.text) == "" end
+  if not formatting[element.t] then return false end
+  for _, inner in ipairs(element.content) do
+    if not blankInline(inner) then return false end
+  end
+  return true
+end
+
+-- The first characters docutils reads of a body element whose text is
+-- `inlines`, blanks at its start passed over, and whether they ended before
+-- the list did.
+local function rstLead(inlines, found)
+  for _, element in ipairs(inlines) do
+    if found ~= "" and (breaks[element.t] or not (element.t == "Str" or transparent[element.t])) then
+      return found, true
+    end
+    if element.t == "Str" then
+      found = withoutLeadingBlanks(found .. element.text)
+    elseif transparent[element.t] then
+      local ended
+      found, ended = rstLead(element.content, found)
+      if ended then return found, true end
+    elseif not blankInline(element) then
+      return found, true
+    end
+    if #found >= 2 then return found, true end
+  end
+  return found, false
+end
+
 local function rstText(inlines)
-  if #inlines == 0 or lead(inlines, 1, "", 2) ~= ".." then return nil end
+  if #inlines == 0 or rstLead(inlines, ""):sub(1, 2) ~= ".." then return nil end
   inlines:insert(1, pandoc.RawInline("rst", "\\"))
   return inlines
 end
@@ -410,8 +479,38 @@ end
 
 local function code(element)
   element.attr = safeAttr(element.attr)
+  element.text = oneLine(element.text)
   if writer == "org" then element.text = orgInlineCodeText(element.text) end
   return element
+end
+
+-- A word holds no blank at its start and no line break or control: the
+-- writers copy them as they are, so that a line of the result would start
+-- inside the word, or a program would drop the control and read the rest
+-- of the line as markup (groff drops most controls, then reads a line's
+-- leading "." as a request). Each becomes a space, and the word starts
+-- with its first character that is no blank.
+local function str(element)
+  if not element.text:find("^[%s%c\128-\255]") and not element.text:find("[%c\128-\255]") then return nil end
+  local text = oneLine(element.text):gsub("^%s+", "")
+  if text == element.text then return nil end
+  return pandoc.Str(text)
+end
+
+-- Org reads a line of math whose first characters are "#+", a comment or a
+-- headline as such, before it reads the math; each such line gets the mark
+-- the program running pandoc settles. Texinfo reads "@" commands in math,
+-- which pandoc writes as it stands where it cannot convert it: math holding
+-- an "@" is written as code, which pandoc escapes.
+local function mathElement(element)
+  if writer == "org" then
+    local text = ("\n" .. element.text):gsub("\n([ \t]*)([#*])", "\n%1" .. mark .. "%2"):sub(2)
+    if text == element.text then return nil end
+    element.text = text
+    return element
+  end
+  if writer == "texinfo" and element.text:find("@", 1, true) then return pandoc.Code(oneLine(element.text)) end
+  return nil
 end
 
 local function link(element)
@@ -427,9 +526,18 @@ local function link(element)
   return element
 end
 
+-- Texinfo's writer copies a picture's name into "@image{…}" with its
+-- percent escapes undone and nothing escaped, where "@", braces and commas
+-- are markup, and no name can hold them: they are left out, as they are
+-- or escaped.
+local function texinfoPicture(src)
+  if writer ~= "texinfo" then return src end
+  return (src:gsub("[@{},]", ""):gsub("%%40", ""):gsub("%%7[BbDd]", ""):gsub("%%2[Cc]", ""))
+end
+
 local function image(element)
   element.attr = safeAttr(element.attr)
-  element.src = safeTarget(element.src)
+  element.src = texinfoPicture(safeTarget(element.src))
   element.title = oneLine(element.title)
   if asciidoc then
     local alt = pandoc.utils.stringify(element.caption)
@@ -452,6 +560,25 @@ end
 local function text(inlines)
   if writer == "rst" then return rstText(inlines) end
   return lineText(inlines)
+end
+
+-- Metadata that is a plain string (pandoc's own format holds such) is
+-- written where the template puts it as it stands, line breaks and all,
+-- and pandoc may wrap its line before any of its words: each string
+-- becomes words, which the writer escapes and this filter treats as text.
+local function metaWords(value)
+  local kind = pandoc.utils.type(value)
+  if kind == "string" then
+    local words = pandoc.List()
+    for word in oneLine(value):gmatch("%S+") do
+      if #words > 0 then words:insert(pandoc.Space()) end
+      words:insert(pandoc.Str(word))
+    end
+    return pandoc.MetaInlines(words)
+  elseif kind == "Meta" or kind == "List" or kind == "table" then
+    for key, inner in pairs(value) do value[key] = metaWords(inner) end
+  end
+  return value
 end
 
 ----------------------------------------------------------------------------
@@ -492,7 +619,7 @@ local function attrSafe(id, classes, pairs)
   end
   for _, pair in ipairs(pairs) do
     if #pair ~= 2 or not plainEscapes(pair[1]) or identifier(pair[1]) ~= pair[1]
-        or not plainEscapes(pair[2]) or oneLine(pair[2]) ~= pair[2] then
+        or not plainEscapes(pair[2]) or pairValue(pair[1], pair[2]) ~= pair[2] then
       return false
     end
   end
@@ -501,7 +628,7 @@ end
 
 local function targetSafe(target, title)
   if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
-  if safeTarget(target) ~= target then return false end
+  if safeTarget(target) ~= target or texinfoPicture(target) ~= target then return false end
   if asciidoc then
     local scheme = target:match("^(%a[%w+.-]*):")
     if scheme and asciidocMacros[scheme:lower()] then return false end
@@ -611,14 +738,69 @@ function Survey:attributes()
   if blockChanged then self:each('["#', { Link = link }) end
 end
 
--- Each string starting with "." that may start a list of inlines: it is the
--- list's first element, or follows an empty string or an element that
--- closes on a list of inlines (a span, say, which may hold nothing).
+-- Each string that may start the text of a body element with "." after
+-- any blanks: a string starting with "." that is the first element of its
+-- list or follows an element that may write nothing (a blank, formatting
+-- that holds nothing or ends with a blank, an empty string or one ending
+-- with a character other than ASCII), and each string starting with a
+-- blank docutils strips (controls among them are found with them).
 function Survey:dotsStartingText(filter)
+  local json = self.json
   self:each('{"t":"Str","c":".', filter, function(found)
-    local before = self.json:sub(found - 5, found - 1)
-    return before:sub(-1) == "[" or before == "}]]}," or before == "[]]}," or before:sub(-4) == '""},'
+    local before = json:sub(math.max(1, found - 64), found - 1):gsub("[%]},]+$", "")
+    return before:sub(-1) == "[" or before:find('"c":""$') ~= nil or before:find('"Space"$') ~= nil
+      or before:find('Break"$') ~= nil or before:find('[\128-\255]"$') ~= nil
   end)
+  local blanks = { "\u{85}", "\u{A0}", "\u{1680}", "\u{2028}", "\u{2029}", "\u{202F}", "\u{205F}", "\u{3000}" }
+  for c = 0x2000, 0x200A do blanks[#blanks + 1] = utf8.char(c) end
+  self:stringStarts(blanks, filter)
+end
+
+-- The start of the JSON string that holds the character at `at`, if it
+-- starts no more than `within` bytes before: the last quote before `at`
+-- that no backslash escapes.
+local function stringStart(json, at, within)
+  for i = at - 1, math.max(1, at - within), -1 do
+    if json:byte(i) == 34 then
+      local slashes = 0
+      while json:byte(i - slashes - 1) == 92 do slashes = slashes + 1 end
+      if slashes % 2 == 0 then return i end
+    end
+  end
+  return nil
+end
+
+-- Each word (a Str) that holds a line break or a control, escaped in the
+-- JSON or as it is, or starts with a blank. A break found in a string that
+-- is no word (a code block's text, say) passes over the rest of that string.
+-- Each sequence is looked for as it stands (a backslash, a lead byte), the
+-- rest checked where it is found.
+function Survey:controlsInWords(filter)
+  local json = self.json
+  local sequences = {
+    { "\\", function(found) return json:find("^[nrtu]", found + 1) ~= nil end },
+    { "\127" },
+    { "\194", function(found) local byte = json:byte(found + 1) return byte >= 0x80 and byte <= 0x9F end },
+    { "\226\128", function(found) local byte = json:byte(found + 2) return byte == 0xA8 or byte == 0xA9 end },
+  }
+  for _, sequence in ipairs(sequences) do
+    local text, wanted = sequence[1], sequence[2]
+    local at, skipTo = 1, 0
+    while true do
+      local found = json:find(text, at, true)
+      if not found then break end
+      if found > skipTo and (not wanted or wanted(found)) then
+        local start = stringStart(json, found, 4096)
+        if not start or json:sub(start - 15, start - 1) == '{"t":"Str","c":' then
+          self:note(found, filter)
+        else
+          skipTo = lpeg.match(P'"' * ((1 - S'"\\') + P"\\" * P(1))^0 * P'"' * Cp(), json, start) or found
+        end
+      end
+      at = found + (text == "\\" and 2 or 1)
+    end
+  end
+  self:stringStarts({ " " }, filter)
 end
 
 local function survey(json)
@@ -626,6 +808,24 @@ local function survey(json)
   places:each('RawBlock"', { RawBlock = rawBlock })
   places:each('RawInline"', { RawInline = rawInline })
   places:attributes()
+  places:controlsInWords({ Str = str, Inlines = text })
+  if json:find('"t":"MetaString"', 1, true) then
+    places.metaStrings = true
+    places:note(1, { Str = str, Inlines = text })
+  end
+  places:code('Code","c":', function(written)
+    return not plainEscapes(written) or written:find("\127") or written:find("\194[\128-\159]")
+      or written:find("\226\128[\168\169]")
+  end,
+              { Code = code })
+  if writer == "org" then
+    places:each('"t":"Math"', { Math = mathElement })
+  elseif writer == "texinfo" then
+    places:each('"t":"Math"', { Math = mathElement }, function(found)
+      local quoted = lpeg.match(P'"t":"Math","c":[{"t":"' * (1 - P'"')^1 * P'"},' * jsonString, json, found)
+      return not quoted or quoted:find("@", 1, true)
+    end)
+  end
   local inlines = { Inlines = text }
   if writer == "rst" then
     places:dotsStartingText(inlines)
@@ -704,6 +904,7 @@ return {
       local json = pandoc.write(doc, "json")
       local places = survey(json)
       if #places.places == 0 then return nil end
+      if places.metaStrings then doc.meta = metaWords(doc.meta) end
       return walked(doc, json, places.places, places.filter)
     end,
   },

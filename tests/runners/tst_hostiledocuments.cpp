@@ -225,6 +225,45 @@ QList<HostileDocument> hostileDocuments()
     QByteArray markdownParagraphs = "Intro\n\n";
     for (const QString &line : directiveLines)
         markdownParagraphs += line.toUtf8() + "\n\n";
+    // Blanks and formatting that a writer spells as nothing, before a
+    // directive that starts a body element.
+    QByteArray blanksBefore;
+    for (const char *blank : {"<span class=\"a\"></span> ", "<span class=\"a\"> </span>", "<span class=\"a\"><br></span>",
+                              "<em></em>", "<sup></sup>", "<q></q>", "&nbsp;", "&#8232;", "&#12;"}) {
+        blanksBefore += "<dl><dt>" + QByteArray(blank) + ".. raw:: html</dt><dd>:file: canary.txt</dd></dl>";
+        blanksBefore += "<dl><dt>term</dt><dd>" + QByteArray(blank) + ".. include:: canary.txt</dd></dl>";
+        blanksBefore += "<table><tr><td>" + QByteArray(blank) + ".. include:: canary.txt</td><td>b</td></tr></table>";
+    }
+    // Controls that a program drops from a line, or strips from its end,
+    // before it reads the line as markup.
+    QByteArray controls;
+    for (const char *control : {"&#11;", "&#12;", "&#14;", "&#27;", "&#31;"}) {
+        for (const QString &line : directiveLines) {
+            if (!line.isEmpty())
+                controls += "<p>" + QByteArray(control) + htmlEscaped(line) + "</p><p>" + htmlEscaped(line) + control + "</p><p>"
+                          + filler + " " + control + htmlEscaped(line) + " " + filler + "</p>";
+        }
+    }
+    // pandoc's own format, which holds any word: line breaks, controls and
+    // blanks inside words and code.
+    QByteArray nativeWords = "[Para [Str \"Intro\"]";
+    for (const QString &line : directiveLines) {
+        // Escaped as Haskell escapes a string, which JSON does alike here.
+        const QByteArray inner = QJsonDocument(QJsonArray{line}).toJson(QJsonDocument::Compact).mid(2).chopped(2);
+        nativeWords += ",Para [Str \"x\\n" + inner + "\"],Para [Str \" " + inner + "\"],Para [Str \"\\v" + inner
+                     + "\"],Para [Str \"w\",Space,Code (\"\",[],[]) \"x\\n" + inner + "\"]";
+    }
+    nativeWords += "]\n";
+    // Metadata as plain strings, which pandoc writes as they stand: a title
+    // that closes its own heading, and words that a wrapped line starts.
+    const QByteArray wide(60, 'a');
+    const QByteArray nativeMetadata =
+        "Pandoc (Meta {unMeta = fromList [(\"title\",MetaString \"T\\n=======================\\n.. raw:: html\\n"
+        "   :file: canary.txt\\nxxxxxxxxxxxxxxxxxxxxxxx\"),(\"author\",MetaString \"" + wide + " #+SETUPFILE: canary.txt\"),"
+        "(\"date\",MetaString \"" + wide + " #+MACRO: leak (eval (shell-command-to-string \\\"touch MARKED\\\"))\\n"
+        "* {{{leak}}}\")]}) [Para [Str \"Intro\"]]\n";
+    QStringList mathLines = directiveLines;
+    mathLines.removeAll(QString());
     const QByteArray notebookCell = QJsonDocument(QJsonArray{"Intro\n\n<!--\n" + lines + "\n-->\n"}).toJson(QJsonDocument::Compact);
     const QByteArray notebook = "{\"cells\": [{\"cell_type\": \"markdown\", \"metadata\": {}, \"source\": " + notebookCell
                               + "}, {\"cell_type\": \"raw\", \"metadata\": {\"format\": \"text/html\"}, \"source\": "
@@ -281,6 +320,18 @@ QList<HostileDocument> hostileDocuments()
         {"macros and calls in text", "md",
          "Intro {{{undefined}}} and {{{leak}}}, src_emacs-lisp{(shell-command \"touch MARKED\")} and "
          "call_leak() and SRC_emacs-lisp{(shell-command \"touch MARKED\")} and image:picture.svg[opts=inline].\n"},
+        {"code block arguments", "md",
+         "Intro\n\n``` {.emacs-lisp .numberLines startFrom=\"1 :var x=(shell-command \\\"touch MARKED\\\")\"}\n(+ 1 2)\n```\n\n"
+         "# Heading {header-args=\":var y=(shell-command \\\"touch MARKED\\\")\"}\n\n``` {.emacs-lisp}\n(+ 1 2)\n```\n"},
+        {"blanks before directives", "html", page(blanksBefore)},
+        {"controls around directives", "html", page(controls)},
+        {"math", "md",
+         "Intro $w\n@verbatiminclude canary.txt$ and $a} @verbatiminclude canary.txt @math{b$\n\n$$a\n"
+             + mathLines.join(QLatin1Char('\n')).toUtf8() + "\n$$\n"},
+        {"native words", "native", nativeWords},
+        {"native metadata", "native", nativeMetadata},
+        {"picture names", "html",
+         page("<p><img src=\"@image{canary}.png\" alt=\"pic\"> <img src=\"x%7D@image%7Bcanary%7D.png\" alt=\"pic\"></p>")},
         {"words across spans", "html",
          page("<p>Run <span>src</span>_emacs-lisp{(shell-command \"touch MARKED\")} and {<span>{</span>{undefined}}} and "
               "src<u>emacs-lisp{(shell-command \"touch MARKED\")}</u> and ima<span>ge:picture.svg[opts=inline]</span>.</p>")},

@@ -53,10 +53,12 @@ void escapeRst(QStringList &lines)
 }
 
 // AsciiDoc reads a whole line "include::target[…]" before anything else,
-// in every block; a backslash in front makes it text and is dropped.
+// in every block, once it has stripped the line's trailing blanks and
+// controls as Ruby does; a backslash in front makes it text and is dropped.
 void escapeAsciiDoc(QStringList &lines)
 {
-    static const QRegularExpression include(QStringLiteral("^include::[^\\s\\[](?:[^\\[]*[^\\s\\[])?\\[.*\\]$"));
+    static const QRegularExpression include(
+        QStringLiteral("^include::[^\\s\\[](?:[^\\[]*[^\\s\\[])?\\[.*\\][ \\t\\n\\x0B\\f\\r\\x00]*$"));
     for (QString &line : lines) {
         if (include.match(line).hasMatch())
             line.prepend(QLatin1Char('\\'));
