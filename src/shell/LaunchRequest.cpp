@@ -67,6 +67,7 @@ QString LaunchRequest::usage(const QString &program)
 LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &workingDirectory)
 {
     LaunchRequest request;
+    request.toolkitArgumentCount = arguments.size();
     // The first value of each option, read before "--" only.
     std::optional<QString> appearance;
 
@@ -82,6 +83,7 @@ LaunchRequest LaunchRequest::parse(const QStringList &arguments, const QString &
         if (!onlyPaths) {
             if (argument == QLatin1String("--")) {
                 onlyPaths = true;
+                request.toolkitArgumentCount = i;
                 continue;
             }
             if (argument == screenshotFlag || argument == appearanceFlag) {

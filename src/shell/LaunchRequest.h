@@ -28,6 +28,10 @@ struct LaunchRequest {
     // working directory; "file:" URLs are kept; URLs of any other scheme
     // ("https://…") are dropped. After "--" every argument is a path.
     QList<QUrl> files;
+    // How many of the arguments, the program's own name first, the toolkit
+    // may read its options from: those before "--", all when there is none.
+    // After "--" every word is a file, whatever it looks like.
+    qsizetype toolkitArgumentCount = 0;
 
     // `arguments` starts with the program, as QCoreApplication::arguments().
     static LaunchRequest parse(const QStringList &arguments, const QString &workingDirectory);

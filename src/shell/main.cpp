@@ -15,8 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,12 @@ void print(std::FILE *stream, const QString &text)
 int main(int argc, char *argv[])
 {
     const LaunchRequest request = LaunchRequest::parse(argumentList(argc, argv), QDir::currentPath());
+    // Qt reads its own options ("-platformpluginpath", "-style", …) from
+    // every word it is handed: it gets only those before "--", so that files
+    // named like its options stay files. Qt keeps both for its lifetime.
+    std::vector<char *> toolkitArgv(argv, argv + std::min<qsizetype>(request.toolkitArgumentCount, argc));
+    int toolkitArgc = int(toolkitArgv.size());
+    toolkitArgv.push_back(nullptr);
     if (request.unknownOption) {
         print(stderr, QStringLiteral("velmora: unknown option '%1'\n"
                                      "Try 'velmora --help' for more information.\n")
@@ -55,7 +63,7 @@ int main(int argc, char *argv[])
     }
     // The screenshot mode runs on its own, beside any running instance.
     if (!request.screenshotFolder) {
-        QCoreApplication probe(argc, argv);
+        QCoreApplication probe(toolkitArgc, toolkitArgv.data());
         if (SingleInstance().handOver(request.files))
             return 0;
     } else if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
@@ -66,7 +74,7 @@ int main(int argc, char *argv[])
     std::optional<QApplication> application;
     {
         const PlatformStartGuard guard(QString::fromLocal8Bit(argv[0]));
-        application.emplace(argc, argv);
+        application.emplace(toolkitArgc, toolkitArgv.data());
     }
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));

@@ -159,6 +159,30 @@ private slots:
             QCOMPARE(*request.screenshotFolder, folder);
         QCOMPARE(request.lightAppearance, light);
     }
+
+    // The words the toolkit may read its own options from: the program's
+    // name and what comes before the first "--" that is no option's value.
+    void toolkitArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("count");
+        QTest::newRow("no separator") << QStringList{"-style", "Fusion", "a.png"} << 4;
+        QTest::newRow("options after the separator are files")
+            << QStringList{"--", "-platformpluginpath", "plugins"} << 1;
+        QTest::newRow("options before it stay the toolkit's")
+            << QStringList{"-style", "Fusion", "--", "-platform", "offscreen"} << 3;
+        QTest::newRow("only the first separator counts") << QStringList{"a.png", "--", "--", "-style"} << 2;
+        QTest::newRow("a separator that is a value is none")
+            << QStringList{"--render-screenshots", "--", "-platform", "x"} << 5;
+    }
+
+    void toolkitArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, count);
+        arguments.prepend(QStringLiteral("velmora"));
+        QCOMPARE(LaunchRequest::parse(arguments, QStringLiteral("/w")).toolkitArgumentCount, qsizetype(count));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLaunchRequest)

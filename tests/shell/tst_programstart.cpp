@@ -1,12 +1,16 @@
 // The program without a display: one line that says so and how to render the
 // screenshots instead, one with the windowing system's reason, no page about platform plugins, no crash. With one,
 // termination signals end it in order. "--help", "--version" and unknown options answer without any window.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/types.h>
 
 class TestProgramStart : public QObject {
     Q_OBJECT
@@ -101,6 +105,58 @@ private slots:
             QVERIFY2(printed.startsWith(output.first()), qPrintable(printed));
         for (const QString &line : output)
             QVERIFY2(printed.contains(line), qPrintable(line));
+    }
+
+    // After "--" every word is a file, never one of Qt's options: in a
+    // folder holding a file named "-platformpluginpath" and a folder beside
+    // it, "velmora -- *" has Qt look for no plugin in that folder.
+    void wordsAfterTheSeparatorAreNotQtOptions_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-platformpluginpath") << QStringLiteral("-platformpluginpath");
+        QTest::newRow("--platformpluginpath") << QStringLiteral("--platformpluginpath");
+    }
+
+    void wordsAfterTheSeparatorAreNotQtOptions()
+    {
+        QFETCH(QString, option);
+        QTemporaryDir runtime;
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        QVERIFY(runtime.isValid() && home.isValid() && folder.isValid());
+        QFile named(folder.filePath(option));
+        QVERIFY(named.open(QIODevice::WriteOnly));
+        named.close();
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("plugins/platforms")));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        // Qt names each folder it looks for plugins in.
+        environment.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        QProcess velmora;
+        velmora.setProcessEnvironment(environment);
+        velmora.setWorkingDirectory(folder.path());
+        // What the shell makes of "velmora -- *" there.
+        velmora.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora"),
+                      {QStringLiteral("--"), option, QStringLiteral("plugins")});
+        QVERIFY(velmora.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            if (velmora.state() != QProcess::NotRunning) {
+                velmora.kill();
+                velmora.waitForFinished(30000);
+            }
+        });
+        // Its window is up once it listens for later launches: the platform
+        // plugin was looked for by then.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(QStringLiteral("velmora.socket"))), 30000);
+        QCOMPARE(::kill(pid_t(velmora.processId()), SIGTERM), 0);
+        QVERIFY(velmora.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(velmora.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("checking directory path")), qPrintable(said.left(2000)));
+        QVERIFY2(!said.contains(QStringLiteral("checking directory path \"plugins\"")), "Qt looked in \"plugins\"");
+        QVERIFY(!said.contains(folder.path()));
     }
 
     void endsInOrderOnTerminationSignals_data()
