@@ -1,7 +1,8 @@
 // Pages saved where far more than their own files lie (the home folder and
 // its hidden folders, where browsers and mail programs keep attachments and
 // the desktop its thumbnails; every shared temporary place; a folder holding
-// one of them) are read alone: the picture beside such a page stays out of
+// one of them, or holding where a hidden name links to) are read alone: the
+// picture beside such a page stays out of
 // the result, in process and through pandoc. A page in a folder of its own
 // (one in the home folder, one inside a temporary place) keeps its picture.
 #include "core/ConversionEngine.h"
@@ -123,6 +124,10 @@ private slots:
         // here, which makes none of it a hidden folder's.
         QVERIFY(QFile::link(m_root.filePath(QStringLiteral("disk/mail")), m_root.filePath(QStringLiteral("home/ann/.thunderbird"))));
         QVERIFY(QFile::link(m_root.path(), m_root.filePath(QStringLiteral("home/ann/.everything"))));
+        // Settings kept among the documents, their hidden name a link there.
+        QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("home/ann/Documents/dotconfig"))));
+        QVERIFY(QFile::link(m_root.filePath(QStringLiteral("home/ann/Documents/dotconfig")),
+                            m_root.filePath(QStringLiteral("home/ann/.config"))));
     }
 
     // Each place × the in-process route (PDF) and pandoc's embedding ones.
@@ -140,6 +145,9 @@ private slots:
             {"a mail program's attachments", "home/ann/.local/share/mail", false},
             {"a hidden folder that links to another disk", "home/ann/.thunderbird/inbox", false},
             {"where a hidden folder's link leads", "disk/mail/inbox", false},
+            {"a folder holding where a hidden folder's link leads", "disk", false},
+            {"a folder of the home folder holding where a hidden name links to", "home/ann/Documents", false},
+            {"where a hidden name links to among the documents", "home/ann/Documents/dotconfig", false},
             {"a hidden folder through a link", "cache-link", false},
             {"the home folder through a link", "home-link", false},
             {"a folder holding the home folder", "home", false},

@@ -459,6 +459,40 @@ private slots:
         QFile::remove(wrapper);
     }
 
+    // A wrapper that reads in a file of the home folder itself (its own
+    // folder's parent, or its own folder) by a path built from its own
+    // converts, and the engine it starts cannot read that file.
+    void wrapperShowsNoHomeFileItReadsIn_data()
+    {
+        QTest::addColumn<QString>("folder"); // the wrapper's, relative to the home folder
+        QTest::addColumn<QString>("file");   // how it names the file
+        QTest::newRow("its folder's parent") << "bin" << "$(dirname \"$0\")/../.netrc";
+        QTest::newRow("its folder's parent, found by cd") << "bin" << "$(cd \"$(dirname \"$0\")/..\" && pwd)/.netrc";
+        QTest::newRow("its own folder, the home folder") << "." << "${0%/*}/.netrc";
+    }
+    void wrapperShowsNoHomeFileItReadsIn()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        const QDir home(m_home);
+        const QString netrc = home.filePath(QStringLiteral(".netrc"));
+        writeFile(netrc, "TOKEN=" + secretText + "\n");
+        const auto remove = qScopeGuard([&] { QFile::remove(netrc); });
+        const QString real = home.filePath(QStringLiteral("apps/netrc-pandoc"));
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        writeProbe(real, {netrc}, {}, QStringLiteral("exec pandoc \"$@\"\n"));
+        const QString wrapper = QDir(home.filePath(folder)).filePath(QStringLiteral("pandoc-netrc"));
+        QDir().mkpath(QFileInfo(wrapper).absolutePath());
+        writeFile(wrapper, QStringLiteral("#!/bin/bash\nSETTINGS=\"%1\"\nif [ -r \"$SETTINGS\" ]; then . \"$SETTINGS\"; fi\n"
+                                          "exec '%2' \"$@\"\n")
+                               .arg(file, real)
+                               .toUtf8());
+        QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        convertsThroughWrapper(wrapper, QStringLiteral("settings"), "Settings kept home");
+        QFile::remove(wrapper);
+    }
+
     // A wrapper beside many helper programs runs one that runs a program
     // elsewhere: that one is there too, however many programs were shown
     // before it.

@@ -3,7 +3,11 @@
 #include "core/process/SandboxLayout.h"
 #include "core/process/WrapperScript.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace ProgramView {
 
@@ -32,6 +36,27 @@ bool isSystemPath(const QString &path)
     return false;
 }
 
+// Whether the folder holding `path` is the home folder or one holding it
+// (told by device and inode, whatever the path it is named by): the files
+// there are the user's settings and keys (~/.netrc), never an engine's.
+bool liesInHomeOrAbove(const QString &path)
+{
+    struct stat folder;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return true;
+    QString above = QFileInfo(QDir::homePath()).canonicalFilePath();
+    while (!above.isEmpty()) {
+        struct stat place;
+        if (::stat(QFile::encodeName(above).constData(), &place) == 0 && place.st_dev == folder.st_dev
+            && place.st_ino == folder.st_ino)
+            return true;
+        if (above == QLatin1String("/"))
+            break;
+        above = QFileInfo(above).absolutePath();
+    }
+    return false;
+}
+
 // The files bound so far: each under its real path and the paths it is
 // started by, each script read once, so that scripts naming each other end.
 struct Shown {
@@ -53,6 +78,10 @@ void show(const QString &path, WrapperScript::Run::Kind kind, Shown &shown, int 
 {
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty() || isSystemPath(real))
+        return;
+    // A file a script reads in from the home folder itself is the user's,
+    // not the engine's, however the script spells its way there.
+    if (kind != WrapperScript::Run::Kind::Program && liesInHomeOrAbove(real))
         return;
     for (const QString &prefix : homebrewPrefixes())
         if (isBelow(real, prefix)) {

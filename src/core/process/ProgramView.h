@@ -8,7 +8,7 @@
 // read-only, under its real path and the path it is started by. A script
 // brings what it runs by path as far as its text settles it (see
 // WrapperScript), each followed in turn to a few levels, never its folder as
-// such.
+// such, and never a file it reads in from the home folder itself.
 namespace ProgramView {
 
 // bubblewrap's arguments that show `executable` and what it runs.

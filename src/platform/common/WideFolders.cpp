@@ -103,9 +103,15 @@ public:
     // stands for that folder, unless it holds the home folder or a shared
     // place: the holders rule already covers such a folder itself, and what
     // lies beside the home folder in it is not the home folder's.
-    Identities hiddenFolders() const
+    struct Hidden {
+        Identities folders;
+        // The folders holding where a hidden name links to: each would show
+        // that folder with all it holds.
+        Identities holders;
+    };
+    Hidden hiddenFolders() const
     {
-        Identities hidden;
+        Hidden hidden;
         if (m_home < 0)
             return hidden;
         const int listed = ::openat(m_home, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,11 +130,16 @@ public:
             if (::fstatat(listed, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISDIR(st.st_mode)) {
-                hidden.push_back({st.st_dev, st.st_ino});
+                hidden.folders.push_back({st.st_dev, st.st_ino});
             } else if (S_ISLNK(st.st_mode) && ::fstatat(listed, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
                 const Identity target{st.st_dev, st.st_ino};
-                if (!contains(m_holders, target))
-                    hidden.push_back(target);
+                if (contains(m_holders, target))
+                    continue;
+                hidden.folders.push_back(target);
+                if (const int opened = ::openat(listed, name, O_PATH | O_DIRECTORY | O_CLOEXEC); opened >= 0) {
+                    appendWithParents(opened, hidden.holders);
+                    ::close(opened);
+                }
             }
         }
         ::closedir(dir);
@@ -171,12 +182,15 @@ bool WideFolders::isTooWide(int folder)
     const WidePlaces places;
     if (contains(places.placesAndHolders(), *identity))
         return true;
-    // Inside a hidden folder of the home folder at any depth: its own chain
-    // of parents passes through one.
+    // Holding where a hidden name links to, or inside a hidden folder of the
+    // home folder at any depth: its own chain of parents passes through one.
+    const auto hidden = places.hiddenFolders();
+    if (contains(hidden.holders, *identity))
+        return true;
     Identities chain;
     appendWithParents(folder, chain);
-    const Identities hidden = places.hiddenFolders();
-    return std::any_of(chain.cbegin(), chain.cend(), [&](const Identity &above) { return contains(hidden, above); });
+    return std::any_of(chain.cbegin(), chain.cend(),
+                       [&](const Identity &above) { return contains(hidden.folders, above); });
 }
 
 bool WideFolders::isTooWide(const QString &path)

@@ -11,7 +11,7 @@
 // directly in it whose names begin with ".", or the folder such a name links
 // to, as when a cache was moved to another disk), every shared temporary
 // place (/tmp, /var/tmp, /dev/shm, $TMPDIR, $XDG_RUNTIME_DIR) and every
-// folder holding one of those. A folder inside a temporary place, or inside the home
+// folder holding one of those, or holding a folder a hidden name links to. A folder inside a temporary place, or inside the home
 // folder but not in a hidden one, is the user's own and is shared. Folders
 // are told apart by what they are (device and inode), not by their names: a
 // second path, a link or a bind mount to one of them is the same folder.
