@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -88,6 +91,33 @@ inline QString programOutput(const QString &program, const QStringList &argument
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// A small Outlook message at `path`, written by the tests' own generator;
+// false when it could not be made.
+inline bool writeOutlookMessage(const QString &path)
+{
+    int code = -1;
+    programOutput(QStringLiteral("perl"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), path}, &code);
+    return code == 0 && QFileInfo(path).size() > 0;
+}
+
+// A comic book (a zip of PNG pages "page1.png" … in the order given) at
+// `path`; false when it could not be made.
+inline bool writeComicBook(const QString &path, int pages)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    for (int page = 1; page <= pages; ++page) {
+        QImage picture(24, 32, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv((page * 37) % 360, 200, 200));
+        if (!picture.save(folder.filePath(QStringLiteral("page%1.png").arg(page))))
+            return false;
+    }
+    int code = -1;
+    programOutput(QStringLiteral("/bin/sh"), {"-c", "cd \"$0\" && zip -qr \"$1\" .", folder.path(), path}, &code);
+    return code == 0;
 }
 
 // Names of the items in the private temporary folder of a test.

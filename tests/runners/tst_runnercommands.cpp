@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -129,7 +130,7 @@ private slots:
             [](auto in, auto out, auto c) { runTextutil("rtf", "htm", in, out, c); },
             {"-convert", "html", "-output", "PRIVATE", "IN"});
         row("msgconvert", "msgconvert", [](auto in, auto out, auto c) { convertMSGToEML(in, out, c); },
-            {"--outfile", "OUT", "IN"});
+            {"--outfile", "PRIVATE", "IN"}, "msgconvert --outfile OUT IN");
         row("unar", "unar", [](auto in, auto out, auto c) { extractArchive(in, out, "unar", c); },
             {"-quiet", "-force-overwrite", "-output-directory", "OUT", "IN"}, "unar IN");
         row("tar pack", "tar", [](auto in, auto out, auto c) { packArchive(in, out, "ZIP", c); },
@@ -155,15 +156,21 @@ private slots:
 
         // A tool in the engine sandbox sees its own folder read-only: it
         // records its arguments in the output it is asked to write, which
-        // reaches OUT.
-        static const QStringList sandboxed = {"afconvert", "avconvert", "ffmpeg", "pandoc", "sips", "textutil"};
+        // reaches OUT (ImageMagick's is its last argument, after any format
+        // prefix; unar's is a file in the folder it unpacks into).
+        static const QStringList sandboxed = {"afconvert", "avconvert", "ffmpeg", "magick", "msgconvert",
+                                              "pandoc",    "sips",      "textutil", "unar"};
         const bool recordsInOutput = sandboxed.contains(tool);
         qsizetype outputIndex = expected.indexOf(QStringLiteral("PRIVATE"));
         if (outputIndex < 0)
             outputIndex = expected.indexOf(QStringLiteral("OUT"));
-        const QString body = recordsInOutput
+        QString body = recordsInOutput
             ? QStringLiteral("eval \"out=\\${%1}\"; printf '%s\\0' \"$@\" > \"$out\"").arg(outputIndex + 1)
             : QString();
+        if (tool == QLatin1String("magick"))
+            body = QStringLiteral("for out; do :; done; printf '%s\\0' \"$@\" > \"${out#BMP3:}\"");
+        else if (tool == QLatin1String("unar"))
+            body = QStringLiteral("eval \"out=\\${%1}\"; printf '%s\\0' \"$@\" > \"$out/arguments\"").arg(outputIndex + 1);
         const QString fake = writeFakeTool(m_tools, tool, body);
         const QString input = QDir(m_work).filePath(QStringLiteral("in put.src"));
         const QString output = QDir(m_work).filePath(QStringLiteral("out 'x'.dst"));
@@ -174,10 +181,19 @@ private slots:
         QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
         archive.write(tarArchive({{"001.jpg", "x"}}));
         archive.close();
+        // unar unpacks into a folder that exists.
+        if (tool == QLatin1String("unar"))
+            QVERIFY(QDir().mkpath(output));
+        const auto removeOutput = qScopeGuard([&] {
+            if (QFileInfo(output).isDir())
+                QDir(output).removeRecursively();
+        });
         auto recorder = std::make_shared<StepRecorder>();
         runner(input, output, recordingContext(recorder, {{tool, fake}}));
 
-        QStringList recorded = recordsInOutput ? argumentsRecordedIn(output) : recordedArguments(fake);
+        QStringList recorded = !recordsInOutput              ? recordedArguments(fake)
+                               : tool == QLatin1String("unar") ? argumentsRecordedIn(output + QStringLiteral("/arguments"))
+                                                             : argumentsRecordedIn(output);
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString &argument = expected[i];
             if (argument == QLatin1String("PRIVATE")) {

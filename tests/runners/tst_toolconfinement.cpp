@@ -7,6 +7,7 @@
 #include "converters/engines/EngineRunners.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/native/NativeConverters.h"
+#include "core/AppPaths.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -66,6 +68,22 @@ class TestToolConfinement : public QObject {
     QString m_temp;
     QString m_missingDevice;
     QString m_broken;
+    QString m_bwrapLog;
+
+    // The argument lists bubblewrap was started with, as recorded since the
+    // record was last emptied.
+    QList<QStringList> bubblewrapStarts() const
+    {
+        QList<QStringList> starts{{}};
+        for (const QByteArray &argument : readFile(m_bwrapLog).split('\0')) {
+            if (argument == "\n")
+                starts.append(QStringList());
+            else if (!argument.isEmpty())
+                starts.last().append(QString::fromUtf8(argument));
+        }
+        starts.removeLast();
+        return starts;
+    }
 
     // Converts a small Markdown file named `stem` with pandoc started through
     // `wrapper`, and checks its heading reached the result.
@@ -101,6 +119,9 @@ private slots:
         // A file "broken" beside it makes it fail as where namespaces are
         // not allowed.
         m_broken = QDir(tools).filePath(QStringLiteral("broken"));
+        // It records each start's arguments in "starts" beside it, each
+        // argument ending in a NUL and each start in a line of its own.
+        m_bwrapLog = QDir(tools).filePath(QStringLiteral("starts"));
         writeFile(fake, QStringLiteral("#!/bin/bash\n"
                                        "[ -e '%4' ] && { echo 'bwrap: setting up uid map: Permission denied' >&2; exit 1; }\n"
                                        "missing=$(cat '%1' 2>/dev/null)\n"
@@ -112,8 +133,10 @@ private slots:
                                        "  case \"$argument\" in --dev-bind|--dev-bind-try) source=1 ;; *) source=0 ;; esac\n"
                                        "  arguments+=(\"$argument\")\n"
                                        "done\n"
+                                       "{ printf '%s\\0' \"$@\"; printf '\\n\\0'; } >> '%5' 2>/dev/null\n"
                                        "exec '%3' \"${arguments[@]}\"\n")
-                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap, m_broken)
+                            .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap, m_broken,
+                                 m_bwrapLog)
                             .toUtf8());
         QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
@@ -680,6 +703,115 @@ private slots:
         QStringList seen = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         seen.removeAll(QStringLiteral("node")); // absent on a machine without NUMA
         QCOMPARE(seen, QStringList{QStringLiteral("cpu")});
+    }
+
+    // Every engine that reads a user's file starts in the sandbox, and each
+    // start shows it the system, its own work folders and its input (with
+    // the document's folder for a document engine), nothing else of the
+    // user's. The files convert.
+    void everyEngineReadingAFileIsConfined_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("engines"); // the tool ids started, in order
+        QTest::addColumn<bool>("document");       // whether the source's folder may be shown
+        QTest::addColumn<Runner>("runner");
+        QTest::newRow("ImageMagick, png to pcx")
+            << "photo.png" << "photo.pcx" << QStringList{"magick"} << false
+            << Runner([](auto in, auto out, auto c) { runMagick("png", "pcx", in, out, c); });
+        QTest::newRow("msgconvert, msg to eml")
+            << "report.msg" << "report.eml" << QStringList{"msgconvert"} << false
+            << Runner([](auto in, auto out, auto c) { convertMSGToEML(in, out, c); });
+        QTest::newRow("lsar and unar, cbz to pdf")
+            << "book.cbz" << "book.pdf" << QStringList{"lsar", "unar"} << false
+            << Runner([](auto in, auto out, auto c) { convertComicToPDF(in, out, "unar", c); });
+        QTest::newRow("pandoc, md to html")
+            << "notes.md" << "notes.html" << QStringList{"pandoc"} << true
+            << Runner([](auto in, auto out, auto c) { runPandoc("md", "html", in, out, c); });
+        QTest::newRow("FFmpeg, wav to flac")
+            << "tone.wav" << "tone.flac" << QStringList{"ffmpeg"} << false
+            << Runner([](auto in, auto out, auto c) { runFFmpeg("wav", "flac", in, out, c); });
+        QTest::newRow("LibreOffice, txt to pdf")
+            << "letter.txt" << "letter.pdf" << QStringList{"soffice"} << true
+            << Runner([](auto in, auto out, auto c) { runLibreOffice("txt", "pdf", in, out, c); });
+        QTest::newRow("a stand-in, png to jpg")
+            << "picture.png" << "picture.jpg" << QStringList{"sips"} << false
+            << Runner([](auto in, auto out, auto c) { runSips("jpg", in, out, c); });
+    }
+    void everyEngineReadingAFileIsConfined()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QStringList, engines);
+        QFETCH(bool, document);
+        QFETCH(Runner, runner);
+        const QDir documents(m_documents);
+        const QString input = documents.filePath(source);
+        const QString output = documents.filePath(result);
+        if (source.endsWith(QLatin1String(".png"))) {
+            QImage picture(30, 20, QImage::Format_RGB32);
+            picture.fill(QColor(30, 160, 90));
+            QVERIFY(picture.save(input));
+        } else if (source.endsWith(QLatin1String(".msg"))) {
+            QVERIFY(writeOutlookMessage(input));
+        } else if (source.endsWith(QLatin1String(".cbz"))) {
+            QVERIFY(writeComicBook(input, 3));
+        } else if (source.endsWith(QLatin1String(".wav"))) {
+            writeFile(input, squareToneWav(8000, 4000));
+        } else {
+            writeFile(input, "# Greetings\n");
+        }
+        const auto remove = qScopeGuard([&] {
+            QFile::remove(input);
+            QFile::remove(output);
+        });
+        QFile::remove(m_bwrapLog);
+
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runner(input, output, recordingContext(recorder)); });
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY(QFileInfo(output).size() > 0);
+
+        // Which program each start ran, by file name (LibreOffice's starter
+        // may be a link), and what of the user's files it was shown.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/Velmora");
+        QStringList shownAnyway = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt",
+                                         "/etc", "/sys", "/var/cache/fontconfig", m_temp, cache};
+        const QString helpers = QFileInfo(AppPaths::helperDirectory()).canonicalFilePath();
+        shownAnyway << helpers << QDir::cleanPath(helpers + QStringLiteral("/../../lib/velmora"));
+        const QString canonicalInput = QFileInfo(input).canonicalFilePath();
+        const QString canonicalOutput = QFileInfo(output).canonicalFilePath();
+        QStringList started;
+        for (const QStringList &start : bubblewrapStarts()) {
+            const qsizetype separator = start.indexOf(QStringLiteral("--"));
+            QVERIFY2(separator >= 0 && separator + 1 < start.size(), qPrintable(start.join(' ')));
+            started << QFileInfo(start.at(separator + 1)).fileName();
+            for (qsizetype i = 0; i + 2 < separator; ++i) {
+                if (!QStringList{"--ro-bind", "--bind", "--ro-bind-try", "--bind-try"}.contains(start.at(i)))
+                    continue;
+                const QString shown = start.at(i + 1);
+                i += 2;
+                const bool allowed = shown == canonicalInput || shown == canonicalOutput
+                    || (document && shown == QFileInfo(canonicalInput).absolutePath())
+                    || std::any_of(shownAnyway.cbegin(), shownAnyway.cend(), [&](const QString &folder) {
+                           return shown == folder || shown.startsWith(folder + QLatin1Char('/'));
+                       });
+                QVERIFY2(allowed, qPrintable(started.last() + QStringLiteral(" was shown ") + shown));
+            }
+        }
+        QStringList expected;
+        for (const QString &engine : engines) {
+            const QString tool = engine == QLatin1String("lsar") ? QStringLiteral("unar") : engine;
+            const std::optional<QString> path = resolvedToolPath(tool, {}, {});
+            QVERIFY2(path, qPrintable(tool));
+            expected << (engine == QLatin1String("lsar") ? QStringLiteral("lsar") : QFileInfo(*path).fileName());
+        }
+        // LibreOffice starts once, by its own program under whatever name
+        // its starter resolves to.
+        if (engines == QStringList{"soffice"} && started.size() == 1 && started.first().startsWith(QLatin1String("soffice")))
+            started = expected;
+        QCOMPARE(started, expected);
     }
 
     // The real stand-ins convert honest files in the sandbox, an HTML page

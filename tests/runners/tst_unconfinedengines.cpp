@@ -8,6 +8,7 @@
 #include "converters/engines/EngineRunners.h"
 #include "documents/DocumentPackages.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/native/NativeConverters.h"
 #include "core/ConversionFailure.h"
 #include "core/process/BubblewrapCheck.h"
 #include "support/FailureCapture.h"
@@ -122,6 +123,12 @@ private slots:
                                 << Runner([](auto in, auto out, auto c) { runFFmpeg("wav", "mp3", in, out, c); });
         QTest::newRow("a stand-in") << "textutil" << "notes.txt" << "notes.html"
                                     << Runner([](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); });
+        QTest::newRow("ImageMagick") << "ImageMagick" << "photo.png" << "photo.pcx"
+                                     << Runner([](auto in, auto out, auto c) { runMagick("png", "pcx", in, out, c); });
+        QTest::newRow("msgconvert") << "msgconvert" << "report.msg" << "report.eml"
+                                    << Runner([](auto in, auto out, auto c) { convertMSGToEML(in, out, c); });
+        QTest::newRow("unar") << "unar" << "book.cbz" << "book.pdf"
+                              << Runner([](auto in, auto out, auto c) { convertComicToPDF(in, out, "unar", c); });
     }
     void eachRunSaysItIsUnconfined()
     {
@@ -131,7 +138,14 @@ private slots:
         QFETCH(Runner, runner);
         QTemporaryDir folder(QDir(m_documents).filePath("run-XXXXXX"));
         QVERIFY(folder.isValid());
-        writeFile(folder.filePath(input), input.endsWith(".wav") ? squareToneWav(8000, 4000) : "Greetings.\n");
+        if (input.endsWith(".png"))
+            QVERIFY(QFile::copy(m_picture, folder.filePath(input)));
+        else if (input.endsWith(".msg"))
+            QVERIFY(writeOutlookMessage(folder.filePath(input)));
+        else if (input.endsWith(".cbz"))
+            QVERIFY(writeComicBook(folder.filePath(input), 2));
+        else
+            writeFile(folder.filePath(input), input.endsWith(".wav") ? squareToneWav(8000, 4000) : "Greetings.\n");
         const auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] { runner(folder.filePath(input), folder.filePath(output), recordingContext(recorder)); });
         QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");

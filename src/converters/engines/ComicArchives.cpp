@@ -7,6 +7,7 @@
 #include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/EngineSandbox.h"
 #include "converters/engines/LsarListing.h"
 #include "converters/engines/UnarExtraction.h"
 #include "core/ConversionEngine.h"
@@ -16,6 +17,7 @@
 #include "core/Errors.h"
 #include "core/FolderTree.h"
 #include "core/FormatSets.h"
+#include "core/TemporaryItems.h"
 #include "core/ToolResultMapping.h"
 
 #include <QDir>
@@ -34,7 +36,8 @@ namespace {
 
 // The archive's entries as unar reads them: lsar, which comes with unar and
 // shares its reader, lists them.
-QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, const StepContext &context)
+QList<ArchiveMember> unarListing(const EngineSandbox &sandbox, const QString &unar, const QString &archive,
+                                 const StepContext &context)
 {
     const QString unarName = EngineTool::lookup(QStringLiteral("unar")).name;
     QString lsar = QFileInfo(unar).absoluteDir().filePath(QStringLiteral("lsar"));
@@ -54,15 +57,17 @@ QList<ArchiveMember> unarListing(const QString &unar, const QString &archive, co
     const std::stop_callback forwardStop(context.stopToken, [&stopLsar] { stopLsar.request_stop(); });
     ChildOptions options = EngineMemoryBounds::optionsFor(QStringLiteral("lsar"));
     options.keepsOutput = false;
+    const EngineSandbox::Command command =
+        sandbox.command(lsar, {"-json-ascii", QFileInfo(archive).absoluteFilePath()});
     CommandResult result;
     try {
         result = CommandRunner::run(
-            lsar, {"-json-ascii", archive}, std::nullopt,
+            command.program, command.arguments, std::nullopt,
             [&](const QString &line) {
                 if (!listing.addLine(line))
                     stopLsar.request_stop();
             },
-            {}, stopLsar.get_token(), ChildEnvironment::engine(), options);
+            {}, stopLsar.get_token(), command.environment, options);
     } catch (const CancellationError &) {
         if (!listing.overflowed())
             throw;
@@ -212,13 +217,24 @@ void extractArchive(const QString &archive, const QString &folder, const QString
             ArchiveListing::zipEntries(archive, quint64(ArchiveSafety::maximumEntries));
         counted && *counted > quint64(ArchiveSafety::maximumEntries))
         throw ArchiveSafety::tooManyEntries(archive);
+    // lsar and unar read the archive in a sandbox that shows them the
+    // archive alone; unar may write into the folder only.
+    TemporaryItems cleanup;
+    std::optional<EngineSandbox> sandbox;
+    if (withUnar) {
+        sandbox.emplace(cleanup.newFolder());
+        if (const std::optional<QString> note = sandbox->unconfinedNote(EngineTool::lookup(toolID).name))
+            context.logLine(*note);
+        sandbox->addInput(archive);
+        sandbox->addOwnAccount();
+    }
     const QList<ArchiveMember> members =
-        withUnar ? unarListing(*executable, archive, context) : libarchiveListing(archive);
+        withUnar ? unarListing(*sandbox, *executable, archive, context) : libarchiveListing(archive);
     const ArchiveSafety::Budget budget = ArchiveSafety::check(archive, members, ArchiveSafety::availableBytes(folder),
                                                               quint64(std::max<qint64>(QFileInfo(archive).size(), 0)));
 
     if (withUnar)
-        UnarExtraction::unpack(*executable, archive, folder, members.size(), budget, context.stopToken,
+        UnarExtraction::unpack(*sandbox, *executable, archive, folder, members.size(), budget, context.stopToken,
                                context.userNames);
     else
         unpackWithLibarchive(archive, folder, budget, context);

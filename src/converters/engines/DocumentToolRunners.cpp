@@ -314,7 +314,30 @@ void convertMSGToEML(const QString &input, const QString &output, const StepCont
                 .arg(QFileInfo(input).fileName())
                 .arg(parts.attachments)
                 .arg(mostAttachments));
-    runTool(toolID, {"--outfile", output, input}, context, msgconvertTimeout);
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
+    EngineSandbox sandbox(work);
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(toolID).name)) {
+        context.logLine(*note);
+        runTool(toolID, {"--outfile", output, input}, context, msgconvertTimeout);
+        return;
+    }
+    context.logLine(QStringList{toolID, "--outfile", output, input}.join(QLatin1Char(' ')));
+    const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+    if (!executable)
+        throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+    // It sees the message alone and writes its mail into the private folder,
+    // under the result's name; the mail is moved into place afterwards.
+    sandbox.addInput(input);
+    const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
+    const EngineSandbox::Command command =
+        sandbox.command(*executable, {"--outfile", produced, QFileInfo(input).absoluteFilePath()});
+    const CommandResult result = CommandRunner::run(command.program, command.arguments, msgconvertTimeout, {}, {},
+                                                    context.stopToken, command.environment,
+                                                    EngineMemoryBounds::optionsFor(toolID));
+    ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
+    if (QFileInfo::exists(produced))
+        replaceItem(output, produced);
 }
 
 } // namespace ConversionEngine

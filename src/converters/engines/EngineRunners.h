@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Runners of the external programs and the comic archive operations. Each
@@ -22,10 +23,13 @@ void runAfconvert(const QString &to, const QString &input, const QString &output
 void runAvconvert(const QString &to, const QString &input, const QString &output, const StepContext &context);
 void runMagick(const QString &from, const QString &to, const QString &input, const QString &output,
                const StepContext &context);
-// Runs ImageMagick with `arguments` inside MagickConfinement, its limits
-// first, under a memory bound sized to the work `source` asks for; `logLine`
+// Runs ImageMagick inside MagickConfinement and the engine sandbox, its
+// limits first, under a memory bound sized to the work `source` asks for.
+// It reads `input` (`source` itself or a link to it) and writes `output`;
+// `arguments` makes its arguments from the path it is to write. `logLine`
 // names the files as the user knows them.
-void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,
+void runConfinedMagick(const QString &sourceExtension, const QString &source, const QString &input,
+                       const QString &output, const std::function<QStringList(const QString &result)> &arguments,
                        const StepContext &context, std::optional<double> timeout, const QString &logLine);
 void runSips(const QString &to, const QString &input, const QString &output, const StepContext &context);
 

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -84,8 +86,9 @@ void EngineSandbox::addInput(const QString &path)
 {
     const QFileInfo file(path);
     const QString canonical = file.canonicalFilePath();
-    if (!canonical.isEmpty())
-        m_readable.append({canonical, file.absoluteFilePath()});
+    const QPair<QString, QString> shown{canonical, file.absoluteFilePath()};
+    if (!canonical.isEmpty() && !m_readable.contains(shown))
+        m_readable.append(shown);
 }
 
 void EngineSandbox::addOutput(const QString &path)
@@ -113,6 +116,26 @@ void EngineSandbox::addWritableFolder(const QString &folder)
     m_writable.append(QFileInfo(folder).absoluteFilePath());
 }
 
+void EngineSandbox::addSystemSettings(const QString &folder)
+{
+    m_settings.append(folder);
+}
+
+void EngineSandbox::addOwnAccount()
+{
+    if (!m_account.isEmpty() || !confines())
+        return;
+    const QString path = QDir(m_workFolder).filePath(QStringLiteral("passwd"));
+    QSaveFile file(path);
+    const QByteArray entry = QStringLiteral("velmora:x:%1:%2::%3:/bin/sh\n")
+                                 .arg(::getuid())
+                                 .arg(::getgid())
+                                 .arg(temporaryFolder())
+                                 .toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit())
+        m_account = path;
+}
+
 void EngineSandbox::setVariable(const QString &name, const QString &value)
 {
     m_variables.append({name, value});
@@ -121,6 +144,10 @@ void EngineSandbox::setVariable(const QString &name, const QString &value)
 QStringList EngineSandbox::sandboxArguments(const QString &executable) const
 {
     QStringList arguments = SandboxLayout::baseArguments();
+    for (const QString &folder : m_settings)
+        arguments << "--ro-bind-try" << folder << folder;
+    if (!m_account.isEmpty())
+        arguments << "--ro-bind" << m_account << QStringLiteral("/etc/passwd");
     for (const auto &[source, seen] : m_readable)
         arguments << "--ro-bind" << source << seen;
     arguments << ProgramView::arguments(executable);

@@ -73,7 +73,15 @@ public:
     void addProgramFolder(const QString &folder);
     // Makes `folder` readable and writable (an engine profile, for example).
     void addWritableFolder(const QString &folder);
+    // Makes `folder`, where the system keeps an engine's own settings (such
+    // as ImageMagick's security policy under /etc), readable where it exists.
+    void addSystemSettings(const QString &folder);
     void setVariable(const QString &name, const QString &value);
+    // Gives the engine an account of its own to look itself up in (GNUstep's
+    // programs, lsar and unar, stop without one): the user it runs as, named
+    // "velmora", its home the private temporary folder. The machine's
+    // accounts stay out.
+    void addOwnAccount();
 
     // The program and arguments that run `executable` with `arguments`.
     Command command(const QString &executable, const QStringList &arguments) const;
@@ -90,5 +98,7 @@ private:
     QList<QPair<QString, QString>> m_readable; // source -> path seen by the engine
     QStringList m_writable;
     QList<QPair<QString, QString>> m_writableFiles; // source -> path seen by the engine
+    QStringList m_settings;
+    QString m_account; // the account file shown as /etc/passwd; none when empty
     QList<QPair<QString, QString>> m_variables;
 };

@@ -59,8 +59,12 @@ QStringList MagickConfinement::echoArguments()
 
 QList<QPair<QString, QString>> MagickConfinement::variables() const
 {
-    return {{QStringLiteral("MAGICK_CONFIGURE_PATH"), m_folder},
-            {QStringLiteral("MAGICK_TEMPORARY_PATH"), QDir(m_folder).filePath(QStringLiteral("cache"))}};
+    return {{QStringLiteral("MAGICK_CONFIGURE_PATH"), m_folder}, {QStringLiteral("MAGICK_TEMPORARY_PATH"), cacheFolder()}};
+}
+
+QString MagickConfinement::cacheFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("cache"));
 }
 
 QString MagickConfinement::pinned(const QString &path, const QString &extension)

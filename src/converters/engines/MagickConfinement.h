@@ -33,6 +33,10 @@ public:
     static QStringList echoArguments();
     // The variables that point ImageMagick at the policy and the cache folder.
     QList<QPair<QString, QString>> variables() const;
+    // The private folder holding the policy, and the cache folder inside it
+    // (the one ImageMagick writes to).
+    const QString &folder() const { return m_folder; }
+    QString cacheFolder() const;
     // `path` with an explicit format prefix for the common picture formats,
     // so that ImageMagick decodes it as what its extension says instead of
     // what its first bytes suggest.

@@ -1,6 +1,7 @@
 // The audio, movie and image tool steps: afconvert, avconvert, magick and sips.
 #include "converters/engines/EngineRunners.h"
 
+#include "converters/engines/EngineSandbox.h"
 #include "converters/engines/MagickConfinement.h"
 #include "converters/engines/MagickWorkload.h"
 #include "converters/engines/PlainFileNames.h"
@@ -8,10 +9,16 @@
 #include "converters/native/PdfFirstPage.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineTool.h"
 #include "core/FormatSets.h"
 #include "core/ResultWarning.h"
+#include "core/TemporaryItems.h"
 #include "core/ToolResultMapping.h"
+#include "core/process/CommandRunner.h"
 #include "platform/images/JpegScans.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace ConversionEngine {
 
@@ -36,6 +43,14 @@ bool isMultiFrameTarget(const QString &extension)
 }
 
 constexpr double magickTimeout = 600;
+
+// Where the system keeps ImageMagick's settings, its security policy among
+// them (ImageMagick 6 and 7).
+const QStringList &systemMagickSettings()
+{
+    static const QStringList folders = {QStringLiteral("/etc/ImageMagick-6"), QStringLiteral("/etc/ImageMagick-7")};
+    return folders;
+}
 
 } // namespace
 
@@ -89,14 +104,17 @@ void runMagick(const QString &from, const QString &to, const QString &input, con
     };
     // The log names the files as the user knows them.
     const PlainFileNames names(input, from, output, to);
-    runConfinedMagick(from, input, arguments(MagickConfinement::pinned(names.input(), from), names.output()), context,
-                      magickTimeout, QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
+    runConfinedMagick(
+        from, input, names.input(), names.output(),
+        [&](const QString &result) { return arguments(MagickConfinement::pinned(names.input(), from), result); },
+        context, magickTimeout, QStringLiteral("magick ") + arguments(input, output).join(QLatin1Char(' ')));
     names.deliver();
     if (firstFrame && from == QLatin1String("pdf"))
         PdfFirstPage::warnOfLaterPages(input, context);
 }
 
-void runConfinedMagick(const QString &sourceExtension, const QString &source, const QStringList &arguments,
+void runConfinedMagick(const QString &sourceExtension, const QString &source, const QString &input,
+                       const QString &output, const std::function<QStringList(const QString &result)> &arguments,
                        const StepContext &context, std::optional<double> timeout, const QString &logLine)
 {
     // ImageMagick decodes a JPEG once per scan as every decoder does: it
@@ -104,15 +122,45 @@ void runConfinedMagick(const QString &sourceExtension, const QString &source, co
     // JPEG by its content, as ImageMagick knows it where no format is pinned.
     if (const QString passed = JpegScans::limitPassed(JpegScans::outlineOfFile(source)); !passed.isEmpty())
         throw ConversionFailure::documentTooLarge(source, QStringLiteral("the JPEG picture ") + passed);
+    const QString toolID = QStringLiteral("magick");
     const MagickConfinement confinement(sourceExtension);
-    const CommandResult result =
-        runTool(QStringLiteral("magick"),
-                MagickConfinement::limitArguments() + MagickConfinement::echoArguments() + arguments, context, timeout,
-                {}, {}, logLine, confinement.variables(),
-                MagickWorkload::bound(MagickWorkload::pixels(source, sourceExtension)));
+    const QStringList limits = MagickConfinement::limitArguments() + MagickConfinement::echoArguments();
+    const MemoryBound bound = MagickWorkload::bound(MagickWorkload::pixels(source, sourceExtension));
+    TemporaryItems cleanup;
+    const QString work = cleanup.newFolder();
+    EngineSandbox sandbox(work);
+    CommandResult result;
+    if (const std::optional<QString> note = sandbox.unconfinedNote(EngineTool::lookup(toolID).name)) {
+        context.logLine(*note);
+        result = runTool(toolID, limits + arguments(output), context, timeout, {}, {}, logLine,
+                         confinement.variables(), bound);
+    } else {
+        if (!logLine.isEmpty())
+            context.logLine(logLine);
+        const std::optional<QString> executable = resolvedToolPath(toolID, context.toolPaths, context.stopToken);
+        if (!executable)
+            throw ConversionFailure::missingTool(toolID, ToolResultMapping::missingToolHint());
+        // It sees the picture, the system's policy beside our own (which
+        // only tightens it), and writes only its cache and its result, the
+        // latter in the private folder, moved into place afterwards.
+        sandbox.addInput(input);
+        for (const QString &settings : systemMagickSettings())
+            sandbox.addSystemSettings(settings);
+        sandbox.addProgramFolder(confinement.folder());
+        sandbox.addWritableFolder(confinement.cacheFolder());
+        for (const auto &[name, value] : confinement.variables())
+            sandbox.setVariable(name, value);
+        const QString produced = QDir(work).filePath(QFileInfo(output).fileName());
+        const EngineSandbox::Command command = sandbox.command(*executable, limits + arguments(produced));
+        result = CommandRunner::run(command.program, command.arguments, timeout, {}, {}, context.stopToken,
+                                    command.environment, ChildOptions{bound});
+        ToolResultMapping::check(toolID, ToolResultMapping::withUserNames(result, context.userNames));
+        if (QFileInfo::exists(produced))
+            replaceItem(output, produced);
+    }
     // It finishes a picture whose data ends early in grey: the result is
     // kept, and the log and the file's row say what it was made from.
-    if (const std::optional<QString> damage = ToolResultMapping::damageWarning(QStringLiteral("magick"), result))
+    if (const std::optional<QString> damage = ToolResultMapping::damageWarning(toolID, result))
         context.logLine(ResultWarning::logLine(ResultWarning::damagedSource(*damage)));
 }
 

@@ -3,10 +3,12 @@
 #include "core/EngineMemoryBounds.h"
 #include "core/Errors.h"
 #include "core/FolderTree.h"
+#include "core/TemporaryItems.h"
 #include "core/ToolResultMapping.h"
 #include "core/process/CommandRunner.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +34,15 @@ constexpr std::chrono::milliseconds measureEvery(100);
 
 void unpack(const QString &unar, const QString &archive, const QString &folder, qsizetype entries,
             const ArchiveSafety::Budget &budget, std::stop_token stopToken,
+            const std::function<QString(const QString &)> &userNames)
+{
+    TemporaryItems cleanup;
+    EngineSandbox sandbox(cleanup.newFolder());
+    unpack(sandbox, unar, archive, folder, entries, budget, stopToken, userNames);
+}
+
+void unpack(EngineSandbox &sandbox, const QString &unar, const QString &archive, const QString &folder,
+            qsizetype entries, const ArchiveSafety::Budget &budget, std::stop_token stopToken,
             const std::function<QString(const QString &)> &userNames)
 {
     const bool allDeclared = budget.largest.has_value();
@@ -62,15 +73,22 @@ void unpack(const QString &unar, const QString &archive, const QString &folder, 
         }
     });
 
-    // The shell sets the limit and becomes unar; every path stays a
-    // positional parameter.
-    const QStringList arguments{"-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh",
-                                QString::number((perFile + 511) / 512), unar, "-quiet", "-force-overwrite",
-                                "-output-directory", folder, archive};
+    // The shell sets the limit and becomes the sandbox that runs unar
+    // (unar itself where there is no sandbox); every path stays a positional
+    // parameter.
+    sandbox.addInput(archive);
+    sandbox.addWritableFolder(folder);
+    sandbox.addOwnAccount();
+    const EngineSandbox::Command command =
+        sandbox.command(unar, {"-quiet", "-force-overwrite", "-output-directory", QFileInfo(folder).absoluteFilePath(),
+                               QFileInfo(archive).absoluteFilePath()});
+    const QStringList arguments = QStringList{"-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh",
+                                              QString::number((perFile + 511) / 512), command.program}
+        + command.arguments;
     CommandResult result;
     try {
         result = CommandRunner::run(QStringLiteral("/bin/sh"), arguments, std::nullopt, {}, {}, stopUnar.get_token(),
-                                    ChildEnvironment::engine(), EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
+                                    command.environment, EngineMemoryBounds::optionsFor(QStringLiteral("unar")));
     } catch (const CancellationError &) {
         if (!overflowed)
             throw;

@@ -78,9 +78,12 @@ void magickToPNG(const QString &input, const QString &png, const StepContext &co
     // "filename:literal": "%d" and the like in a name are not frame numbers.
     const QString extension = QFileInfo(input).suffix().toLower();
     const PlainFileNames names(input, extension, png, QStringLiteral("png"));
-    runConfinedMagick(extension, input,
-                      {"-define", "filename:literal=true",
-                       MagickConfinement::pinned(names.input(), extension) + QStringLiteral("[0]"), names.output()},
+    runConfinedMagick(extension, input, names.input(), names.output(),
+                      [&](const QString &result) {
+                          return QStringList{"-define", "filename:literal=true",
+                                             MagickConfinement::pinned(names.input(), extension) + QStringLiteral("[0]"),
+                                             result};
+                      },
                       context, std::nullopt, logLine);
     names.deliver();
 }
