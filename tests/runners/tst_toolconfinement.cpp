@@ -17,6 +17,7 @@
 #include "support/TestFiles.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -70,18 +71,19 @@ class TestToolConfinement : public QObject {
     QString m_broken;
     QString m_bwrapLog;
 
-    // The argument lists bubblewrap was started with, as recorded since the
-    // record was last emptied.
+    // The argument lists bubblewrap was started with, in order, as recorded
+    // since the record was last emptied.
     QList<QStringList> bubblewrapStarts() const
     {
-        QList<QStringList> starts{{}};
-        for (const QByteArray &argument : readFile(m_bwrapLog).split('\0')) {
-            if (argument == "\n")
-                starts.append(QStringList());
-            else if (!argument.isEmpty())
-                starts.last().append(QString::fromUtf8(argument));
+        QList<QStringList> starts;
+        const QDir record(m_bwrapLog);
+        for (const QString &start : record.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            QStringList arguments;
+            const QDir folder(record.filePath(start));
+            for (const QString &argument : folder.entryList(QDir::Files, QDir::Name))
+                arguments << QString::fromUtf8(readFile(folder.filePath(argument)));
+            starts << arguments;
         }
-        starts.removeLast();
         return starts;
     }
 
@@ -119,8 +121,10 @@ private slots:
         // A file "broken" beside it makes it fail as where namespaces are
         // not allowed.
         m_broken = QDir(tools).filePath(QStringLiteral("broken"));
-        // It records each start's arguments in "starts" beside it, each
-        // argument ending in a NUL and each start in a line of its own.
+        // It records each start's arguments in the folder "starts" beside
+        // it: a folder for each start, named by its time, holding a file for
+        // each argument, numbered (small files: unar's bubblewrap starts
+        // under a limit on the size of each file it writes).
         m_bwrapLog = QDir(tools).filePath(QStringLiteral("starts"));
         writeFile(fake, QStringLiteral("#!/bin/bash\n"
                                        "[ -e '%4' ] && { echo 'bwrap: setting up uid map: Permission denied' >&2; exit 1; }\n"
@@ -133,7 +137,8 @@ private slots:
                                        "  case \"$argument\" in --dev-bind|--dev-bind-try) source=1 ;; *) source=0 ;; esac\n"
                                        "  arguments+=(\"$argument\")\n"
                                        "done\n"
-                                       "{ printf '%s\\0' \"$@\"; printf '\\n\\0'; } >> '%5' 2>/dev/null\n"
+                                       "start='%5'/$(date +%s%N); mkdir -p \"$start\"; i=10000\n"
+                                       "for argument in \"$@\"; do i=$((i+1)); printf '%s' \"$argument\" > \"$start/$i\"; done\n"
                                        "exec '%3' \"${arguments[@]}\"\n")
                             .arg(m_missingDevice, QDir(tools).filePath(QStringLiteral("no-such-device")), realBwrap, m_broken,
                                  m_bwrapLog)
@@ -765,7 +770,7 @@ private slots:
             QFile::remove(input);
             QFile::remove(output);
         });
-        QFile::remove(m_bwrapLog);
+        QDir(m_bwrapLog).removeRecursively();
 
         auto recorder = std::make_shared<StepRecorder>();
         const auto failure = failureOf([&] { runner(input, output, recordingContext(recorder)); });
@@ -812,6 +817,81 @@ private slots:
         if (engines == QStringList{"soffice"} && started.size() == 1 && started.first().startsWith(QLatin1String("soffice")))
             started = expected;
         QCOMPARE(started, expected);
+    }
+
+    // The engines now started in the sandbox keep the memory bound each
+    // has: a probe standing in for each finds the bound in force.
+    void newlyConfinedEnginesKeepTheirMemoryBound_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("limit"); // the ulimit option of the bound
+        QTest::addColumn<Runner>("runner");
+        QTest::newRow("ImageMagick") << "magick" << "bound.png" << "-v"
+                                     << Runner([](auto in, auto out, auto c) { runMagick("png", "pcx", in, out, c); });
+        QTest::newRow("msgconvert") << "msgconvert" << "bound.msg" << "-d"
+                                    << Runner([](auto in, auto out, auto c) { convertMSGToEML(in, out, c); });
+        QTest::newRow("unar") << "unar" << "bound.cbz" << "-d"
+                              << Runner([](auto in, auto out, auto c) { extractArchive(in, out, "unar", c); });
+    }
+    void newlyConfinedEnginesKeepTheirMemoryBound()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, source);
+        QFETCH(QString, limit);
+        QFETCH(Runner, runner);
+        const QString input = QDir(m_documents).filePath(source);
+        if (source.endsWith(QLatin1String(".png")))
+            QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        else if (source.endsWith(QLatin1String(".msg")))
+            QVERIFY(writeOutlookMessage(input));
+        else
+            QVERIFY(writeComicBook(input, 1));
+        const QString probe = m_root.filePath(QStringLiteral("tools/bound-") + tool);
+        writeProbe(probe, {QDir(m_home).filePath(QStringLiteral("secret.txt"))}, {},
+                   QStringLiteral("[ \"$(ulimit %1)\" = unlimited ] && { echo 'no memory bound' >&2; exit 5; }\nexit 0\n")
+                       .arg(limit));
+        QTemporaryDir unpacked(QDir(m_temp).filePath(QStringLiteral("unpacked-XXXXXX")));
+        const QString output = tool == QLatin1String("unar") ? unpacked.path()
+                                                              : QDir(m_documents).filePath(QStringLiteral("bound.out"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runner(input, output, recordingContext(recorder, {{tool, probe}})); });
+        QFile::remove(input);
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+    }
+
+    // ImageMagick in the sandbox still obeys the system's policy beside our
+    // own: the system refuses to write PostScript, ours says nothing of it.
+    void magickKeepsTheSystemPolicy()
+    {
+        QFile policy(QStringLiteral("/etc/ImageMagick-6/policy.xml"));
+        if (!policy.open(QIODevice::ReadOnly) || !policy.readAll().contains("pattern=\"PS\""))
+            QSKIP("The system's ImageMagick policy does not refuse PostScript here");
+        const QString input = QDir(m_documents).filePath(QStringLiteral("policy.png"));
+        QVERIFY(QImage(QSize(8, 8), QImage::Format_RGB32).save(input));
+        const QString output = QDir(m_documents).filePath(QStringLiteral("policy.ps"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { runMagick("png", "ps", input, output, recordingContext(recorder)); });
+        QFile::remove(input);
+        QVERIFY(failure);
+        QVERIFY2(failure->second().contains(QLatin1String("security policy")), qPrintable(failure->second()));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    // A comic of hundreds of pages unpacks through unar in the sandbox and
+    // becomes a PDF of every page.
+    void longComicConverts()
+    {
+        const QString input = QDir(m_documents).filePath(QStringLiteral("long.cbz"));
+        QVERIFY(writeComicBook(input, 400));
+        const QString output = QDir(m_documents).filePath(QStringLiteral("long.pdf"));
+        auto recorder = std::make_shared<StepRecorder>();
+        const auto failure = failureOf([&] { convertComicToPDF(input, output, "unar", recordingContext(recorder)); });
+        QFile::remove(input);
+        QVERIFY2(!failure, failure ? qPrintable(failure->second()) : "");
+        QVERIFY2(programOutput("pdfinfo", {output}).contains(QRegularExpression(QStringLiteral("Pages:\\s+400\\b"))),
+                 qPrintable(programOutput("pdfinfo", {output})));
+        QFile::remove(output);
     }
 
     // The real stand-ins convert honest files in the sandbox, an HTML page
