@@ -3,6 +3,7 @@
 #include "views/kit/IconCache.h"
 #include "views/kit/Theme.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -288,7 +289,8 @@ void VelmoraStyle::unpolish(QWidget *widget)
 
 // Qt clicks a push button on Return only when it is a dialog's default
 // candidate; the desktop's buttons answer it whenever they have the focus.
-// Return with Ctrl or another modifier stays a shortcut of the window.
+// In a dialog Return stays with its default button, and Return with Ctrl or
+// another modifier stays a shortcut of the window.
 bool VelmoraStyle::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -297,7 +299,7 @@ bool VelmoraStyle::eventFilter(QObject *watched, QEvent *event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (button && enter && modifiers == Qt::NoModifier && !button->autoDefault() && !button->isDefault()
-            && button->isEnabled() && !key->isAutoRepeat()) {
+            && button->isEnabled() && !key->isAutoRepeat() && !qobject_cast<QDialog *>(button->window())) {
             button->animateClick();
             return true;
         }
