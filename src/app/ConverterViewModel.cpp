@@ -1045,8 +1045,33 @@ void ConverterViewModel::chooseOutputDirectory()
 
 void ConverterViewModel::revealInFileManager(const QList<QUrl> &files)
 {
-    if (!files.isEmpty() && m_deps.interaction.revealInFileManager)
-        m_deps.interaction.revealInFileManager(files);
+    const UserInteraction &ui = m_deps.interaction;
+    if (files.isEmpty() || !ui.revealInFileManager || ui.revealInFileManager(files))
+        return;
+    // Nothing showed them: say where they are, so that they can be found.
+    QStringList folders;
+    for (const QUrl &file : files) {
+        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+        if (file.isLocalFile() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    if (!ui.runAlert)
+        return;
+    AlertRequest alert;
+    alert.message = QStringLiteral("No file manager opened");
+    const QString what = files.size() == 1
+        ? QStringLiteral("“") + QFileInfo(files.first().toLocalFile()).fileName() + QStringLiteral("” is")
+        : QStringLiteral("The %1 converted files are").arg(files.size());
+    constexpr qsizetype foldersShown = 5;
+    QStringList shown = folders.mid(0, foldersShown);
+    if (folders.size() > foldersShown)
+        shown.append(QStringLiteral("and %1 more folders").arg(folders.size() - foldersShown));
+    if (folders.isEmpty())
+        alert.informativeText = QString();
+    else
+        alert.informativeText = folders.size() == 1 ? what + QStringLiteral(" in ") + folders.first() + QLatin1Char('.')
+                                                : what + QStringLiteral(" in these folders:\n") + shown.join(QLatin1Char('\n'));
+    ui.runAlert(alert);
 }
 
 void ConverterViewModel::setState(const QueueItemState &state, const QUuid &id)

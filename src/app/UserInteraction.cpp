@@ -12,6 +12,6 @@ UserInteraction UserInteraction::headless()
     };
     interaction.setClipboardText = [](const QString &) {};
     interaction.openUrl = [](const QUrl &) { return false; };
-    interaction.revealInFileManager = [](const QList<QUrl> &) {};
+    interaction.revealInFileManager = [](const QList<QUrl> &) { return false; };
     return interaction;
 }

@@ -25,8 +25,9 @@ struct UserInteraction {
     // Opens a link (web page, mailto:, folder) with the user's program for
     // it; false when nothing could open it.
     std::function<bool(const QUrl &)> openUrl;
-    // Shows the files selected in the file manager.
-    std::function<void(const QList<QUrl> &)> revealInFileManager;
+    // Shows the files selected in the file manager; false when nothing
+    // showed them.
+    std::function<bool(const QList<QUrl> &)> revealInFileManager;
 
     // Without a window: panels are cancelled, alerts dismissed, links and the
     // clipboard unavailable.

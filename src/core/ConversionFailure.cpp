@@ -15,8 +15,8 @@ QString lastPathComponent(const QString &path)
 
 } // namespace
 
-ConversionFailure::ConversionFailure(Case c, QString first, QString second)
-    : m_case(c), m_first(std::move(first)), m_second(std::move(second))
+ConversionFailure::ConversionFailure(Case c, QString first, QString second, QString third)
+    : m_case(c), m_first(std::move(first)), m_second(std::move(second)), m_third(std::move(third))
 {
     m_utf8 = errorDescription().toStdString();
 }
@@ -28,6 +28,10 @@ ConversionFailure ConversionFailure::commandFailed(const QString &name, const QS
 ConversionFailure ConversionFailure::timedOut(const QString &name) { return {Case::timedOut, name}; }
 ConversionFailure ConversionFailure::outOfMemory(const QString &name) { return {Case::outOfMemory, name}; }
 ConversionFailure ConversionFailure::missingOutput(const QString &file) { return {Case::missingOutput, file}; }
+ConversionFailure ConversionFailure::missingOutput(const QString &file, const QString &engine, const QString &source)
+{
+    return {Case::missingOutput, file, engine, source};
+}
 ConversionFailure ConversionFailure::noComicPages(const QString &file) { return {Case::noComicPages, file}; }
 ConversionFailure ConversionFailure::unreadablePDF(const QString &file, const QString &reason) { return {Case::unreadablePDF, file, reason}; }
 ConversionFailure ConversionFailure::noText(const QString &file) { return {Case::noText, file}; }
@@ -51,12 +55,17 @@ QString ConversionFailure::errorDescription() const
         return QStringLiteral("Velmora cannot convert ") + m_first.toUpper() + QStringLiteral(" to ") + m_second.toUpper()
             + QStringLiteral(" on this Mac.");
     case Case::commandFailed:
+        if (m_first.isEmpty())
+            return m_second;
         return m_first + QStringLiteral(" failed: ") + m_second;
     case Case::timedOut:
         return m_first + QStringLiteral(" did not finish in time and was stopped.");
     case Case::outOfMemory:
         return m_first + QStringLiteral(" ran out of the memory Velmora allows it and was stopped.");
     case Case::missingOutput:
+        if (!m_second.isEmpty() && !m_third.isEmpty())
+            return m_second + QStringLiteral(" could not read “") + lastPathComponent(m_third)
+                + QStringLiteral("”; it may be damaged or incomplete.");
         return QStringLiteral("The conversion finished but did not create ") + lastPathComponent(m_first) + QStringLiteral(".");
     case Case::noComicPages:
         return QStringLiteral("No readable page images were found in ") + lastPathComponent(m_first) + QStringLiteral(".");

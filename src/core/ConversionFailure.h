@@ -32,11 +32,16 @@ public:
     static ConversionFailure missingTool(const QString &toolID, const QString &hint);
     static ConversionFailure brokenTool(const QString &toolID, const QString &detail);
     static ConversionFailure unsupportedStep(const QString &source, const QString &target);
+    // Without a name, the detail alone: a line that already says the reason.
     static ConversionFailure commandFailed(const QString &name, const QString &detail);
     static ConversionFailure timedOut(const QString &name);
     // A tool stopped by the memory bound Velmora runs it under.
     static ConversionFailure outOfMemory(const QString &name);
     static ConversionFailure missingOutput(const QString &file);
+    // An engine that ended without writing `file` after reading `source`:
+    // what it read is what the user hears of, since the file it was to
+    // write is a name the user never asked for.
+    static ConversionFailure missingOutput(const QString &file, const QString &engine, const QString &source);
     static ConversionFailure noComicPages(const QString &file);
     // A file that does not open as a PDF; `reason` says why when it was
     // refused for what it holds ("its page tree lists ...").
@@ -59,12 +64,14 @@ public:
     const QString &first() const { return m_first; }
     // Second payload: hint, detail or target extension.
     const QString &second() const { return m_second; }
+    // Third payload: the file an engine read, where it wrote nothing.
+    const QString &third() const { return m_third; }
 
     // The same failure with `rename` applied to its payloads (to put the
     // user's file names in place of private ones).
     ConversionFailure renamed(const std::function<QString(const QString &)> &rename) const
     {
-        return {m_case, rename(m_first), rename(m_second)};
+        return {m_case, rename(m_first), rename(m_second), rename(m_third)};
     }
 
     QString errorDescription() const;
@@ -72,14 +79,16 @@ public:
 
     bool operator==(const ConversionFailure &other) const
     {
-        return m_case == other.m_case && m_first == other.m_first && m_second == other.m_second;
+        return m_case == other.m_case && m_first == other.m_first && m_second == other.m_second
+            && m_third == other.m_third;
     }
 
 private:
-    ConversionFailure(Case c, QString first = {}, QString second = {});
+    ConversionFailure(Case c, QString first = {}, QString second = {}, QString third = {});
 
     Case m_case;
     QString m_first;
     QString m_second;
+    QString m_third;
     std::string m_utf8;
 };

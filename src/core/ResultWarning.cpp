@@ -18,6 +18,13 @@ QString firstPageOnly(qint64 pages)
     return QStringLiteral("Only the first of %1 pages was converted.").arg(pages);
 }
 
+QString svgPicturesLeftOut(qint64 count, const QString &engine)
+{
+    const QString what = count == 1 ? QStringLiteral("A picture stored only as SVG was left out")
+                                    : QStringLiteral("%1 pictures stored only as SVG were left out").arg(count);
+    return what + QStringLiteral(": ") + engine + QStringLiteral(" does not draw such pictures.");
+}
+
 QString logLine(const QString &warning)
 {
     return prefix() + warning;

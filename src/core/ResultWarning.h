@@ -18,6 +18,11 @@ QString damagedSource(const QString &detail);
 // pages became one picture.
 QString firstPageOnly(qint64 pages);
 
+// "A picture stored only as SVG was left out: ENGINE does not draw such
+// pictures." (or "COUNT pictures … were left out"): a document whose
+// pictures the engine that made the result cannot draw.
+QString svgPicturesLeftOut(qint64 count, const QString &engine);
+
 // The log line that carries `warning`.
 QString logLine(const QString &warning);
 

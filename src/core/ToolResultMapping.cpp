@@ -185,6 +185,24 @@ bool isImageMagick(const QString &toolID)
     return toolID == QLatin1String("magick");
 }
 
+// ImageMagick quotes a name `thus'; the messages around it quote “thus”.
+// The quote ends where a word does, so that a name may hold an apostrophe.
+QString withPlainQuotes(const QString &detail)
+{
+    static const QRegularExpression quoted(QStringLiteral("`([^`\\n]*?)'(?=[\\s.,;:)\\]]|$)"),
+                                           QRegularExpression::MultilineOption);
+    return QString(detail).replace(quoted, QStringLiteral("“\\1”"));
+}
+
+// Our own command-line programs standing in for the macOS tools: each says
+// in one line of its own why it failed, in words the user reads as they are.
+bool isOwnStandIn(const QString &toolID)
+{
+    static const QSet<QString> ids = {QStringLiteral("sips"), QStringLiteral("afconvert"), QStringLiteral("avconvert"),
+                                      QStringLiteral("textutil"), QStringLiteral("iconutil")};
+    return ids.contains(toolID);
+}
+
 bool isLibreOffice(const QString &toolID)
 {
     return toolID == QLatin1String("soffice");
@@ -241,7 +259,7 @@ namespace ToolResultMapping {
 void check(const QString &toolID, const CommandResult &result)
 {
     if (isImageMagick(toolID))
-        check(toolID, result, imageMagickDetail);
+        check(toolID, result, [](const CommandResult &failed) { return withPlainQuotes(imageMagickDetail(failed)); });
     else
         check(toolID, result, [](const CommandResult &failed) { return CommandRunner::summarize(failed, 6); });
 }
@@ -259,8 +277,12 @@ void check(const QString &toolID, const CommandResult &result,
         throw ConversionFailure::brokenTool(toolID, CommandRunner::startupProblem(result));
     if (ranOutOfMemory(toolID, result))
         throw ConversionFailure::outOfMemory(EngineTool::lookup(toolID).name);
-    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name,
-                                           describe(withoutProgramNames(toolID, result)));
+    const CommandResult said = withoutProgramNames(toolID, result);
+    // A stand-in's line is the reason itself; the macOS tool it stands in
+    // for is no name the user knows.
+    if (isOwnStandIn(toolID) && !saidLines(said).isEmpty())
+        throw ConversionFailure::commandFailed(QString(), describe(said));
+    throw ConversionFailure::commandFailed(EngineTool::lookup(toolID).name, describe(said));
 }
 
 CommandResult withUserNames(CommandResult result, const std::function<QString(const QString &)> &userNames)

@@ -40,7 +40,10 @@ struct FakeDesktop {
             opened << url;
             return openSucceeds;
         };
-        ui.revealInFileManager = [this](const QList<QUrl> &files) { revealed << files; };
+        ui.revealInFileManager = [this](const QList<QUrl> &files) {
+            revealed << files;
+            return true;
+        };
         return ui;
     }
 };

@@ -48,25 +48,27 @@ private slots:
             << "magick" << 1
             << "convert-im6.q16: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n"
                "convert-im6.q16: memory allocation failed `out.png' @ error/png.c/WriteOnePNGImage/9160."
-            << "ImageMagick failed: Not a JPEG file: starts with 0x52 0x49 `s.jpg' @ "
-               "error/jpeg.c/JPEGErrorHandler/338.\nmemory allocation failed `out.png' @ "
+            << "ImageMagick failed: Not a JPEG file: starts with 0x52 0x49 “s.jpg” @ "
+               "error/jpeg.c/JPEGErrorHandler/338.\nmemory allocation failed “out.png” @ "
                "error/png.c/WriteOnePNGImage/9160.";
         QTest::newRow("ordinary failure") << "magick" << 1 << "convert-im6.q16: improper image header `a.png'"
-                                          << "ImageMagick failed: improper image header `a.png'";
+                                          << "ImageMagick failed: improper image header “a.png”";
         // Aborted on an assertion after a failed read, before its report: the
         // exceptions it echoed as they were raised say why.
         const QString im = "convert-im6.q16: ";
         const QString assertion = im + "../../magick/blob.c:4976: WriteBlob: Assertion "
                                        "`image->blob->type != UndefinedStream' failed.";
         const QString failed = "ImageMagick failed: ";
+        const QString assertionSaid = "../../magick/blob.c:4976: WriteBlob: Assertion "
+                                      "“image->blob->type != UndefinedStream” failed.";
         QTest::newRow("magick aborted after a failed read")
             << "magick" << 128 + SIGABRT
             << im + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\n" + im + "memory allocation failed `out.webp'\n"
                    + assertion
-            << failed + "Not a JPEG file: starts with 0x00 0x00 `zero.jpg'\nmemory allocation failed `out.webp'\n"
-                   + assertion.mid(im.size());
+            << failed + "Not a JPEG file: starts with 0x00 0x00 “zero.jpg”\nmemory allocation failed “out.webp”\n"
+                   + assertionSaid;
         QTest::newRow("magick aborted on an assertion alone") << "magick" << 128 + SIGABRT << assertion
-                                                              << failed + assertion.mid(im.size());
+                                                              << failed + assertionSaid;
         // Its report replaces a refusal by what followed from it; the echo
         // keeps it.
         QTest::newRow("magick refused a picture too wide")
@@ -75,8 +77,8 @@ private slots:
                    + "no images defined `out.webp'\n" + im
                    + "memory allocation failed `wide.gif' @ error/gif.c/ReadGIFImage/1304.\n" + im
                    + "no images defined `out.webp' @ error/convert.c/ConvertImageCommand/3234."
-            << failed + "width or height exceeds limit `wide.gif'\nmemory allocation failed `wide.gif'\n"
-                   "no images defined `out.webp'";
+            << failed + "width or height exceeds limit “wide.gif”\nmemory allocation failed “wide.gif”\n"
+                   "no images defined “out.webp”";
         // An echoed exception its report calls a warning did not stop it.
         QTest::newRow("magick echoed a warning before the error")
             << "magick" << 1
@@ -85,7 +87,7 @@ private slots:
                    + "Premature end of JPEG file `c.jpg' @ warning/jpeg.c/JPEGWarningHandler/389.\n" + im
                    + "Bogus Huffman table definition `c.jpg' @ error/jpeg.c/JPEGErrorHandler/338.\n" + im
                    + "memory allocation failed `o.png' @ error/png.c/WriteOnePNGImage/9160."
-            << failed + "Bogus Huffman table definition `c.jpg'\nmemory allocation failed `o.png'";
+            << failed + "Bogus Huffman table definition “c.jpg”\nmemory allocation failed “o.png”";
         QTest::newRow("magick echoed its cache exhausted")
             << "magick" << 128 + SIGABRT << im + "cache resources exhausted `bomb.webp'\n" + assertion << magickMemory;
         // Its report starts with warnings: the first error is the cause, and
@@ -95,8 +97,8 @@ private slots:
             << "convert-im6.q16: iCCP: known incorrect sRGB profile `a.png' @ warning/png.c/MagickPNGWarningHandler/1671.\n"
                "convert-im6.q16: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
                "convert-im6.q16: no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229."
-            << "ImageMagick failed: improper image header `a.png' @ error/png.c/ReadPNGImage/4294.\n"
-               "no images defined `b.webp' @ error/convert.c/ConvertImageCommand/3229.";
+            << "ImageMagick failed: improper image header “a.png” @ error/png.c/ReadPNGImage/4294.\n"
+               "no images defined “b.webp” @ error/convert.c/ConvertImageCommand/3229.";
         // Debian's ImageMagick 6 leaves its decoders' warnings out of its
         // report: the handler that raised each echoed exception tells.
         QTest::newRow("magick warnings known by their handler")
@@ -106,19 +108,30 @@ private slots:
                    + "tEXt: CRC error `bad.png' [MagickPNGWarningHandler]\n" + im
                    + "no images defined `out.webp' [ConvertImageCommand]\n" + im
                    + "no images defined `out.webp' @ error/convert.c/ConvertImageCommand/3234."
-            << failed + "Not enough image data `bad.png'\nno images defined `out.webp'";
+            << failed + "Not enough image data “bad.png”\nno images defined “out.webp”";
         QTest::newRow("magick error raised by a handler")
             << "magick" << 1
             << im + "Premature end of JPEG file `c.jpg' [JPEGWarningHandler]\n" + im
                    + "Bogus Huffman table definition `c.jpg' [JPEGErrorHandler]\n" + im
                    + "Bogus Huffman table definition `c.jpg' @ error/jpeg.c/JPEGErrorHandler/338."
-            << failed + "Bogus Huffman table definition `c.jpg'";
+            << failed + "Bogus Huffman table definition “c.jpg”";
         // The programs' own names before what they say are left out: the
         // message names the tool already.
         QTest::newRow("magick 7") << "magick" << 1 << "magick: improper image header `a.png'"
-                                  << "ImageMagick failed: improper image header `a.png'";
+                                  << "ImageMagick failed: improper image header “a.png”";
+        // A name that holds an apostrophe stays whole inside the quotes.
+        QTest::newRow("magick name with an apostrophe")
+            << "magick" << 1 << im + "improper image header `Mum's chunks.png' @ error/png.c/ReadPNGImage/4294."
+            << failed + "improper image header “Mum's chunks.png” @ error/png.c/ReadPNGImage/4294.";
+        // Our stand-ins' own line is the reason, without the name of the
+        // macOS tool they stand in for; a silent one is still named.
         QTest::newRow("sips stand-in") << "sips" << 1 << "sips: a.heic: The file is empty."
-                                       << "sips failed: a.heic: The file is empty.";
+                                       << "a.heic: The file is empty.";
+        QTest::newRow("afconvert stand-in") << "afconvert" << 1 << "afconvert: a.wav: The file is not audio."
+                                            << "a.wav: The file is not audio.";
+        QTest::newRow("textutil stand-in without its name") << "textutil" << 1 << "notes.rtf: The file is damaged."
+                                                            << "notes.rtf: The file is damaged.";
+        QTest::newRow("silent stand-in") << "iconutil" << 1 << "" << "iconutil failed: exit code 1";
         QTest::newRow("bsdtar") << "tar" << 1 << "bsdtar: Error opening archive: Unrecognized archive format"
                                 << "tar failed: Error opening archive: Unrecognized archive format";
     }
@@ -172,7 +185,8 @@ private slots:
                  warning);
     }
 
-    // The private names in what an engine said are put back before its
+    // The private names in what an engine said are put back (inside the
+    // plain quotes that take the place of ImageMagick's) before its
     // detail is cut to size, and the line that names the cause stays.
     void namesBeforeTheCut_data()
     {
@@ -192,7 +206,7 @@ private slots:
         const QString work = folder + "/Velmora-0A1B2C3D-847A-18A4-92B0-AABBCCDDEEFF";
         const QString staging = "/home/me/Music/.Velmora-11111111-2222-3333-4444-555555555555.png";
         const PrivateNames names("/home/me/Music/" + name + ".jpg", "/home/me/Music/" + name + "-converted.png", staging);
-        const QString cause = "Not a JPEG file: starts with 0x52 0x49 `" + name + ".jpg'";
+        const QString cause = "Not a JPEG file: starts with 0x52 0x49 “" + name + ".jpg”";
         const QString source = work + "/source.jpg";
         const QString result = work + "/result.png";
         // What ImageMagick says for a sound file named .jpg to PNG: the cause,

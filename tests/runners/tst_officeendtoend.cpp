@@ -6,8 +6,11 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "core/ResultWarning.h"
 #include "support/FailureCapture.h"
+#include "support/TestConversions.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QTcpServer>
 #include <QTest>
@@ -200,6 +203,102 @@ private slots:
         QVERIFY2(text.contains(from == "csv" ? "okapi" : "zebra count rose"), qPrintable(text));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{QFileInfo(input).fileName(), "result." + to}));
+    }
+
+    // A DOCX cut after 5,000 bytes, as an interrupted download leaves it:
+    // LibreOffice writes nothing, and the message names the user's file and
+    // says it may be damaged, on the direct route and on one through the PDF.
+    void cutDocumentIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::newRow("pdf") << QStringList{"docx", "pdf"};
+        QTest::newRow("webp") << QStringList{"docx", "pdf", "png", "webp"};
+    }
+    void cutDocumentIsNamed()
+    {
+        QFETCH(QStringList, route);
+        const QString folder = m_root.filePath("cut-" + route.last());
+        QVERIFY(QDir().mkpath(folder));
+        QFile whole(m_docx);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QVERIFY(bytes.size() > 5000);
+        const QString input = QDir(folder).filePath("truncated.docx");
+        writeFile(input, bytes.left(5000));
+        Conversion conversion = directConversion("docx", route.last(), "document");
+        conversion.route = route;
+        conversion.steps = int(route.size()) - 1;
+        const auto failure = failureOf([&] {
+            convert(input, conversion, std::nullopt, workingToolIDs({}), {}, {}, {});
+        });
+        QVERIFY2(failure, "the cut document was converted");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::missingOutput);
+        QCOMPARE(failure->errorDescription(),
+                 QStringLiteral("LibreOffice could not read “truncated.docx”; it may be damaged or incomplete."));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"truncated.docx"});
+    }
+
+    // Pictures that pandoc writes as SVG alone, which LibreOffice does not
+    // draw, are counted in a warning of the log (which the file's row
+    // shows), on every route through LibreOffice; a bitmap picture is drawn
+    // and nothing is said.
+    void svgOnlyPicturesAreReported_data()
+    {
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QStringList>("route");
+        QTest::addColumn<QString>("warning");
+        const QString one = "A picture stored only as SVG was left out: LibreOffice does not draw such pictures.";
+        QTest::newRow("one svg to pdf") << QStringList{"red.svg"} << QStringList{"docx", "pdf"} << one;
+        QTest::newRow("one svg to webp") << QStringList{"red.svg"} << QStringList{"docx", "pdf", "png", "webp"} << one;
+        QTest::newRow("two svgs and a png")
+            << QStringList{"red.svg", "blue.svg", "green.png"} << QStringList{"docx", "pdf"}
+            << "2 pictures stored only as SVG were left out: LibreOffice does not draw such pictures.";
+        QTest::newRow("png only") << QStringList{"green.png"} << QStringList{"docx", "pdf"} << QString();
+    }
+    void svgOnlyPicturesAreReported()
+    {
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, route);
+        QFETCH(QString, warning);
+        const QString folder = m_root.filePath(QStringLiteral("pictures-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        QByteArray markdown = "# Pictures\n\n";
+        for (const QString &picture : pictures) {
+            const QString path = QDir(folder).filePath(picture);
+            if (picture.endsWith(".svg")) {
+                writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\">"
+                                "<rect width=\"120\" height=\"120\" fill=\"" + picture.section('.', 0, 0).toUtf8()
+                                    + "\"/></svg>\n");
+            } else {
+                QImage image(120, 120, QImage::Format_RGB32);
+                image.fill(Qt::green);
+                QVERIFY(image.save(path));
+            }
+            markdown += "![](" + picture.toUtf8() + ")\n\n";
+        }
+        writeFile(QDir(folder).filePath("pictures.md"), markdown);
+        const QString input = QDir(folder).filePath("pictures.docx");
+        int code = 0;
+        programOutput("pandoc", {"--resource-path", folder, "-o", input, QDir(folder).filePath("pictures.md")}, &code);
+        QCOMPARE(code, 0);
+        Conversion conversion = directConversion("docx", route.last(), "document");
+        conversion.route = route;
+        conversion.steps = int(route.size()) - 1;
+        auto lines = std::make_shared<QStringList>();
+        QString output;
+        try {
+            output = convert(input, conversion, std::nullopt, workingToolIDs({}), {},
+                             [lines](const QString &line) { lines->append(line); }, {});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+        QVERIFY(QFileInfo(output).size() > 0);
+        QStringList warnings;
+        for (const QString &line : *lines)
+            if (const std::optional<QString> said = ResultWarning::fromLogLine(line))
+                warnings.append(*said);
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     }
 
     // A document naming a remote image converts without contacting the server.

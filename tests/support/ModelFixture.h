@@ -125,7 +125,7 @@ public:
             return w->alertAnswer;
         };
         deps.interaction.runOpenPanel = [w](const OpenPanelRequest &) { return w->openPanelAnswer; };
-        deps.interaction.revealInFileManager = [](const QList<QUrl> &) {};
+        deps.interaction.revealInFileManager = [](const QList<QUrl> &) { return true; };
         deps.hasMailHandler = [] { return false; };
         deps.launchTerminal = [w](const QStringList &command, const QString &) {
             QMutexLocker lock(&w->lock);

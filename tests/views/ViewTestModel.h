@@ -148,6 +148,10 @@ struct Harness {
     std::shared_ptr<std::optional<QString>> sandboxProblem = std::make_shared<std::optional<QString>>();
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<QList<QList<QUrl>>> revealed = std::make_shared<QList<QList<QUrl>>>();
+    // Whether a file manager shows what is revealed.
+    std::shared_ptr<bool> revealShows = std::make_shared<bool>(true);
+    // The alerts the model ran, each dismissed.
+    std::shared_ptr<QList<AlertRequest>> alerts = std::make_shared<QList<AlertRequest>>();
     std::shared_ptr<QList<QUrl>> nextPanel = std::make_shared<QList<QUrl>>();
     std::unique_ptr<ConverterViewModel> model;
 
@@ -176,8 +180,17 @@ struct Harness {
         deps.interaction = UserInteraction::headless();
         auto panel = nextPanel;
         deps.interaction.runOpenPanel = [panel](const OpenPanelRequest &) { return *panel; };
+        auto ran = alerts;
+        deps.interaction.runAlert = [ran](const AlertRequest &alert) {
+            ran->append(alert);
+            return -1;
+        };
         auto shown = revealed;
-        deps.interaction.revealInFileManager = [shown](const QList<QUrl> &files) { shown->append(files); };
+        auto shows = revealShows;
+        deps.interaction.revealInFileManager = [shown, shows](const QList<QUrl> &files) {
+            shown->append(files);
+            return *shows;
+        };
         // "welcomeShown", so the first scan opens no sheet.
         deps.settingsStore.setWelcomeShown(true);
         return deps;

@@ -2,11 +2,14 @@
 // field and the empty queue's own zone too) are queued, with the overlay
 // showing while they hover; model changes redraw once per turn of the event
 // loop; names that look like markup show as typed; every control can be
-// reached with Tab and has a name.
+// reached with Tab and has a name; a focused push button answers Return and
+// Enter; the run's summary marks a run with failures apart from one
+// without; a reveal that no file manager shows says where the files are.
 #include "ViewTestModel.h"
 #include "ViewTestWindow.h"
 
 #include "views/inspector/EmptyDropZone.h"
+#include "views/kit/SymbolView.h"
 #include "views/kit/Theme.h"
 #include "views/window/AppActions.h"
 #include "views/window/DropOverlay.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace ViewTest;
@@ -239,6 +243,117 @@ private slots:
         QCOMPARE(model.selectedCategory(), ConversionCategory::audio);
         window.flushRefresh();
         QCOMPARE(categories->currentIndex().row(), 1);
+    }
+
+    // Return and keypad Enter press a focused push button, as Space does;
+    // with Ctrl, Return stays the window's shortcut.
+    void enterPressesFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Convert, Return") << "convertButton" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Convert, keypad Enter") << "convertButton" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Clear, Return") << "clearButton" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+    void enterPressesFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        model.addFiles({harness.file(QStringLiteral("clip.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        auto *pushButton = window.findChild<QPushButton *>(button);
+        QVERIFY(pushButton && pushButton->isVisible() && pushButton->isEnabled());
+        pushButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(pushButton->hasFocus());
+        QSignalSpy clicked(pushButton, &QPushButton::clicked);
+        QTest::keyClick(pushButton, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(clicked.wait(5000));
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    // The summary's mark: the check for a run where every file converted,
+    // a mark of its own where some converted and some failed, the plain
+    // note where none converted.
+    void summaryMarksAMixedRun_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<int>("color");
+        QTest::newRow("all converted") << QStringList{"a.mp4", "b.mp4"} << "checkmark.circle.fill"
+                                       << int(Theme::Role::green);
+        QTest::newRow("one of three failed") << QStringList{"a.mp4", "fail b.mp4", "c.mp4"}
+                                             << "exclamationmark.triangle.fill" << int(Theme::Role::orange);
+        QTest::newRow("all failed") << QStringList{"fail a.mp4", "fail b.mp4"} << "info.circle"
+                                    << int(Theme::Role::secondaryText);
+    }
+    void summaryMarksAMixedRun()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, symbol);
+        QFETCH(int, color);
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        QList<QUrl> urls;
+        for (const QString &name : files)
+            urls.append(harness.file(name));
+        model.addFiles(urls);
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        auto *mark = window.findChild<SymbolView *>(QStringLiteral("resultSymbol"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->symbol(), symbol);
+        QCOMPARE(int(mark->colorRole()), color);
+    }
+
+    // Show in Finder that no file manager answers says so, and where the
+    // converted files are; one that shows them says nothing.
+    void revealSaysWhenNoFileManagerOpens_data()
+    {
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("no file manager") << false;
+        QTest::newRow("a file manager") << true;
+    }
+    void revealSaysWhenNoFileManagerOpens()
+    {
+        QFETCH(bool, shows);
+        Harness harness;
+        *harness.revealShows = shows;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        model.addFiles({harness.file(QStringLiteral("clip.mp4")), harness.file(QStringLiteral("talk.mp4"))});
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        auto *reveal = window.findChild<QPushButton *>(QStringLiteral("showOutputsButton"));
+        QVERIFY(reveal && reveal->isVisible());
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QCOMPARE(harness.revealed->size(), 1);
+        if (shows) {
+            QVERIFY(harness.alerts->isEmpty());
+            return;
+        }
+        QCOMPARE(harness.alerts->size(), 1);
+        QCOMPARE(harness.alerts->first().message, QStringLiteral("No file manager opened"));
+        const QString folder = QFileInfo(harness.revealed->first().first().toLocalFile()).absolutePath();
+        QCOMPARE(harness.alerts->first().informativeText,
+                 QStringLiteral("The 2 converted files are in ") + folder + QLatin1Char('.'));
     }
 
     // Tab reaches the controls in reading order, and each has a name.

@@ -16,6 +16,7 @@
 #include "views/inspector/QueueRowDelegate.h"
 #include "views/kit/Theme.h"
 #include "views/kit/SegmentedControl.h"
+#include "views/shared/StatusBadge.h"
 #include "views/kit/ShrinkingLabel.h"
 #include "views/sheets/ModelSheet.h"
 #include "views/sheets/SheetDialog.h"
@@ -223,6 +224,65 @@ private slots:
                          qPrintable(name));
             else
                 QVERIFY2(lines == 1, qPrintable(name));
+        }
+    }
+
+    // The Convert card's readiness badge shows its text whole, for every
+    // conversion of the queued files: ready, built in, needing engines.
+    void targetBadgeShowsWhole()
+    {
+        FilledWindow filled;
+        MainWindow &window = *filled.window;
+        QStringList ids;
+        for (const Conversion &conversion : filled.model().visibleConversions())
+            ids.append(conversion.id);
+        QVERIFY(!ids.isEmpty());
+        for (const QString &id : std::as_const(ids)) {
+            filled.model().setSelectedConversionID(id);
+            window.flushRefresh();
+            QApplication::processEvents();
+            auto *badge = window.findChild<StatusBadge *>(QStringLiteral("targetBadge"));
+            QVERIFY(badge && badge->isVisible());
+            QVERIFY2(badge->width() >= badge->sizeHint().width(),
+                     qPrintable(id + QStringLiteral(": “%1” in %2 of %3")
+                                         .arg(badge->text())
+                                         .arg(badge->width())
+                                         .arg(badge->sizeHint().width())));
+        }
+    }
+
+    // After a run started from the Convert button, with files failed and
+    // converted, the right pane shows its top: the "Files" heading, the
+    // button and the whole summary are in sight, as the pane was left.
+    void paneKeepsItsTopAfterARun()
+    {
+        Harness harness;
+        ConverterViewModel &model = harness.start();
+        MainWindow window(&model);
+        showWindow(window);
+        QList<QUrl> files;
+        for (const char *name : {"a.mp4", "fail2 chunks.mp4", "b.mp4", "fail3 clip.mp4", "damaged pages.mp4",
+                                 "c.mp4", "d.mp4", "holiday_clip_from_the_beach_at_sunset_2024_final.mp4"})
+            files.append(harness.file(QString::fromLatin1(name)));
+        model.addFiles(files);
+        model.setSelectedConversionID(QStringLiteral("mp4-to-gif"));
+        window.flushRefresh();
+        QApplication::processEvents();
+        QSignalSpy finished(&model, &ConverterViewModel::conversionRunFinished);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("convertButton")), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        window.flushRefresh();
+        QApplication::processEvents();
+        for (const char *name : {"filesHeader", "convertButton", "resultMessage"}) {
+            auto *widget = window.findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(widget && widget->isVisible(), name);
+            QVERIFY2(inSight(widget) == widget->rect(),
+                     qPrintable(QStringLiteral("%1: %2 of %3 high in sight, at %4 of the window's %5")
+                                    .arg(QLatin1String(name))
+                                    .arg(inSight(widget).height())
+                                    .arg(widget->height())
+                                    .arg(widget->mapTo(&window, QPoint()).y())
+                                    .arg(window.height())));
         }
     }
 

@@ -18,6 +18,8 @@
 #include "converters/engines/ArchiveSafety.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
+#include "converters/engines/SvgOnlyPictures.h"
+#include "core/ResultWarning.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,8 +365,13 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
 
     const std::optional<QString> produced = producedFile(folder, baseName(source), to);
     if (!produced)
-        throw ConversionFailure::missingOutput(QDir(folder).filePath(baseName(input) + QLatin1Char('.') + to));
+        throw ConversionFailure::missingOutput(QDir(folder).filePath(baseName(input) + QLatin1Char('.') + to),
+                                               EngineTool::lookup(QStringLiteral("soffice")).name, input);
     replaceItem(output, *produced);
+    // It reads no picture that a Word document holds only as SVG.
+    if (const qint64 leftOut = SvgOnlyPictures::count(input); leftOut > 0)
+        context.logLine(ResultWarning::logLine(
+            ResultWarning::svgPicturesLeftOut(leftOut, EngineTool::lookup(QStringLiteral("soffice")).name)));
 }
 
 } // namespace ConversionEngine

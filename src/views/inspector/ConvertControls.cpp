@@ -116,8 +116,6 @@ QString ConvertControls::progressText(const ConverterViewModel &model)
 void ConvertControls::refresh()
 {
     const bool converting = m_model->isConverting();
-    m_convert->setVisible(!converting);
-    m_progressBox->setVisible(converting);
     m_escape->setEnabled(converting);
     if (converting) {
         m_progress->setValue(m_model->overallProgress());
@@ -128,14 +126,36 @@ void ConvertControls::refresh()
         m_convert->setAccessibleName(title);
         m_convert->setEnabled(m_model->canConvert());
     }
+    // The focus goes from Convert to Stop and back as they take turns: a
+    // focused button that hides hands the focus on to the next control in
+    // the pane, which the pane then scrolls into sight.
+    if (converting && m_convert->hasFocus()) {
+        m_progressBox->setVisible(true);
+        m_stop->setFocus(Qt::OtherFocusReason);
+    } else if (!converting && m_stop->hasFocus() && m_convert->isEnabled()) {
+        m_convert->setVisible(true);
+        m_convert->setFocus(Qt::OtherFocusReason);
+    }
+    m_convert->setVisible(!converting);
+    m_progressBox->setVisible(converting);
 
     const std::optional<QString> &result = m_model->resultMessage();
     const bool showResult = result.has_value() && !converting;
     m_resultRow->setVisible(showResult);
     if (showResult) {
         const bool produced = !m_model->completedOutputs().isEmpty();
-        m_resultSymbol->setSymbol(produced ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"));
-        m_resultSymbol->setColorRole(produced ? Theme::Role::green : Theme::Role::secondaryText);
+        // A run where some files converted and others failed is no success
+        // to mark with the check.
+        bool anyFailed = false;
+        for (const QueueItem &item : m_model->queue())
+            anyFailed = anyFailed || item.state.kind() == QueueItemState::Kind::failed;
+        if (produced && anyFailed) {
+            m_resultSymbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+            m_resultSymbol->setColorRole(Theme::Role::orange);
+        } else {
+            m_resultSymbol->setSymbol(produced ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"));
+            m_resultSymbol->setColorRole(produced ? Theme::Role::green : Theme::Role::secondaryText);
+        }
         m_result->setText(*result);
         m_reveal->setVisible(produced);
     }

@@ -29,7 +29,10 @@ TargetSection::TargetSection(ConverterViewModel *model, QWidget *parent)
     m_target->setFont(Theme::fontOfSize(26, QFont::Bold));
     m_target->setObjectName(QStringLiteral("targetFormat"));
     m_source->setObjectName(QStringLiteral("targetSource"));
+    m_source->setWordWrap(true);
     m_badge->setObjectName(QStringLiteral("targetBadge"));
+    // The badge's word shows whole; the source's line gives up room first.
+    m_badge->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_route->setObjectName(QStringLiteral("targetRoute"));
     m_route->setWordWrap(true);
     m_note->setObjectName(QStringLiteral("otherFormatsNote"));

@@ -3,7 +3,10 @@
 #include "views/kit/IconCache.h"
 #include "views/kit/Theme.h"
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
@@ -268,4 +271,38 @@ QSize VelmoraStyle::sizeFromContents(ContentsType type, const QStyleOption *opti
     if (type == CT_PushButton)
         result.setHeight(qMax(result.height(), 28));
     return result;
+}
+
+void VelmoraStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QPushButton *>(widget))
+        widget->installEventFilter(this);
+}
+
+void VelmoraStyle::unpolish(QWidget *widget)
+{
+    if (qobject_cast<QPushButton *>(widget))
+        widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+// Qt clicks a push button on Return only when it is a dialog's default
+// candidate; the desktop's buttons answer it whenever they have the focus.
+// In a dialog Return stays with its default button, and Return with Ctrl or
+// another modifier stays a shortcut of the window.
+bool VelmoraStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (button && enter && modifiers == Qt::NoModifier && !button->autoDefault() && !button->isDefault()
+            && button->isEnabled() && !key->isAutoRepeat() && !qobject_cast<QDialog *>(button->window())) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }

@@ -54,7 +54,7 @@ UserInteraction make(std::function<QWidget *()> window)
     };
     interaction.setClipboardText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
     interaction.openUrl = [](const QUrl &url) { return openUrl(url); };
-    interaction.revealInFileManager = [](const QList<QUrl> &files) { FileManagerReveal::standard().reveal(files); };
+    interaction.revealInFileManager = [](const QList<QUrl> &files) { return FileManagerReveal::standard().reveal(files); };
     return interaction;
 }
 
