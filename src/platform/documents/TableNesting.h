@@ -26,6 +26,8 @@ public:
     // around them. A second or two of layout on a desktop machine, as much
     // as a plain table holding two megabytes of text or 30,000 cells.
     static constexpr qint64 layoutBudget = qint64(4) << 20;
+    // What laying a paragraph out costs besides its characters.
+    static constexpr qint64 paragraphWork = 64;
 
     // How many tables `flatten` may replace in one document. Each replacement
     // makes Qt index the document's tables again, so the work grows with the
@@ -38,9 +40,10 @@ public:
     // Replaces the tables nested deeper than `limit` by their paragraphs and,
     // in a table of the body whose work would still pass `budget`, the tables
     // of its deepest levels until it does not, or the table of the body
-    // itself when it alone passes `budget`. Returns how many tables were
-    // replaced so, and in `bodyTables` how many of them were tables of the
-    // body. `checkStop`, when given, is called before each table is replaced
+    // itself when it alone passes `budget`: that one by slices of its rows
+    // (TableSlices) where it can be cut so, else by its paragraphs. Returns
+    // how many tables were replaced by paragraphs, and in `bodyTables` how
+    // many of them were tables of the body. `checkStop`, when given, is called before each table is replaced
     // and ends the work by throwing.
     static int flatten(QTextDocument &document, int limit = layoutLimit, qint64 budget = layoutBudget,
                        const std::function<void()> &checkStop = {}, int *bodyTables = nullptr);
