@@ -756,8 +756,11 @@ private slots:
         QTest::addColumn<double>("begun");  // processor seconds by which the work is past reading the file
         QByteArray spans = "<html><body><table border=\"1\"><tr><td rowspan=\"2\">a</td><td><table><tr><td>n</td></tr>"
                            "</table></td></tr>";
-        spans += QByteArray("<tr><td>x</td><td>y</td></tr>").repeated(40000) + "</table></body></html>";
-        QTest::newRow("html, a row span and a table in a cell") << QStringLiteral("html") << spans << 5.0;
+        // Pages of text after the table keep the work going long past it.
+        spans += ("<tr>" + QByteArray("<td>x</td>").repeated(8) + "</tr>").repeated(20000) + "</table>"
+                 + QByteArray("<p>lorem ipsum dolor sit amet, consectetur adipiscing elit</p>").repeated(40000)
+                 + "</body></html>";
+        QTest::newRow("html, a row span and a table in a cell") << QStringLiteral("html") << spans << 7.0;
         const QByteArray wordRow = "<w:tr>" + QByteArray("<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>").repeated(100) + "</w:tr>";
         QTest::newRow("docx, a table of 2,000 rows")
             << QStringLiteral("docx")
