@@ -241,6 +241,17 @@ qsizetype TableNesting::tablesToFlatten(QTextDocument &document, int limit, qint
 int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop,
                           int *bodyTables)
 {
+    // From the document's end backwards, so that earlier positions hold.
+    const QList<QTextFrame *> body = document.rootFrame()->childFrames();
+    for (auto it = body.crbegin(); it != body.crend(); ++it) {
+        auto *table = qobject_cast<QTextTable *>(*it);
+        if (!table)
+            continue;
+        if (TableSlices::cut(document, *table, std::min(budget, sliceBudget), checkStop) > 0) {
+            takeApart(table, checkStop);
+            table->removeRows(0, table->rows());
+        }
+    }
     const QList<QTextTable *> beyond = tablesBeyond(document, limit, budget);
     if (bodyTables)
         *bodyTables = int(std::count_if(beyond.cbegin(), beyond.cend(), [&document](const QTextTable *table) {

@@ -18,6 +18,11 @@ namespace {
 constexpr int narrowestWeight = 4;
 constexpr int widestWeight = 40;
 
+// The share of the text's width, in percent, that the columns of a slice
+// take together, leaving room for the table's borders and spacing: a slice
+// no wider than the text keeps the page from being scaled down to fit it.
+constexpr double shareOfWidth = 96;
+
 // How many cells are copied between two stop questions.
 constexpr int cellsAtOnce = 4096;
 
@@ -119,6 +124,8 @@ std::vector<int> sliceStarts(const QTextTable &table, const std::vector<qint64> 
 QTextTableFormat sliceFormat(const QTextDocument &document, const QTextTable &table, int header)
 {
     QTextTableFormat format = table.format();
+    // Each slice is a table of its own, not the one it is cut from.
+    format.clearProperty(QTextFormat::ObjectIndex);
     format.setHeaderRowCount(header);
     if (format.columnWidthConstraints().size() == table.columns())
         return format;
@@ -139,7 +146,7 @@ QTextTableFormat sliceFormat(const QTextDocument &document, const QTextTable &ta
         total += weight;
     QList<QTextLength> widths;
     for (const int weight : weights)
-        widths.append(QTextLength(QTextLength::PercentageLength, 100.0 * weight / double(total)));
+        widths.append(QTextLength(QTextLength::PercentageLength, shareOfWidth * weight / double(total)));
     format.setColumnWidthConstraints(widths);
     return format;
 }
@@ -218,6 +225,9 @@ int TableSlices::cut(QTextDocument &document, QTextTable &table, qint64 budget, 
     QTextCursor cursor(&document);
     cursor.setPosition(table.lastPosition());
     cursor.movePosition(QTextCursor::NextBlock);
+    // The slices start a paragraph after the table, not right at its end:
+    // a table put right after another's end takes on some of its layout.
+    cursor.insertBlock(hairline(), hairlineText());
     int copied = 0;
     for (size_t slice = 0; slice + 1 < starts.size(); ++slice) {
         if (checkStop)
