@@ -1,6 +1,6 @@
 // A 100-page docx laid out as PDF: the in-process renderer against LibreOffice;
-// and HTML tables nested one in another, by depth, with a paragraph of text in
-// the innermost cell.
+// HTML tables nested one in another, by depth, with a paragraph of text in
+// the innermost cell; and a long HTML table of eight columns, by rows.
 #include "converters/native/NativeConverters.h"
 #include "support/BenchSupport.h"
 
@@ -106,11 +106,31 @@ void BM_renderNestedTables(benchmark::State &state)
         DocumentPDFRenderer::render(input, QStringLiteral("html"), out);
 }
 
+// A plain table of `rows` rows of eight short cells under a header row laid
+// out as PDF: past one layout call's work it is laid out in slices of rows.
+void BM_renderLongTable(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QByteArray html = "<table border=\"1\"><thead><tr>" + QByteArray("<th>Head</th>").repeated(8) + "</tr></thead>";
+    for (int row = 0; row < rows; ++row)
+        html += "<tr>" + QByteArray("<td>cell " + QByteArray::number(row) + "</td>").repeated(8) + "</tr>";
+    const QString input = benchFolder().filePath(QStringLiteral("table-%1.html").arg(rows));
+    QFile f(input);
+    f.open(QIODevice::WriteOnly);
+    f.write("<html><body>" + html + "</table></body></html>");
+    f.close();
+    const QString out = benchFolder().filePath(QStringLiteral("table-%1.pdf").arg(rows));
+    for (auto _ : state)
+        DocumentPDFRenderer::render(input, QStringLiteral("html"), out);
+    state.counters["pages"] = pageCount(out);
+}
+
 } // namespace
 
 BENCHMARK(BM_renderDocxToPDF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readDocx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_renderNestedTables)->Unit(benchmark::kMillisecond)->DenseRange(2, 10, 2)->Arg(20)->Arg(40);
+BENCHMARK(BM_renderLongTable)->Unit(benchmark::kMillisecond)->Arg(3500)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_sofficeDocxToPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

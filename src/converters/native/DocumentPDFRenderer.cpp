@@ -184,6 +184,25 @@ void cutLongParagraphs(QTextDocument &document, const std::function<void()> &che
     cursor.endEditBlock();
 }
 
+// Preformatted lines (a web page's code) wrap at the page's width, as
+// "pre-wrap" does, instead of reaching past it: one long line would
+// otherwise make the whole document be scaled down to fit its width.
+void wrapPreformattedLines(QTextDocument &document, const std::function<void()> &checkStop)
+{
+    QTextCursor cursor(&document);
+    QTextBlockFormat wrapping;
+    wrapping.setNonBreakableLines(false);
+    int seen = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (++seen % 4096 == 0)
+            checkStop();
+        if (!block.blockFormat().nonBreakableLines())
+            continue;
+        cursor.setPosition(block.position());
+        cursor.mergeBlockFormat(wrapping);
+    }
+}
+
 // Lays the document out a stretch at a time, with `checkStop` called between
 // stretches. Asking for the document's size or page count first would lay it
 // all out in one call that nothing can stop; asking where each paragraph of
@@ -229,7 +248,7 @@ void printPages(QTextDocument &document, QPdfWriter &writer, const std::function
 
 } // namespace
 
-std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
+std::unique_ptr<QTextDocument> load(const QString &input, const QString &format, std::stop_token stopToken)
 {
     const bool plain = !hasOwnReader(format);
     QString error;
@@ -239,7 +258,9 @@ std::unique_ptr<QTextDocument> load(const QString &input, const QString &format)
     // declared charset comes first.
     const bool html = format == QStringLiteral("html") || format == QStringLiteral("htm");
     std::unique_ptr<QTextDocument> document = DocumentReaders::read(input, plain ? QStringLiteral("txt") : format, &error,
-                                                                    html ? QStringLiteral("UTF-8") : QString());
+                                                                    html ? QStringLiteral("UTF-8") : QString(), stopToken);
+    if (!document && stopToken.stop_requested())
+        throw CancellationError();
     if (!document)
         throw PlatformError(error.isEmpty() ? QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(input).fileName())
                                             : error);
@@ -256,7 +277,7 @@ void render(const QString &input, const QString &format, const QString &output, 
             throw CancellationError();
     };
     checkStop();
-    std::unique_ptr<QTextDocument> document = load(input, format);
+    std::unique_ptr<QTextDocument> document = load(input, format, stopToken);
     checkStop();
     cutLongParagraphs(*document, checkStop);
     if (const qsizetype deep = TableNesting::tablesToFlatten(*document); deep > TableNesting::flattenLimit)
@@ -275,6 +296,7 @@ void render(const QString &input, const QString &format, const QString &output, 
     if (bodyTables > 0 && log)
         log(QStringLiteral("Tables too large to lay out as one piece were laid out as plain paragraphs"));
     checkStop();
+    wrapPreformattedLines(*document, checkStop);
     sealImages(*document, checkStop);
     if (log)
         logLeftOut(LeftOutPictures::of(*document), log);

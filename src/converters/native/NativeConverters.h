@@ -41,10 +41,11 @@ QString recognizeText(const QImage &image);
 namespace DocumentPDFRenderer {
 // Reads the document as `format` (plain text for any format without a reader
 // of its own, styled in the documents' default font at 11 points in black).
-// Throws PlatformError with the reader's message.
-std::unique_ptr<QTextDocument> load(const QString &input, const QString &format);
+// Throws PlatformError with the reader's message, or CancellationError once
+// `stopToken` fires while the document is read.
+std::unique_ptr<QTextDocument> load(const QString &input, const QString &format, std::stop_token stopToken = {});
 // Throws CancellationError, leaving no output, once `stopToken` fires: it is
-// checked after reading, between stretches of the layout and between pages.
+// checked while reading, between stretches of the layout and between pages.
 // Tables nested too deep to lay out as tables are laid out as plain
 // paragraphs, and `log` gets a line saying so; so does each picture that
 // cannot be read and is left out.

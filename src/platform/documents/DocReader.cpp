@@ -243,7 +243,7 @@ private:
     QHash<quint32, std::vector<ListLevel>> m_listLevels; // list id -> levels
     std::vector<quint32> m_lfoList;                // list override (ilfo - 1) -> list id
     QHash<quint64, QTextList *> m_lists;           // (ilfo, level) -> list in the body
-    const QTextDocument *m_bodyDocument = nullptr;
+    const SandboxedTextDocument *m_bodyDocument = nullptr;
     TableCells m_cells;  // of every story's tables
 };
 
@@ -878,11 +878,15 @@ bool Reader::write(QTextCursor &cursor, const std::vector<Paragraph> &paragraphs
         for (const auto &r : rows)
             m_cells.write(qint64(r.size()));
         if (!m_cells.place(qint64(rows.size()) * qint64(cols))) {
-            *error = TableCells::refusal();
+            *error = m_cells.why();
             return false;
         }
         QTextTable *table = insertBorderedTable(cursor, int(rows.size()), int(cols));
         for (size_t r = 0; r < rows.size(); ++r) {
+            if (m_bodyDocument && m_bodyDocument->stopRequested()) {
+                *error = SandboxedTextDocument::stoppedMessage();
+                return false;
+            }
             for (size_t col = 0; col < rows[r].size(); ++col) {
                 QTextCursor cc = table->cellAt(int(r), int(col)).firstCursorPosition();
                 bool cellFresh = true;

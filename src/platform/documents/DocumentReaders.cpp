@@ -44,7 +44,8 @@ bool DocumentReaders::canRead(const QString &format)
 }
 
 std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const QString &format,
-                                                     QString *error, const QString &inputEncoding)
+                                                     QString *error, const QString &inputEncoding,
+                                                     std::stop_token stop)
 {
     QString localError;
     QString &err = error ? *error : localError;
@@ -56,6 +57,7 @@ std::unique_ptr<QTextDocument> DocumentReaders::read(const QString &path, const 
 
     auto doc = std::make_unique<SandboxedTextDocument>();
     doc->setUndoRedoEnabled(false);
+    doc->setStopToken(std::move(stop));
     const QString folder = QFileInfo(path).absolutePath();
     bool ok = false;
 

@@ -162,7 +162,7 @@ bool HtmlReader::read(const QByteArray &data, SandboxedTextDocument *doc, QStrin
     // many cells are refused before it starts.
     const HtmlTables tables(html);
     if (!tables.cells().withinLimit()) {
-        *error = TableCells::refusal();
+        *error = tables.cells().why();
         return false;
     }
     doc->setHtml(tables.html());

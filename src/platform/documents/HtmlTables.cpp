@@ -489,7 +489,7 @@ HtmlTables::HtmlTables(const QString &html)
                     m_cells.write();
     }
     for (const std::vector<int> &rows : tables) {
-        const qint64 most = m_cells.written() + TableCells::madeUpLimit - m_cells.places();
+        const qint64 most = m_cells.placesLeft();
         const qint64 columns = columnsOf(nodes, rows, most);
         if (!m_cells.place(columns < 0 ? most + 1 : qint64(rows.size()) * columns))
             return;

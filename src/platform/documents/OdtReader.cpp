@@ -438,7 +438,7 @@ bool Reader::startCell(QXmlStreamReader &r, QString *error)
     if (!tc.rowOpen) {
         const int columns = tc.table ? tc.table->columns() : std::clamp(tc.cols, 1, 512);
         if (!m_cells.place(columns)) {
-            *error = TableCells::refusal();
+            *error = m_cells.why();
             return false;
         }
         if (!tc.table) {
@@ -465,7 +465,7 @@ bool Reader::startCell(QXmlStreamReader &r, QString *error)
     }
     if (needed > tc.table->columns()) {
         if (!m_cells.place(qint64(needed - tc.table->columns()) * tc.table->rows())) {
-            *error = TableCells::refusal();
+            *error = m_cells.why();
             return false;
         }
         tc.table->appendColumns(needed - tc.table->columns());
@@ -560,6 +560,10 @@ bool Reader::readContent(const QByteArray &xml, QString *error)
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::StartElement) {
+            if (m_doc->stopRequested()) {
+                *error = SandboxedTextDocument::stoppedMessage();
+                return false;
+            }
             if (++depth > MaxDepth) {
                 *error = QStringLiteral("the document is nested too deeply");
                 return false;

@@ -262,7 +262,7 @@ void Parser::ensureTableCell()
     else if (m_rowEnded)
         places = m_table->columns() + qint64(std::max(0, m_rowCells - m_table->columns())) * (m_table->rows() + 1);
     if (!m_cells.place(places)) {
-        m_failure = TableCells::refusal();
+        m_failure = m_cells.why();
         return;
     }
     if (!m_table) {
@@ -874,6 +874,12 @@ bool Parser::run(QString *error)
             return false;
         }
         const char c = d[i];
+        if (c == '{' || c == '\\') {
+            if (m_doc->stopRequested()) {
+                *error = SandboxedTextDocument::stoppedMessage();
+                return false;
+            }
+        }
         if (c == '{') {
             flushBytes();
             flush();

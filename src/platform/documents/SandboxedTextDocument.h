@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <stop_token>
+
 // A QTextDocument whose resources come only from the document itself: images
 // added while reading, data: URLs, and (when a folder is allowed) files inside
 // that one folder. Remote URLs and files elsewhere resolve to nothing. Its
@@ -28,6 +30,13 @@ public:
     // MIME type the document declares for them.
     void addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType = {});
 
+    // Reading the document ends early once `token` is asked to stop: the
+    // readers ask between the elements, rows and groups they read, and give
+    // up with stoppedMessage().
+    void setStopToken(std::stop_token token) { m_stop = std::move(token); }
+    bool stopRequested() const { return m_stop.stop_requested(); }
+    static QString stoppedMessage() { return QStringLiteral("reading the document was stopped"); }
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -39,4 +48,5 @@ private:
     QVariant imageFromBytes(const QByteArray &bytes, const QString &declaredType) const;
     ContainedFolder m_allowedFolder;
     QHash<QString, RawResource> m_raw;
+    std::stop_token m_stop;
 };

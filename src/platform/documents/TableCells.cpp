@@ -8,3 +8,9 @@ QString TableCells::refusal()
                           "and short rows; this converter makes at most %1")
         .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(madeUpLimit));
 }
+
+QString TableCells::sizeRefusal()
+{
+    return QStringLiteral("the document’s tables would need more than %1 cells; this converter makes at most %1")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(cellLimit));
+}

@@ -1,5 +1,7 @@
 #include "TableNesting.h"
 
+#include "TableSlices.h"
+
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,8 +15,7 @@
 
 namespace {
 
-// What laying a paragraph out costs besides its characters.
-constexpr qint64 paragraphWork = 64;
+constexpr qint64 paragraphWork = TableNesting::paragraphWork;
 
 struct Frame {
     QTextFrame *frame;
@@ -121,20 +122,6 @@ struct Paragraph {
 // How many cells are taken apart in one call, and paragraphs put back.
 constexpr int cellsAtOnce = 4096;
 
-// Whether a cell of `table` spans rows. Qt removes some rows of a table
-// right only when none does: a cell spanning several of the rows removed
-// stays, one row shorter.
-bool spansRows(const QTextTable *table)
-{
-    for (int row = 0; row < table->rows(); ++row) {
-        for (int column = 0; column < table->columns(); ++column) {
-            if (table->cellAt(row, column).rowSpan() > 1)
-                return true;
-        }
-    }
-    return false;
-}
-
 // Whether no cell of `table` spans into `row` from the row above.
 bool startsFree(const QTextTable *table, int row)
 {
@@ -145,51 +132,27 @@ bool startsFree(const QTextTable *table, int row)
     return true;
 }
 
-// Whether a table lies anywhere inside `frame`. Qt gives a cell's pictures
-// frames of their own, which hold none.
-bool holdsTables(const QTextFrame *frame)
-{
-    QList<QTextFrame *> pending = frame->childFrames();
-    while (!pending.isEmpty()) {
-        const QTextFrame *child = pending.takeLast();
-        if (qobject_cast<const QTextTable *>(child))
-            return true;
-        pending.append(child->childFrames());
-    }
-    return false;
-}
-
 // Leaves a table of many cells a few, calling `checkStop` in between, so
 // that removing it is quick. Qt removes each cell of a table in time that
 // grows with the cells the table still has, so removing a table whole, or a
 // few rows at a time, takes time growing with the square of its cells:
 // seconds for 200,000. A merge costs only the cells after the merged ones,
 // so blocks of rows are merged into one cell each from the last row up, a
-// block beginning at a row no cell spans into, as a merge needs. A table
-// holding tables has its rows removed instead, a few at a time where no
-// cell spans rows.
+// block beginning at a row no cell spans into, as a merge needs. The table
+// is to be removed, its paragraphs kept elsewhere: the tables and pictures
+// its cells hold are merged along with their text.
 void takeApart(QTextTable *table, const std::function<void()> &checkStop)
 {
     const int columns = table->columns();
     const int rowsAtOnce = std::max(1, cellsAtOnce / std::max(1, columns));
     if (table->rows() <= rowsAtOnce)
         return;
-    if (!holdsTables(table)) {
-        for (int end = table->rows(); end > 0;) {
-            int start = std::max(0, end - rowsAtOnce);
-            while (start > 0 && !startsFree(table, start))
-                --start;
-            table->mergeCells(start, 0, end - start, columns);
-            end = start;
-            if (checkStop)
-                checkStop();
-        }
-        return;
-    }
-    if (spansRows(table))
-        return;
-    while (table->rows() > rowsAtOnce) {
-        table->removeRows(0, rowsAtOnce);
+    for (int end = table->rows(); end > 0;) {
+        int start = std::max(0, end - rowsAtOnce);
+        while (start > 0 && !startsFree(table, start))
+            --start;
+        table->mergeCells(start, 0, end - start, columns);
+        end = start;
         if (checkStop)
             checkStop();
     }
@@ -278,16 +241,39 @@ qsizetype TableNesting::tablesToFlatten(QTextDocument &document, int limit, qint
 int TableNesting::flatten(QTextDocument &document, int limit, qint64 budget, const std::function<void()> &checkStop,
                           int *bodyTables)
 {
+    // From the document's end backwards, so that earlier positions hold.
+    const QList<QTextFrame *> body = document.rootFrame()->childFrames();
+    for (auto it = body.crbegin(); it != body.crend(); ++it) {
+        auto *table = qobject_cast<QTextTable *>(*it);
+        if (!table)
+            continue;
+        if (TableSlices::cut(document, *table, std::min(budget, sliceBudget), checkStop) > 0) {
+            takeApart(table, checkStop);
+            table->removeRows(0, table->rows());
+        }
+    }
     const QList<QTextTable *> beyond = tablesBeyond(document, limit, budget);
     if (bodyTables)
         *bodyTables = int(std::count_if(beyond.cbegin(), beyond.cend(), [&document](const QTextTable *table) {
             return table->parentFrame() == document.rootFrame();
         }));
     // From the document's end backwards, so that earlier positions hold.
+    int flattened = 0;
     for (auto it = beyond.crbegin(); it != beyond.crend(); ++it) {
         if (checkStop)
             checkStop();
-        flattenTable(document, *it, checkStop);
+        QTextTable *table = *it;
+        // A table of the body stays a table, in slices, where its spans and
+        // the tables it holds allow.
+        if (table->parentFrame() == document.rootFrame() && TableSlices::cut(document, *table, budget, checkStop) > 0) {
+            takeApart(table, checkStop);
+            table->removeRows(0, table->rows());
+            if (bodyTables)
+                --*bodyTables;
+            continue;
+        }
+        flattenTable(document, table, checkStop);
+        ++flattened;
     }
-    return int(beyond.size());
+    return flattened;
 }

@@ -796,7 +796,7 @@ bool WordprocessingParser::Body::placeCell(QString *error)
     if (!tc.rowOpen) {
         const int columns = tc.table ? tc.table->columns() : std::clamp(tc.gridCols, 1, MaxColumns);
         if (!m_p.m_cells.place(columns)) {
-            *error = TableCells::refusal();
+            *error = m_p.m_cells.why();
             return false;
         }
         if (!tc.table) {
@@ -819,7 +819,7 @@ bool WordprocessingParser::Body::placeCell(QString *error)
     // Nothing is merged until the table is complete, so growing it is safe.
     if (col + span > tc.table->columns()) {
         if (!m_p.m_cells.place(qint64(col + span - tc.table->columns()) * tc.table->rows())) {
-            *error = TableCells::refusal();
+            *error = m_p.m_cells.why();
             return false;
         }
         tc.table->appendColumns(col + span - tc.table->columns());
@@ -1133,6 +1133,10 @@ bool WordprocessingParser::Body::run(const QByteArray &xml, std::optional<Docume
     while (!r.atEnd()) {
         const auto t = r.readNext();
         if (t == QXmlStreamReader::StartElement) {
+            if (m_doc->stopRequested()) {
+                *error = SandboxedTextDocument::stoppedMessage();
+                return false;
+            }
             if (++m_depth > MaxDepth) {
                 *error = QStringLiteral("the document is nested too deeply");
                 return false;
