@@ -684,17 +684,21 @@ private slots:
         const QString path = m_root.filePath("stopped-pictures.pdf");
         writeFile(path, pageOfManyScanPictures());
         std::stop_source stop;
-        std::atomic<bool> started = false, finished = false;
+        std::atomic<bool> finished = false;
+        bool rendering = false;
+        const LogCallback log = [&rendering](const QString &line) {
+            rendering = rendering || line.startsWith(QStringLiteral("Rendering"));
+        };
         std::jthread worker([&] {
-            started = true;
             try {
                 convert(path, directConversion("pdf", "cbz", "document"), m_root.filePath("stopped-out"),
-                        QSet<QString>{"zip"}, {}, {}, {}, stop.get_token());
+                        QSet<QString>{"zip"}, {}, log, {}, stop.get_token());
             } catch (...) {
             }
             finished = true;
         });
-        QTRY_VERIFY(started);
+        // The document is open and its pages are about to be drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(rendering || finished, 60'000);
         stop.request_stop();
         QElapsedTimer sinceStop;
         sinceStop.start();
