@@ -481,11 +481,12 @@ private slots:
     // refused at once through sips, naming the limit; a 10000 × 10000 one in
     // a web page is decoded at the size the page shows it, within the
     // memory of the picture limit, or left out when even that is past it,
-    // however many comics or icons this process read before. Honest photos
+    // however many comics or icons this process read before; a comic's page
+    // past that memory is left out. Honest photos
     // and JPEG-compressed TIFFs still convert.
     void jpegDecodedWithinOneBudget_data()
     {
-        QTest::addColumn<QString>("carrier"); // tiff strip, tiff encoded, html
+        QTest::addColumn<QString>("carrier"); // tiff strip, tiff encoded, html, comic
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("halvedChroma");
@@ -498,6 +499,8 @@ private slots:
             << QStringLiteral("decoding it takes") << QColor();
         QTest::newRow("honest JPEG-compressed TIFF to png")
             << "tiff encoded" << QByteArray() << QSize(2400, 1600) << true << QString() << QColor(Qt::blue);
+        QTest::newRow("14000 x 14000 progressive 4:4:4 as a comic page")
+            << "comic" << dcOnlyProgressiveJpeg(huge, false) << huge << false << QString() << QColor();
         QTest::newRow("10000 x 10000 progressive 4:4:4 in html")
             << "html" << dcOnlyProgressiveJpeg(large, false) << large << false << QString() << QColor();
         QTest::newRow("10000 x 10000 progressive 4:2:0 shown at 64 pixels in html")
@@ -520,10 +523,10 @@ private slots:
         writeFile(icon, encoded(Qt::blue, "png"));
         QVERIFY(!ImageCodecs::readImage(icon).isNull());
         QString input, from, to;
-        if (carrier == QLatin1String("html")) {
-            from = QStringLiteral("html");
+        if (carrier == QLatin1String("html") || carrier == QLatin1String("comic")) {
+            from = carrier == QLatin1String("html") ? QStringLiteral("html") : QStringLiteral("cbz");
             to = QStringLiteral("pdf");
-            input = folder + QStringLiteral("/page.html");
+            input = folder + QStringLiteral("/page.") + from;
             writeDocument(input, from, jpeg, "image/jpeg");
         } else {
             from = QStringLiteral("tif");
@@ -538,7 +541,7 @@ private slots:
         const qint64 before = statusKilobytes("VmHWM") * 1024;
         QString output;
         QStringList log;
-        const auto failure = convert(input, from, to, {QStringLiteral("sips")}, &output, &log);
+        const auto failure = convert(input, from, to, {QStringLiteral("sips"), QStringLiteral("tar")}, &output, &log);
         const qint64 growth = statusKilobytes("VmHWM") * 1024 - before;
         // The picture limit's memory, 400 MB, and room for the page.
         QVERIFY2(growth < 550 * 1024 * 1024, qPrintable(QString::number(growth)));
@@ -552,6 +555,14 @@ private slots:
         }
         QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
         const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        if (!shown.isValid() && carrier == QLatin1String("comic")) {
+            // A comic leaves a page it cannot read out without a word: only
+            // the comic's other page is there.
+            PdfAccess pdf;
+            QVERIFY(pdf.open(output));
+            QCOMPARE(pdf.pageCount(), 1);
+            return;
+        }
         if (!shown.isValid()) {
             QCOMPARE(leftOut.size(), 1);
             return;
