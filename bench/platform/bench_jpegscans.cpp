@@ -1,6 +1,10 @@
 // Decoding a progressive JPEG whose last scan is repeated: the work grows
 // with scans times pixels, which is what JpegScans::maxScanMegapixels bounds.
-// Arguments: megapixels, scans in all.
+// Arguments: megapixels, scans in all. Then a picture inside a document,
+// decoded at the size the page shows it: arguments megapixels, shown width
+// (0: its own size).
+#include "platform/images/EmbeddedPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -41,6 +45,20 @@ void BM_DecodeScans(benchmark::State &state)
 BENCHMARK(BM_DecodeScans)
     ->Args({4, 10})->Args({4, 100})->Args({4, 500})->Args({4, 900})->Args({12, 166})->Args({24, 100})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmbeddedPictureShownAt(benchmark::State &state)
+{
+    const QByteArray jpeg = progressiveWithScans(int(state.range(0)), 10);
+    QImage decoded;
+    for (auto _ : state) {
+        decoded = EmbeddedPicture::decode(jpeg, "jpeg", QSize(int(state.range(1)), 0));
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.counters["decoded_megapixels"] = double(decoded.width()) * decoded.height() / 1e6;
+}
+BENCHMARK(BM_EmbeddedPictureShownAt)
+    ->Args({24, 0})->Args({24, 600})->Args({36, 0})->Args({36, 600})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,7 +22,9 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <atomic>
 #include <stop_token>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace ConversionEngine;
@@ -305,6 +308,38 @@ QByteArray pageWithJpeg(const QString &carrier, const QByteArray &jpeg, QSize si
     return pdf.withTable();
 }
 
+// A document of one 200-point page drawing each of `jpegs` (pictures of
+// `size` pixels), side by side, each a picture object of its own.
+QByteArray pageWithJpegs(const QList<QByteArray> &jpegs, QSize size)
+{
+    PdfFixture pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add({});
+    QByteArray names, content;
+    const double side = 200.0 / jpegs.size();
+    for (qsizetype i = 0; i < jpegs.size(); ++i) {
+        const int picture = pdf.add(stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width())
+                                               + " /Height " + QByteArray::number(size.height())
+                                               + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                           jpegs[i]));
+        names += "/Im" + QByteArray::number(i) + ' ' + reference(picture) + ' ';
+        content += "q " + QByteArray::number(side) + " 0 0 200 " + QByteArray::number(side * double(i)) + " 0 cm /Im"
+            + QByteArray::number(i) + " Do Q\n";
+    }
+    const int page = pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << " + names
+                             + ">> >> /Contents " + reference(pdf.add(stream({}, content))) + " >>");
+    pdf.set(2, "<< /Type /Pages /Kids [" + reference(page) + "] /Count 1 >>");
+    return pdf.withTable();
+}
+
+// A hundred pictures of 1400 × 1400 pixels, each of 1000 scans: each one
+// just within the scan limits, all of them together minutes of decoding.
+QByteArray pageOfManyScanPictures()
+{
+    const QByteArray one = withRepeatedScans(progressiveJpeg(Qt::green, QSize(1400, 1400)), 990);
+    return pageWithJpegs(QList<QByteArray>(100, one), QSize(1400, 1400));
+}
+
 QString sizeText(qint64 bytes)
 {
     return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -586,6 +621,90 @@ private slots:
         const QImage page = QImage(output).convertToFormat(QImage::Format_RGB32);
         const QRgb middle = page.pixel(page.width() / 2, page.height() / 2);
         QVERIFY2(qGreen(middle) > 200 && qRed(middle) < 60 && qBlue(middle) < 60, qPrintable(QString::number(middle, 16)));
+    }
+
+    // A page's JPEG pictures are decoded within one budget: a picture of
+    // several scans, whose every coefficient the PDF engine keeps beside the
+    // picture, within the picture limit's memory, and the page's pictures
+    // together within one picture's decoding work. Past either the page is
+    // refused at once, naming the limit, and this process stays small;
+    // honest photo pages are drawn.
+    void pagePicturesDecodedWithinOneBudget_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("refusal"); // a part of the failure; empty: the document converts
+        const QSize huge(14000, 14000);
+        QTest::newRow("a 14000 x 14000 progressive picture in 1 MB")
+            << pageWithJpeg("picture", dcOnlyProgressiveJpeg(huge, true), huge)
+            << QStringLiteral("a JPEG picture on page 1 of 14000 × 14000 pixels is stored in several scans");
+        QTest::newRow("the same inline")
+            << pageWithJpeg("inline", dcOnlyProgressiveJpeg(huge, true), huge)
+            << QStringLiteral("a JPEG picture on page 1 of 14000 × 14000 pixels is stored in several scans");
+        QTest::newRow("a hundred pictures each within the scan limits")
+            << pageOfManyScanPictures() << QStringLiteral("the JPEG pictures on page 1 take 2000 scans over 3.92 megapixels together");
+        const QSize photo(6000, 4000);
+        QTest::newRow("honest 24 megapixel progressive photo")
+            << pageWithJpeg("picture", progressiveJpeg(Qt::green, photo), photo) << QString();
+        QTest::newRow("honest page of eight progressive photos")
+            << pageWithJpegs(QList<QByteArray>(8, progressiveJpeg(Qt::green, QSize(3000, 2000))), QSize(3000, 2000))
+            << QString();
+    }
+    void pagePicturesDecodedWithinOneBudget()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, refusal);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString path = m_root.filePath("budget-" + name + ".pdf");
+        writeFile(path, pdf);
+        const QString outputFolder = m_root.filePath("budget-out-" + name);
+        QVERIFY(resetPeakResidentSize());
+        const qint64 before = statusKilobytes("VmHWM") * 1024;
+        QString output;
+        const auto failure = failureOf([&] {
+            output = convert(path, directConversion("pdf", "cbz", "document"), outputFolder, QSet<QString>{"zip"}, {},
+                             {}, {});
+        });
+        const qint64 growth = statusKilobytes("VmHWM") * 1024 - before;
+        if (!refusal.isEmpty()) {
+            QVERIFY2(failure, "converted");
+            QVERIFY2(failure->errorDescription().contains(refusal), qPrintable(failure->errorDescription()));
+            QVERIFY2(growth < 256 * 1024 * 1024, qPrintable(sizeText(growth)));
+            QVERIFY(QDir(outputFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        QVERIFY(QFileInfo(output).size() > 0);
+    }
+
+    // Stop is answered before each of a page's pictures: a page of a
+    // hundred pictures, each within the limits, stops within seconds of the
+    // request, whatever the pictures together would cost.
+    void stopAnsweredBetweenPagePictures()
+    {
+        const QString path = m_root.filePath("stopped-pictures.pdf");
+        writeFile(path, pageOfManyScanPictures());
+        std::stop_source stop;
+        std::atomic<bool> finished = false;
+        bool rendering = false;
+        const LogCallback log = [&rendering](const QString &line) {
+            rendering = rendering || line.startsWith(QStringLiteral("Rendering"));
+        };
+        std::jthread worker([&] {
+            try {
+                convert(path, directConversion("pdf", "cbz", "document"), m_root.filePath("stopped-out"),
+                        QSet<QString>{"zip"}, {}, log, {}, stop.get_token());
+            } catch (...) {
+            }
+            finished = true;
+        });
+        // The document is open and its pages are about to be drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(rendering || finished, 60'000);
+        stop.request_stop();
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        // Generous for a busy machine; drawing the page takes minutes.
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 60'000);
+        QVERIFY2(sinceStop.elapsed() < 20'000, qPrintable(QString::number(sinceStop.elapsed())));
     }
 
     // A page drawn as a picture stays within the pixel budget: a 599-byte

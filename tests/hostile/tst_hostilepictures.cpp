@@ -14,6 +14,7 @@
 #include "platform/pdf/PdfAccess.h"
 #include "support/FailureCapture.h"
 #include "support/JpegFixtures.h"
+#include "support/ProcessMemory.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
 
@@ -27,6 +28,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <tiffio.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,6 +60,52 @@ int pixelsLike(const QImage &image, const QColor &colour)
                 ++count;
     }
     return count;
+}
+
+// A TIFF of one picture of `size` pixels, stored as YCbCr with JPEG
+// compression in one strip holding `jpeg` as it is (chroma halved both ways
+// when `halvedChroma`), as libtiff hands it to libjpeg.
+void writeTiffOfJpegStrip(const QString &path, const QByteArray &jpeg, QSize size, bool halvedChroma)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tiff);
+    const uint16_t sampling = halvedChroma ? 2 : 1;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, sampling, sampling);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+    QVERIFY(TIFFWriteRawStrip(tiff, 0, const_cast<char *>(jpeg.constData()), tmsize_t(jpeg.size())) == jpeg.size());
+    TIFFClose(tiff);
+}
+
+// A TIFF of `size` pixels of `colour` as a scanner writes one: JPEG
+// compression in strips of 64 rows, chroma halved, encoded by libtiff.
+void writeJpegCompressedTiff(const QString &path, const QColor &colour, QSize size)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(2), uint16_t(2));
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, int(JPEGCOLORMODE_RGB));
+    TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
+    QByteArray row;
+    for (int x = 0; x < size.width(); ++x)
+        row += char(colour.red()) + QByteArray(1, char(colour.green())) + char(colour.blue());
+    for (int y = 0; y < size.height(); ++y)
+        QVERIFY(TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1);
+    TIFFClose(tiff);
 }
 
 // Every picture the output shows: PDF pages rendered, the pictures of a
@@ -423,6 +474,101 @@ private slots:
             QCOMPARE(green, size.width() * size.height());
         else
             QCOMPARE(green, 0);
+    }
+
+    // A JPEG is decoded within one budget whatever carries it: a 1 MB
+    // progressive picture of 14000 × 14000 pixels as a TIFF's strip is
+    // refused at once through sips, naming the limit; a 10000 × 10000 one in
+    // a web page is decoded at the size the page shows it, within the
+    // memory of the picture limit, or left out when even that is past it,
+    // however many comics or icons this process read before; a comic's page
+    // past that memory is left out. Honest photos
+    // and JPEG-compressed TIFFs still convert.
+    void jpegDecodedWithinOneBudget_data()
+    {
+        QTest::addColumn<QString>("carrier"); // tiff strip, tiff encoded, html, comic
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("halvedChroma");
+        QTest::addColumn<QString>("refusal"); // a part of the failure; empty: it converts
+        QTest::addColumn<QColor>("shown");    // the colour that shows; invalid: nothing does
+        const QSize huge(14000, 14000), large(10000, 10000), photo(6000, 4000);
+        const QColor grey(128, 128, 128);
+        QTest::newRow("14000 x 14000 progressive as a TIFF strip to png")
+            << "tiff strip" << dcOnlyProgressiveJpeg(huge, true) << huge << true
+            << QStringLiteral("decoding it takes") << QColor();
+        QTest::newRow("honest JPEG-compressed TIFF to png")
+            << "tiff encoded" << QByteArray() << QSize(2400, 1600) << true << QString() << QColor(Qt::blue);
+        QTest::newRow("14000 x 14000 progressive 4:4:4 as a comic page")
+            << "comic" << dcOnlyProgressiveJpeg(huge, false) << huge << false << QString() << QColor();
+        QTest::newRow("10000 x 10000 progressive 4:4:4 in html")
+            << "html" << dcOnlyProgressiveJpeg(large, false) << large << false << QString() << QColor();
+        QTest::newRow("10000 x 10000 progressive 4:2:0 shown at 64 pixels in html")
+            << "html" << dcOnlyProgressiveJpeg(large, true) << large << true << QString() << grey;
+        QTest::newRow("honest 24 megapixel progressive photo in html")
+            << "html" << progressiveJpeg(Qt::blue, photo) << photo << true << QString() << QColor(Qt::blue);
+    }
+    void jpegDecodedWithinOneBudget()
+    {
+        QFETCH(QString, carrier);
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(bool, halvedChroma);
+        QFETCH(QString, refusal);
+        QFETCH(QColor, shown);
+        const QString folder = m_root.filePath(QStringLiteral("budget-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        // Comic pages and icons are read in this process too: what a page's
+        // picture may take does not depend on them.
+        const QString icon = folder + QStringLiteral("/icon.png");
+        writeFile(icon, encoded(Qt::blue, "png"));
+        QVERIFY(!ImageCodecs::readImage(icon).isNull());
+        QString input, from, to;
+        if (carrier == QLatin1String("html") || carrier == QLatin1String("comic")) {
+            from = carrier == QLatin1String("html") ? QStringLiteral("html") : QStringLiteral("cbz");
+            to = QStringLiteral("pdf");
+            input = folder + QStringLiteral("/page.") + from;
+            writeDocument(input, from, jpeg, "image/jpeg");
+        } else {
+            from = QStringLiteral("tif");
+            to = QStringLiteral("png");
+            input = folder + QStringLiteral("/scan.tif");
+            if (carrier == QLatin1String("tiff strip"))
+                writeTiffOfJpegStrip(input, jpeg, size, halvedChroma);
+            else
+                writeJpegCompressedTiff(input, shown, size);
+        }
+        QVERIFY(resetPeakResidentSize());
+        const qint64 before = statusKilobytes("VmHWM") * 1024;
+        QString output;
+        QStringList log;
+        const auto failure = convert(input, from, to, {QStringLiteral("sips"), QStringLiteral("tar")}, &output, &log);
+        const qint64 growth = statusKilobytes("VmHWM") * 1024 - before;
+        // The picture limit's memory, 400 MB, and room for the page.
+        QVERIFY2(growth < 550 * 1024 * 1024, qPrintable(QString::number(growth)));
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        QVERIFY2(qint64(children.ru_maxrss) * 1024 < (qint64(1) << 30), qPrintable(QString::number(children.ru_maxrss)));
+        if (!refusal.isEmpty()) {
+            QVERIFY2(failure, "converted");
+            QVERIFY2(failure->errorDescription().contains(refusal), qPrintable(failure->errorDescription()));
+            return;
+        }
+        QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+        const QStringList leftOut = log.filter(QStringLiteral("Left out"));
+        if (!shown.isValid() && carrier == QLatin1String("comic")) {
+            // A comic leaves a page it cannot read out without a word: only
+            // the comic's other page is there.
+            PdfAccess pdf;
+            QVERIFY(pdf.open(output));
+            QCOMPARE(pdf.pageCount(), 1);
+            return;
+        }
+        if (!shown.isValid()) {
+            QCOMPARE(leftOut.size(), 1);
+            return;
+        }
+        QCOMPARE(leftOut, QStringList());
+        QVERIFY2(pixelsLike(picturesOf(output), shown) > 64 * 64 / 2, qPrintable(output));
     }
 
     // Honest files: a JPEG named .png converts; a drawing declared as SVG

@@ -7,6 +7,7 @@
 #include "platform/documents/DocumentDefaults.h"
 #include "platform/documents/DocumentReaders.h"
 #include "platform/documents/LeftOutPictures.h"
+#include "platform/documents/SandboxedTextDocument.h"
 #include "platform/documents/TableNesting.h"
 #include "platform/images/ImageLoader.h"
 
@@ -26,6 +27,9 @@
 #include <QUrl>
 #include <QTextDocument>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -109,11 +113,45 @@ void logLeftOut(const LeftOutPictures &pictures, const LogCallback &log)
         log(QStringLiteral("… and %1 more pictures were left out").arg(more));
 }
 
+// The size each picture of the document is shown at, the largest where it
+// is shown more than once, told to the document before it decodes them: a
+// picture shown small is decoded small. A picture shown once at its own
+// size is decoded whole.
+void noteShownSizes(QTextDocument &document, const std::function<void()> &checkStop)
+{
+    auto *sandboxed = qobject_cast<SandboxedTextDocument *>(&document);
+    if (!sandboxed)
+        return;
+    QHash<QString, QSize> shown;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        checkStop();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            // A side the page does not give is the picture's own: unbounded.
+            const QSize size(image.hasProperty(QTextFormat::ImageWidth) ? qCeil(image.width()) : 0,
+                             image.hasProperty(QTextFormat::ImageHeight) ? qCeil(image.height()) : 0);
+            const auto known = shown.constFind(image.name());
+            if (known == shown.constEnd()) {
+                shown.insert(image.name(), size);
+                continue;
+            }
+            const auto larger = [](int a, int b) { return a <= 0 || b <= 0 ? 0 : std::max(a, b); };
+            shown.insert(image.name(), QSize(larger(known->width(), size.width()), larger(known->height(), size.height())));
+        }
+    }
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+        sandboxed->setShownSize(QUrl(it.key()), *it);
+}
+
 // Pictures that the document itself cannot serve get a blank stand-in and
 // are noted as left out. Without one, Qt's image handler would load the name
 // as a file on its own, whatever folder it is in.
 void sealImages(QTextDocument &document, const std::function<void()> &checkStop)
 {
+    noteShownSizes(document, checkStop);
     QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::transparent);
     QSet<QString> seen;

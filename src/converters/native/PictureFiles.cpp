@@ -1,9 +1,7 @@
 #include "converters/native/PictureFiles.h"
 
 #include "platform/images/ImageCodecs.h"
-#include "platform/images/JpegScans.h"
-
-#include <QImageReader>
+#include "platform/images/JpegScanlineReader.h"
 
 #include <algorithm>
 
@@ -19,19 +17,14 @@ std::optional<QImage> readFirst(const QString &path)
 
 bool isPlainJpeg(const QString &path)
 {
-    // A file of too many scans goes the general way, which refuses it.
-    if (!JpegScans::fileWithinLimit(path, nullptr))
-        return false;
-    QImageReader reader(path, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    if (!reader.canRead() || reader.transformation() != QImageIOHandler::TransformationNone)
-        return false;
-    const QSize size = reader.size();
-    if (size.isEmpty())
+    // Decoded by our own reader, within its scan and memory limits: a file
+    // past them goes the general way, which refuses it.
+    JpegScanlineReader reader;
+    if (!reader.open(path, ImageCodecs::maxPixels, nullptr) || reader.exifOrientation() != 1)
         return false;
     // A reduced decode reads all of the compressed data at a fraction of the cost.
-    reader.setScaledSize(QSize(std::max(1, size.width() / 8), std::max(1, size.height() / 8)));
-    return !reader.read().isNull();
+    return !reader.decodePicture(QSize(std::max(1, reader.width() / 8), std::max(1, reader.height() / 8)), nullptr)
+                .isNull();
 }
 
 } // namespace PictureFiles

@@ -39,9 +39,18 @@ void SandboxedTextDocument::addRawResource(const QUrl &url, const QByteArray &da
     m_raw.insert(url.toString(QUrl::RemoveFragment), {data, mimeType});
 }
 
-QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes, const QString &declaredType) const
+void SandboxedTextDocument::setShownSize(const QUrl &name, QSize size)
 {
-    const QImage image = ImageLoader::fromData(bytes, declaredType);
+    const QUrl base = baseUrl();
+    const QUrl url = name.isRelative() && base.isValid() ? base.resolved(name) : name;
+    m_shownSizes.insert(url.toString(QUrl::RemoveFragment), size);
+}
+
+QVariant SandboxedTextDocument::imageFromBytes(const QByteArray &bytes, const QString &declaredType,
+                                               const QUrl &url) const
+{
+    const QImage image =
+        ImageLoader::fromData(bytes, declaredType, m_shownSizes.value(url.toString(QUrl::RemoveFragment)));
     if (image.isNull())
         return {};
     return image;
@@ -58,14 +67,14 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
 
     const auto raw = m_raw.constFind(url.toString(QUrl::RemoveFragment));
     if (raw != m_raw.constEnd())
-        return type == QTextDocument::ImageResource ? imageFromBytes(raw->data, raw->mimeType)
+        return type == QTextDocument::ImageResource ? imageFromBytes(raw->data, raw->mimeType, url)
                                                     : QVariant(QString::fromUtf8(raw->data));
 
     if (url.scheme() == QLatin1String("data")) {
         const std::optional<DataUri> data = DataUri::read(url.toString(QUrl::FullyEncoded));
         if (!data)
             return {};
-        return type == QTextDocument::ImageResource ? imageFromBytes(data->bytes, data->mimeType)
+        return type == QTextDocument::ImageResource ? imageFromBytes(data->bytes, data->mimeType, url)
                                                     : QVariant(QString::fromUtf8(data->bytes));
     }
 
@@ -82,5 +91,5 @@ QVariant SandboxedTextDocument::loadResource(int type, const QUrl &name)
         m_allowedFolder.read(canonical.mid(folder.size() + 1), 64 * 1024 * 1024, &failure);
     if (!bytes)
         return {};
-    return type == QTextDocument::ImageResource ? imageFromBytes(*bytes, canonical) : QVariant(QString::fromUtf8(*bytes));
+    return type == QTextDocument::ImageResource ? imageFromBytes(*bytes, canonical, url) : QVariant(QString::fromUtf8(*bytes));
 }

@@ -3,6 +3,7 @@
 #include "ContainedFolder.h"
 
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <QTextDocument>
 #include <QUrl>
@@ -29,6 +30,10 @@ public:
     // Raw bytes served for a URL (e.g. web archive subresources), with the
     // MIME type the document declares for them.
     void addRawResource(const QUrl &url, const QByteArray &data, const QString &mimeType = {});
+    // The picture called `name` is shown at `size` pixels (a side of 0: as
+    // the picture has it): it is decoded no larger than it needs to be for
+    // that. Said before the picture is first asked for.
+    void setShownSize(const QUrl &name, QSize size);
 
     // Reading the document ends early once `token` is asked to stop: the
     // readers ask between the elements, rows and groups they read, and give
@@ -45,8 +50,9 @@ private:
         QByteArray data;
         QString mimeType;
     };
-    QVariant imageFromBytes(const QByteArray &bytes, const QString &declaredType) const;
+    QVariant imageFromBytes(const QByteArray &bytes, const QString &declaredType, const QUrl &url) const;
     ContainedFolder m_allowedFolder;
     QHash<QString, RawResource> m_raw;
     std::stop_token m_stop;
+    QHash<QString, QSize> m_shownSizes;
 };

@@ -14,9 +14,11 @@
 #include "platform/images/PngRowWriter.h"
 #include "platform/images/PsdReader.h"
 #include "platform/images/PsdWriter.h"
+#include "platform/images/QtReaderLimit.h"
 #include "platform/images/RasterFormats.h"
 #include "platform/images/TgaReader.h"
 #include "platform/images/TgaWriter.h"
+#include "platform/images/TiffJpegStrips.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -49,14 +51,6 @@ QString tooLarge(qint64 width, qint64 height)
     return QStringLiteral("The picture declares %1 × %2 pixels, more than this program decodes.")
         .arg(width)
         .arg(height);
-}
-
-// Qt refuses images above its own allocation limit (256 MB by default);
-// raise it to what our own pixel limit allows, once.
-void configureQtReaders()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 64); });
 }
 
 bool isCameraRaw(const QString &suffix)
@@ -107,6 +101,14 @@ QImage readCurrent(QImageReader &reader, QString *error)
         fail(error, tooLarge(declared.width(), declared.height()));
         return {};
     }
+    if (const QByteArray format = reader.format(); (format == "tiff" || format == "tif") && !reader.fileName().isEmpty()) {
+        if (const QString refused =
+                TiffJpegStrips::refusal(reader.fileName(), std::max(reader.currentImageNumber(), 0), maxPixels);
+            !refused.isEmpty()) {
+            fail(error, refused);
+            return {};
+        }
+    }
     QImage image = reader.read();
     if (image.isNull())
         fail(error, QStringLiteral("The picture could not be decoded: %1").arg(reader.errorString()));
@@ -115,7 +117,7 @@ QImage readCurrent(QImageReader &reader, QString *error)
 
 QList<QImage> readWithQt(const QString &path, const QByteArray &knownFormat, bool all, QString *error)
 {
-    configureQtReaders();
+    QtReaderLimit::apply();
     QImageReader reader(path, knownFormat);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
@@ -462,7 +464,7 @@ QImage readLargestImage(const QString &path, QString *error, int manyPictures, Q
         const QList<QImage> pictures = readClassified(path, kind, qtFormat, false, error, note);
         return pictures.isEmpty() ? QImage() : pictures.first();
     }
-    configureQtReaders();
+    QtReaderLimit::apply();
     QImageReader reader(path, qtFormat);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);

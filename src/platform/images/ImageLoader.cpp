@@ -3,9 +3,9 @@
 #include "platform/images/EmbeddedPicture.h"
 #include "platform/images/SvgConfinement.h"
 
-QImage ImageLoader::fromData(const QByteArray &bytes, const QString &declaredType)
+QImage ImageLoader::fromData(const QByteArray &bytes, const QString &declaredType, QSize shownAt)
 {
-    if (const std::optional<QImage> raster = EmbeddedPicture::decodeRaster(bytes))
+    if (const std::optional<QImage> raster = EmbeddedPicture::decodeRaster(bytes, shownAt))
         return *raster;
     if (!SvgConfinement::declaresSvg(declaredType))
         return {};

@@ -3,6 +3,7 @@
 #include "platform/images/JpegScans.h"
 #include "platform/images/PictureChecks.h"
 
+#include <QColorSpace>
 #include <QLocale>
 
 #include <csetjmp>
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 // libjpeg reports fatal errors through error_exit, which must not return:
 // it jumps back to the setjmp of the call that was under way. The functions
@@ -27,12 +30,50 @@ struct JpegScanlineReader::State {
     bool tooLarge = false;  // refused for the memory its decoding takes
     QByteArray icc;
     int orientation = 1;
+    qint64 maxPixels = 0;
+    jpeg_progress_mgr progress{};
+    // Why the decoder was stopped part-way: a limit its work passed.
+    QString refusal;
+    // What decodePicture fills, kept here rather than across its jump point.
+    QImage picture;
+    std::vector<JSAMPLE> inkRow;
 
     static void errorExit(j_common_ptr common)
     {
         auto *state = static_cast<State *>(common->client_data);
         common->err->format_message(common, state->message);
+        // libjpeg keeps no picture-sized buffer beyond the memory it was
+        // given: it would write the rest to a backing store, which it has none of.
+        if (common->err->msg_code == JERR_NO_BACKING_STORE && state->refusal.isEmpty()) {
+            state->tooLarge = true;
+            state->refusal = QStringLiteral("Decoding the JPEG picture takes more than the %1 this program decodes "
+                                            "a picture within.")
+                                 .arg(QLocale::system().formattedDataSize(state->maxPixels * 4, 0,
+                                                                          QLocale::DataSizeSIFormat));
+        }
         std::longjmp(state->jump, 1);
+    }
+    // Called as the decoder works through the picture, at least once a
+    // scan: past the scan limits for its size, decoding ends here, whatever
+    // the walk over its markers found before.
+    static void monitor(j_common_ptr common)
+    {
+        auto *state = static_cast<State *>(common->client_data);
+        JpegScans::Outline seen;
+        seen.scans = state->info.input_scan_number;
+        seen.size = QSize(int(state->info.image_width), int(state->info.image_height));
+        const QString passed = JpegScans::refusal(seen);
+        if (passed.isEmpty())
+            return;
+        state->refusal = passed;
+        std::longjmp(state->jump, 1);
+    }
+    // The error of the step that was under way when the decoder gave up.
+    QString failure() const
+    {
+        if (!refusal.isEmpty())
+            return refusal;
+        return QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(message));
     }
     // Warnings are not printed; a file that ends early is remembered, since
     // the decoder would otherwise finish it in grey.
@@ -144,38 +185,45 @@ bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *er
     const uchar *bytes = size > 0 ? m_file.map(0, size) : nullptr;
     if (!bytes)
         return failWith(error, QStringLiteral("The file is empty or cannot be read."));
+    return openBytes(bytes, size, maxPixels, error, holding);
+}
+
+bool JpegScanlineReader::open(const QByteArray &bytes, qint64 maxPixels, QString *error, Holding holding)
+{
+    if (bytes.isEmpty())
+        return failWith(error, QStringLiteral("The picture is empty."));
+    m_bytes = bytes;
+    return openBytes(reinterpret_cast<const uchar *>(m_bytes.constData()), m_bytes.size(), maxPixels, error, holding);
+}
+
+bool JpegScanlineReader::openBytes(const uchar *bytes, qint64 size, qint64 maxPixels, QString *error, Holding holding)
+{
     if (!JpegScans::withinLimit(QByteArrayView(bytes, size), error))
         return false;
 
     State *s = d.get();
+    s->maxPixels = maxPixels;
     s->info.err = jpeg_std_error(&s->errors);
     s->errors.error_exit = &State::errorExit;
     s->errors.emit_message = &State::emitMessage;
     s->info.client_data = s;
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     jpeg_create_decompress(&s->info);
     s->created = true;
+    s->progress.progress_monitor = &State::monitor;
+    s->info.progress = &s->progress;
     jpeg_mem_src(&s->info, bytes, static_cast<unsigned long>(size));
     jpeg_save_markers(&s->info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&s->info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s->info, TRUE);
     if (!PictureChecks::withinLimit(s->info.image_width, s->info.image_height, maxPixels, error))
         return false;
-    if (const qint64 coefficients = coefficientBytes(s->info); coefficients > 0) {
-        const qint64 pixels = qint64(s->info.image_width) * s->info.image_height;
-        const qint64 picture = holding == Holding::picture ? pixels * (s->info.num_components == 1 ? 1 : 4) : 0;
-        const qint64 budget = maxPixels * 4;
-        if (coefficients + picture > budget) {
-            s->tooLarge = true;
-            return failWith(error, QStringLiteral("The JPEG picture of %1 × %2 pixels is stored in several scans: "
-                                                  "decoding it takes %3, more than the %4 this program decodes a "
-                                                  "picture within.")
-                                       .arg(s->info.image_width)
-                                       .arg(s->info.image_height)
-                                       .arg(dataSize(coefficients + picture), dataSize(budget)));
-        }
-    }
+    const qint64 pixels = qint64(s->info.image_width) * s->info.image_height;
+    const qint64 picture = holding == Holding::picture ? pixels * (s->info.num_components == 1 ? 1 : 4) : 0;
+    if (coefficientBytes(s->info) > 0 && !withinBudget(picture, error))
+        return false;
+    limitDecoderMemory(picture);
     for (jpeg_saved_marker_ptr marker = s->info.marker_list; marker; marker = marker->next)
         if (marker->marker == JPEG_APP0 + 1 && s->orientation == 1)
             s->orientation = exifOrientationOf(marker->data, marker->data_length);
@@ -186,6 +234,36 @@ bool JpegScanlineReader::open(const QString &path, qint64 maxPixels, QString *er
         std::free(profile);
     }
     return true;
+}
+
+void JpegScanlineReader::limitDecoderMemory(qint64 pictureBytes)
+{
+    // Whatever was reckoned from the header, the decoder itself gets no more
+    // memory for its picture-sized buffers than the budget leaves beside the
+    // picture (0 would mean no limit).
+    d->info.mem->max_memory_to_use = long(std::max<qint64>(d->maxPixels * 4 - pictureBytes, 1));
+}
+
+bool JpegScanlineReader::withinBudget(qint64 pictureBytes, QString *error)
+{
+    State *s = d.get();
+    const qint64 coefficients = coefficientBytes(s->info);
+    const qint64 budget = s->maxPixels * 4;
+    if (coefficients + pictureBytes <= budget)
+        return true;
+    s->tooLarge = true;
+    if (coefficients == 0)
+        return failWith(error, QStringLiteral("The JPEG picture of %1 × %2 pixels takes %3, more than the %4 this "
+                                              "program decodes a picture within.")
+                                   .arg(s->info.image_width)
+                                   .arg(s->info.image_height)
+                                   .arg(dataSize(pictureBytes), dataSize(budget)));
+    return failWith(error, QStringLiteral("The JPEG picture of %1 × %2 pixels is stored in several scans: "
+                                          "decoding it takes %3, more than the %4 this program decodes a "
+                                          "picture within.")
+                               .arg(s->info.image_width)
+                               .arg(s->info.image_height)
+                               .arg(dataSize(coefficients + pictureBytes), dataSize(budget)));
 }
 
 QString JpegScanlineReader::memoryRefusal(const QString &path, qint64 maxPixels, Holding holding)
@@ -250,7 +328,7 @@ bool JpegScanlineReader::startScanlines(int colourSpace, QString *error)
 {
     State *s = d.get();
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     s->info.out_color_space = J_COLOR_SPACE(colourSpace);
     s->info.dct_method = JDCT_ISLOW;
     s->info.do_fancy_upsampling = TRUE;
@@ -263,7 +341,7 @@ bool JpegScanlineReader::readRgbRows(uint8_t *const *rows, int count, QString *e
 {
     State *s = d.get();
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     int done = 0;
     while (done < count) {
         const JDIMENSION got =
@@ -283,7 +361,7 @@ bool JpegScanlineReader::startYCbCr420(QString *error)
     if (!isYCbCr420())
         return failWith(error, QStringLiteral("The picture is not stored as YCbCr 4:2:0."));
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     s->info.out_color_space = JCS_YCbCr;
     s->info.raw_data_out = TRUE;
     s->info.dct_method = JDCT_ISLOW;
@@ -301,7 +379,7 @@ bool JpegScanlineReader::readYCbCr420Band(uint8_t *const *luma, uint8_t *const *
 {
     State *s = d.get();
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     JSAMPARRAY planes[3] = {const_cast<JSAMPARRAY>(luma), const_cast<JSAMPARRAY>(cb), const_cast<JSAMPARRAY>(cr)};
     if (jpeg_read_raw_data(&s->info, planes, JDIMENSION(bandHeight())) == 0)
         return failWith(error, QStringLiteral("The picture could not be decoded."));
@@ -314,11 +392,95 @@ bool JpegScanlineReader::finish(QString *error)
 {
     State *s = d.get();
     if (setjmp(s->jump))
-        return failWith(error, QStringLiteral("The picture could not be decoded: %1").arg(QString::fromLocal8Bit(s->message)));
+        return failWith(error, s->failure());
     if (s->started)
         jpeg_finish_decompress(&s->info);
     s->started = false;
     if (s->truncated)
         return failWith(error, QStringLiteral("The JPEG file is truncated."));
     return true;
+}
+
+QImage JpegScanlineReader::decodePicture(QSize within, QString *error)
+{
+    State *s = d.get();
+    jpeg_decompress_struct &info = s->info;
+    const bool grey = info.num_components == 1;
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    QImage &picture = s->picture;
+    std::vector<JSAMPLE> &inkRow = s->inkRow;
+    if (setjmp(s->jump)) {
+        picture = QImage();
+        failWith(error, s->failure());
+        return {};
+    }
+    // libjpeg scales by eighths: the smallest scale whose picture still
+    // covers `within`.
+    unsigned int eighths = 8;
+    if (within.width() > 0 || within.height() > 0) {
+        // A side not given is not bounded.
+        const auto covers = [&](unsigned int scale) {
+            return (qint64(info.image_width) * scale + 7) / 8 >= within.width()
+                   && (qint64(info.image_height) * scale + 7) / 8 >= within.height();
+        };
+        while (eighths > 1 && covers(eighths - 1))
+            --eighths;
+    }
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    info.out_color_space = grey ? JCS_GRAYSCALE
+                           : inks ? JCS_CMYK
+                           : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_calc_output_dimensions(&info);
+    const qint64 pictureBytes = qint64(info.output_width) * info.output_height * (grey ? 1 : 4);
+    if (!withinBudget(pictureBytes, error))
+        return {};
+    picture = PictureChecks::allocate(int(info.output_width), int(info.output_height),
+                                      grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32, error);
+    if (picture.isNull())
+        return {};
+    limitDecoderMemory(pictureBytes);
+    jpeg_start_decompress(&info);
+    s->started = true;
+    if (inks)
+        inkRow.resize(size_t(info.output_width) * 4);
+    while (info.output_scanline < info.output_height) {
+        uchar *line = picture.scanLine(int(info.output_scanline));
+        JSAMPROW row = inks ? inkRow.data() : line;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            picture = QImage();
+            failWith(error, QStringLiteral("The picture could not be decoded."));
+            return {};
+        }
+        if (inks) {
+            // Files with an Adobe marker store their inks inverted, as
+            // Photoshop writes them; others as they are.
+            auto *out = reinterpret_cast<QRgb *>(line);
+            const bool inverted = info.saw_Adobe_marker;
+            for (JDIMENSION x = 0; x < info.output_width; ++x) {
+                const JSAMPLE *ink = inkRow.data() + size_t(x) * 4;
+                const int c = inverted ? ink[0] : 255 - ink[0], m = inverted ? ink[1] : 255 - ink[1],
+                          y = inverted ? ink[2] : 255 - ink[2], k = inverted ? ink[3] : 255 - ink[3];
+                out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+            }
+        }
+    }
+    if (s->truncated) {
+        picture = QImage();
+        failWith(error, QStringLiteral("The JPEG file is truncated."));
+        return {};
+    }
+    jpeg_finish_decompress(&info);
+    s->started = false;
+    inkRow = {};
+    QImage decoded = std::exchange(picture, QImage());
+    if (!s->icc.isEmpty())
+        decoded.setColorSpace(QColorSpace::fromIccProfile(s->icc));
+    if (const int x = dotsPerMeterX(), y = dotsPerMeterY(); x > 0 && y > 0) {
+        decoded.setDotsPerMeterX(x * int(eighths) / 8);
+        decoded.setDotsPerMeterY(y * int(eighths) / 8);
+    }
+    return decoded;
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -30,7 +32,21 @@ public:
     // each, kept until its last row: that buffer, with the picture when the
     // caller holds it, gets no more memory than `maxPixels` pixels of four
     // bytes would take.
+    // Decoding stops, with `error` naming the limit, when the decoder
+    // meets more scans than JpegScans' limits allow for the picture's size,
+    // or needs more memory than that budget, whatever the header announced.
     bool open(const QString &path, qint64 maxPixels, QString *error, Holding holding = Holding::rows);
+    // The same for a JPEG held in memory (a picture inside a document).
+    bool open(const QByteArray &bytes, qint64 maxPixels, QString *error, Holding holding = Holding::rows);
+
+    // After open() with Holding::rows: the whole picture, decoded at the
+    // smallest of libjpeg's scales (eighths) that still covers `within` (a
+    // side of 0 or less is not bounded; the full size when `within` is
+    // larger than the picture): RGB32, or Grayscale8
+    // for grey pictures. The decoder's buffers and the picture together get
+    // the memory of `maxPixels` pixels of four bytes. A null image, with
+    // `error`, when it does not decode or passes a limit.
+    QImage decodePicture(QSize within, QString *error);
 
     // Why the JPEG file at `path` would be refused by open() for the memory
     // its decoding takes; empty when it would not be (or would be refused
@@ -78,10 +94,16 @@ public:
     bool finish(QString *error);
 
 private:
+    bool openBytes(const uchar *bytes, qint64 size, qint64 maxPixels, QString *error, Holding holding);
     // Starts decoding rows in libjpeg's J_COLOR_SPACE `colourSpace`.
     bool startScanlines(int colourSpace, QString *error);
+    // False, with `error`, when the coefficient buffer and a picture of
+    // `pictureBytes` pass the memory budget.
+    bool withinBudget(qint64 pictureBytes, QString *error);
+    void limitDecoderMemory(qint64 pictureBytes);
 
     struct State;
     std::unique_ptr<State> d;
     QFile m_file;
+    QByteArray m_bytes;
 };

@@ -65,8 +65,19 @@ Outline outline(QByteArrayView bytes, int stopAfter)
         if (at + 2 > size)
             return endedAt(size);
         // A frame header: length, precision, height, width.
-        if (isFrame(marker) && found.size.isEmpty() && at + 7 <= size)
+        if (isFrame(marker) && found.size.isEmpty() && at + 8 <= size) {
             found.size = QSize((data[at + 5] << 8) | data[at + 6], (data[at + 3] << 8) | data[at + 4]);
+            found.progressive = (marker & 0x03) == 0x02;
+            const int components = data[at + 7];
+            if (components >= 1 && components <= 4 && at + 8 + 3 * components <= size) {
+                found.components = components;
+                for (int i = 0; i < components; ++i) {
+                    const uchar sampling = data[at + 8 + 3 * i + 1];
+                    found.horizontalSampling[i] = std::max(1, sampling >> 4);
+                    found.verticalSampling[i] = std::max(1, sampling & 0x0F);
+                }
+            }
+        }
         at += (qsizetype(data[at]) << 8) | data[at + 1];
         if (at > size)
             return endedAt(size);
@@ -96,6 +107,46 @@ QString limitPassed(const Outline &outline)
         .arg(outline.scans)
         .arg(QString::number(megapixels, 'g', 3))
         .arg(allowed);
+}
+
+qint64 coefficientBytes(const Outline &outline)
+{
+    if ((outline.scans <= 1 && !outline.progressive) || outline.components <= 0 || outline.size.isEmpty())
+        return 0;
+    const int *h = outline.horizontalSampling, *v = outline.verticalSampling;
+    const int hMax = *std::max_element(h, h + outline.components);
+    const int vMax = *std::max_element(v, v + outline.components);
+    const auto roundedUp = [](qint64 value, qint64 unit) { return (value + unit - 1) / unit * unit; };
+    qint64 bytes = 0;
+    for (int i = 0; i < outline.components; ++i) {
+        // Blocks a side: the component's samples over eight, rounded up.
+        const qint64 across = (qint64(outline.size.width()) * h[i] + qint64(hMax) * 8 - 1) / (qint64(hMax) * 8);
+        const qint64 down = (qint64(outline.size.height()) * v[i] + qint64(vMax) * 8 - 1) / (qint64(vMax) * 8);
+        bytes += roundedUp(across, h[i]) * roundedUp(down, v[i]) * 64 * 2;
+    }
+    return bytes;
+}
+
+void Tally::add(const Outline &outline)
+{
+    if (outline.scans <= 1)
+        return;
+    const double megapixels =
+        outline.size.isEmpty() ? 0.0 : double(outline.size.width()) * outline.size.height() / 1e6;
+    m_scans += outline.scans;
+    m_scanMegapixels += outline.scans * megapixels;
+    m_megapixels += megapixels;
+}
+
+QString Tally::limitPassed() const
+{
+    if (m_scans <= plainScans || m_scanMegapixels <= double(maxScanMegapixels))
+        return {};
+    return QStringLiteral("take %1 scans over %2 megapixels together; this program decodes pictures of at most %3 "
+                          "scans times megapixels together")
+        .arg(m_scans)
+        .arg(QString::number(m_megapixels, 'g', 3))
+        .arg(maxScanMegapixels);
 }
 
 QString refusal(const Outline &outline)

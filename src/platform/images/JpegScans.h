@@ -28,6 +28,37 @@ struct Outline {
     bool complete = false;  // the walk reached the end-of-image marker after them
     QSize size;             // the picture's size as its frame header declares it; empty when none was met
     qsizetype end = 0;      // where the walk ended: just past the end-of-image marker, or where it gave up
+    bool progressive = false; // its frame is progressive: decoded from every coefficient, however many scans
+    // The components the frame header declares, with their sampling factors.
+    int components = 0;
+    int horizontalSampling[4] = {};
+    int verticalSampling[4] = {};
+};
+
+// The bytes a decoder keeps for the whole picture while it decodes a JPEG
+// of several scans: every coefficient of every block, two bytes each, in
+// whole sampling units as libjpeg sizes it. 0 for a sequential JPEG of one
+// scan, which is decoded a band of rows at a time.
+qint64 coefficientBytes(const Outline &outline);
+
+// Pictures decoded one after another as parts of one thing (the pictures a
+// PDF page draws, the strips of a TIFF page), whose decoding work is
+// counted together: each JPEG of several scans adds its scans, and its scans
+// times its megapixels. Past plainScans scans in all, the work may be no
+// more than one picture's maxScanMegapixels, so that many pictures each
+// within the limits cannot add up to minutes.
+class Tally {
+public:
+    void add(const Outline &outline);
+    // The rest of a sentence whose subject is the pictures counted so far
+    // ("take 2000 scans over 3.92 megapixels together; …"); empty while
+    // within the limit.
+    QString limitPassed() const;
+
+private:
+    qint64 m_scans = 0;
+    double m_scanMegapixels = 0;
+    double m_megapixels = 0;
 };
 
 // Walks the markers of `bytes`, stopping once past `stopAfter` scans. Bytes

@@ -1,6 +1,9 @@
 #include "platform/pdf/PdfPagePictures.h"
 
+#include "platform/images/ImageCodecs.h"
 #include "platform/images/JpegScans.h"
+
+#include <QLocale>
 
 #include <QFile>
 
@@ -142,24 +145,41 @@ private:
 
 } // namespace
 
+namespace {
+
+// What the JPEG pictures of one object (a picture, or the inline pictures
+// of a content stream) were found to be, kept for other pages that draw it.
+using Outlines = std::map<QPDFObjGen, std::vector<JpegScans::Outline>>;
+
+} // namespace
+
 struct PdfPagePictures::State {
     QByteArray bytes; // what processMemoryFile reads from
     QPDF pdf;
     bool readable = false;
     std::vector<QPDFObjectHandle> pages;
-    // Objects whose pictures were all found within the limits.
-    std::set<QPDFObjGen> passed;
+    // Pictures and content streams already read, with what they hold: a
+    // page drawing them again counts them again, without reading them again.
+    Outlines outlines;
     // The pages already checked, with their verdicts.
     std::map<int, Verdict> verdicts;
 };
 
 namespace {
 
-// One page's walk over everything it can draw.
+QString dataSize(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, bytes >= 1'000'000'000 ? 1 : 0, QLocale::DataSizeSIFormat);
+}
+
+// One page's walk over everything it can draw. The engine decodes the
+// page's pictures one after another while it draws the page, which nothing
+// stops part-way: their work is counted together (JpegScans::Tally), and
+// the stop question is asked before each picture.
 class PageWalk {
 public:
-    PageWalk(QPDF &pdf, const std::set<QPDFObjGen> &passed, const std::function<bool()> &stopRequested)
-        : m_pdf(pdf), m_passed(passed), m_stopRequested(stopRequested)
+    PageWalk(QPDF &pdf, Outlines &outlines, const std::function<bool()> &stopRequested)
+        : m_pdf(pdf), m_outlines(outlines), m_stopRequested(stopRequested)
     {
     }
 
@@ -171,7 +191,8 @@ public:
         // Annotations are not drawn (PdfAccess asks for none).
         addHolder(page.getKey("/Contents"), inheritedResources(page));
         while (!m_work.empty() && m_refusal.isEmpty()) {
-            if (++m_steps % stopCheckEvery == 0 && m_stopRequested && m_stopRequested())
+            const bool nextIsPicture = m_work.back().kind == Work::Kind::picture;
+            if ((nextIsPicture || ++m_steps % stopCheckEvery == 0) && m_stopRequested && m_stopRequested())
                 return {Verdict::Outcome::stopped, {}};
             const Work work = m_work.back();
             m_work.pop_back();
@@ -198,9 +219,6 @@ public:
         return {};
     }
 
-    // Everything looked at, once the walk found no picture past a limit.
-    const std::set<QPDFObjGen> &seen() const { return m_seen; }
-
 private:
     struct Work {
         enum class Kind { content, resources, picture };
@@ -208,13 +226,10 @@ private:
         QPDFObjectHandle object;
     };
 
-    // False for an object this walk or an earlier one has looked at.
+    // False for an object this walk has looked at.
     bool firstVisit(QPDFObjectHandle object)
     {
-        if (!object.isIndirect())
-            return true;
-        const QPDFObjGen id = object.getObjGen();
-        return !m_passed.count(id) && m_seen.insert(id).second;
+        return !object.isIndirect() || m_seen.insert(object.getObjGen()).second;
     }
 
     // The page's resources, or those of the nearest node above it that has
@@ -297,15 +312,49 @@ private:
         }
     }
 
-    // Checks the JPEG data at the start of `bytes`.
-    void checkJpeg(QByteArrayView bytes, JpegScans::Outline *walked = nullptr)
+    // Checks one JPEG picture the page draws, alone and with the others.
+    void check(const JpegScans::Outline &outline)
     {
-        const JpegScans::Outline outline = JpegScans::outline(bytes);
-        if (walked)
-            *walked = outline;
-        const QString passed = JpegScans::limitPassed(outline);
-        if (!passed.isEmpty())
+        if (!m_refusal.isEmpty())
+            return;
+        if (const QString passed = JpegScans::limitPassed(outline); !passed.isEmpty()) {
             m_refusal = QStringLiteral("a JPEG picture on page %1 ").arg(m_pageNumber) + passed;
+            return;
+        }
+        // The engine keeps every coefficient of a picture of several scans
+        // besides the picture it decodes.
+        const qint64 coefficients = JpegScans::coefficientBytes(outline);
+        const qint64 budget = ImageCodecs::maxPixels * 4;
+        const qint64 decoded = coefficients + qint64(outline.size.width()) * outline.size.height() * 4;
+        if (coefficients > 0 && decoded > budget) {
+            m_refusal = QStringLiteral("a JPEG picture on page %1 of %2 × %3 pixels is stored in several scans: "
+                                       "decoding it takes %4, more than the %5 this program decodes a picture within")
+                            .arg(m_pageNumber)
+                            .arg(outline.size.width())
+                            .arg(outline.size.height())
+                            .arg(dataSize(decoded), dataSize(budget));
+            return;
+        }
+        m_tally.add(outline);
+        if (const QString passed = m_tally.limitPassed(); !passed.isEmpty())
+            m_refusal = QStringLiteral("the JPEG pictures on page %1 ").arg(m_pageNumber) + passed;
+    }
+
+    // The outlines kept for `object`, read by `read` the first time.
+    template <typename Read>
+    void checkKept(QPDFObjectHandle object, Read read)
+    {
+        if (!object.isIndirect()) {
+            for (const JpegScans::Outline &outline : read())
+                check(outline);
+            return;
+        }
+        const QPDFObjGen id = object.getObjGen();
+        auto kept = m_outlines.find(id);
+        if (kept == m_outlines.end())
+            kept = m_outlines.emplace(id, read()).first;
+        for (const JpegScans::Outline &outline : kept->second)
+            check(outline);
     }
 
     void picture(QPDFObjectHandle picture)
@@ -318,22 +367,24 @@ private:
             if (stream.isStream())
                 m_work.push_back({Work::Kind::picture, stream});
         }
-        const Coding coding(dictionary.getKey("/Filter"), dictionary.getKey("/DecodeParms"));
-        const int jpeg = coding.jpeg();
-        if (jpeg < 0)
-            return;
-        std::shared_ptr<Buffer> raw;
-        try {
-            raw = picture.getRawStreamData();
-        } catch (const std::exception &) {
-            return;
-        }
-        const std::string_view coded(reinterpret_cast<const char *>(raw->getBuffer()), raw->getSize());
-        if (jpeg == 0) {
-            checkJpeg(viewOf(coded));
-        } else if (const std::optional<std::string> data = undone(m_pdf, coded, coding, jpeg)) {
-            checkJpeg(viewOf(*data));
-        }
+        checkKept(picture, [&]() -> std::vector<JpegScans::Outline> {
+            const Coding coding(dictionary.getKey("/Filter"), dictionary.getKey("/DecodeParms"));
+            const int jpeg = coding.jpeg();
+            if (jpeg < 0)
+                return {};
+            std::shared_ptr<Buffer> raw;
+            try {
+                raw = picture.getRawStreamData();
+            } catch (const std::exception &) {
+                return {};
+            }
+            const std::string_view coded(reinterpret_cast<const char *>(raw->getBuffer()), raw->getSize());
+            if (jpeg == 0)
+                return {JpegScans::outline(viewOf(coded))};
+            if (const std::optional<std::string> data = undone(m_pdf, coded, coding, jpeg))
+                return {JpegScans::outline(viewOf(*data))};
+            return {};
+        });
     }
 
     // The decoded bytes of a content stream, or of the distinct streams of
@@ -363,10 +414,22 @@ private:
     // Checks the inline pictures of `content`; false when asked to stop.
     bool inlinePictures(QPDFObjectHandle content)
     {
+        bool stopped = false;
+        checkKept(content, [&] { return inlineOutlines(content, &stopped); });
+        if (stopped && content.isIndirect())
+            m_outlines.erase(content.getObjGen());
+        return !stopped;
+    }
+
+    // The outlines of the JPEG inline pictures of `content`; `stopped` is
+    // set when asked to stop before they were all read.
+    std::vector<JpegScans::Outline> inlineOutlines(QPDFObjectHandle content, bool *stopped)
+    {
+        std::vector<JpegScans::Outline> outlines;
         const std::string bytes = contentBytes(content);
         // An inline picture is written between the operators BI and ID.
         if (bytes.find("BI") == std::string::npos || bytes.find("ID") == std::string::npos)
-            return true;
+            return outlines;
         InlinePictures found(m_stopRequested);
         QPDFObjectHandle stream = m_pdf.newStream(bytes);
         try {
@@ -374,8 +437,10 @@ private:
         } catch (const std::exception &) {
         }
         m_pdf.replaceObject(stream.getObjGen(), QPDFObjectHandle::newNull());
-        if (found.stopped)
-            return false;
+        if (found.stopped) {
+            *stopped = true;
+            return outlines;
+        }
         // The engine reads a picture coded as JPEG alone to where the JPEG
         // data itself ends, not to where the parser saw it end, so each one
         // is walked to its own end, within a budget that keeps many of them
@@ -384,7 +449,11 @@ private:
         // the next picture.
         qsizetype budget = 4 * qsizetype(bytes.size()) + (qsizetype(1) << 20);
         const std::string_view all(bytes);
-        for (size_t i = 0; i < found.pictures.size() && m_refusal.isEmpty(); ++i) {
+        for (size_t i = 0; i < found.pictures.size(); ++i) {
+            if (m_stopRequested && m_stopRequested()) {
+                *stopped = true;
+                return outlines;
+            }
             const InlinePictures::Picture &picture = found.pictures[i];
             QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parameters = QPDFObjectHandle::newNull();
             for (size_t entry = 0; entry + 1 < picture.entries.size(); entry += 2) {
@@ -404,23 +473,23 @@ private:
             const size_t next = i + 1 < found.pictures.size() ? found.pictures[i + 1].offset : all.size();
             if (jpeg == 0) {
                 const size_t end = budget > 0 ? all.size() : std::max(next, picture.offset);
-                JpegScans::Outline walked;
-                checkJpeg(viewOf(all.substr(picture.offset, end - picture.offset)), &walked);
-                budget -= std::max<qsizetype>(walked.end, 1);
+                outlines.push_back(JpegScans::outline(viewOf(all.substr(picture.offset, end - picture.offset))));
+                budget -= std::max<qsizetype>(outlines.back().end, 1);
             } else if (const std::optional<std::string> data = undone(
                            m_pdf, all.substr(picture.offset, std::max(next, picture.offset) - picture.offset), coding,
                            jpeg)) {
-                checkJpeg(viewOf(*data));
+                outlines.push_back(JpegScans::outline(viewOf(*data)));
             }
         }
-        return true;
+        return outlines;
     }
 
     QPDF &m_pdf;
-    const std::set<QPDFObjGen> &m_passed;
+    Outlines &m_outlines;
     std::function<bool()> m_stopRequested;
     std::vector<Work> m_work;
     std::set<QPDFObjGen> m_seen;
+    JpegScans::Tally m_tally;
     QString m_refusal;
     int m_pageNumber = 0;
     qint64 m_steps = 0;
@@ -493,11 +562,9 @@ PdfPagePictures::Verdict PdfPagePictures::check(int index, int pageCount,
     const int end = same ? index + 1 : int(d->pages.size());
     Verdict verdict;
     for (int page = first; page < end && verdict.outcome == Verdict::Outcome::drawable; ++page) {
-        PageWalk walk(d->pdf, d->passed, stopRequested);
+        PageWalk walk(d->pdf, d->outlines, stopRequested);
         try {
             verdict = walk.walk(d->pages[size_t(page)], page + 1);
-            if (verdict.outcome == Verdict::Outcome::drawable)
-                d->passed.insert(walk.seen().begin(), walk.seen().end());
         } catch (const std::exception &) {
             // A page whose own dictionary qpdf cannot read is one the
             // engine cannot draw either.
