@@ -222,18 +222,24 @@ private slots:
 
     // Every reader of packed documents, LibreOffice, pandoc (e-books too) and
     // Velmora's own (in this process and in the textutil stand-in), gets a package only
-    // once it was checked: one whose main part declares 1 MiB but inflates
-    // to 72 MiB is refused naming the limit, one whose end record libzip
-    // will not read is refused as damaged, and none of them starts.
+    // once it was checked: one whose main part inflates to 72 MiB is refused
+    // naming the limit, whether it declares that or 1 MiB, one whose end
+    // record libzip will not read is refused as damaged, and none of them
+    // starts.
     void everyReaderGetsCheckedPackages_data()
     {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("alteration"); // "sizes" or "disks"
-        for (const QString reader : {"LibreOffice", "Pandoc", "in process", "textutil"})
+        QTest::addColumn<QString>("alteration"); // "sizes", "disks" or "none" (the bulk declared)
+        for (const QString reader : {"LibreOffice", "Pandoc", "in process", "textutil"}) {
             for (const QString kind : reader == "Pandoc" ? QStringList{"docx", "odt", "epub"} : QStringList{"docx", "odt"})
                 for (const QString alteration : {"sizes", "disks"})
                     QTest::newRow(qPrintable(reader + ", " + kind + ", " + alteration)) << reader << kind << alteration;
+        }
+        // The engines' refusal of a declared bomb is tested above.
+        for (const QString reader : {"in process", "textutil"})
+            for (const QString kind : {"docx", "odt"})
+                QTest::newRow(qPrintable(reader + ", " + kind + ", declared")) << reader << kind << "none";
     }
     void everyReaderGetsCheckedPackages()
     {
@@ -243,8 +249,9 @@ private slots:
         QFETCH(QString, alteration);
         const QByteArray bomb = package(kind, qint64(72) << 20);
         const QString input = m_root.filePath("altered." + kind);
-        writeFile(input, alteration == "sizes" ? withDeclaredSize(bomb, mainPart(kind), 1 << 20)
-                                               : withEndRecord(bomb, EndRecord::multiDisk));
+        writeFile(input, alteration == "sizes"   ? withDeclaredSize(bomb, mainPart(kind), 1 << 20)
+                         : alteration == "disks" ? withEndRecord(bomb, EndRecord::multiDisk)
+                                                 : bomb);
         const QString output = m_root.filePath(reader == "Pandoc" ? "altered.md" : "altered.txt");
         QFile::remove(output);
         auto recorder = std::make_shared<StepRecorder>();
