@@ -130,12 +130,14 @@ void checkDocumentContent(const QString &document, quint64 documentBytes, quint6
 
 void checkPackedDocument(const QString &document, const QString &engine)
 {
-    const MappedFile file(document);
-    // Nothing to read, nothing for a reader to unpack.
-    if (!file.isReadable() && QFileInfo(document).size() == 0)
+    // A folder (an RTFD package) or a device is no zip; its reader judges
+    // it. An empty file has nothing to unpack.
+    const QFileInfo info(document);
+    if (!info.isFile() || info.size() == 0)
         return;
+    const MappedFile file(document);
     if (!file.isReadable())
-        throw PlatformError(QStringLiteral("“%1” could not be read.").arg(document));
+        throw PlatformError(QStringLiteral("“%1” could not be read.").arg(info.fileName()));
     ZipArchive zip;
     if (!zip.open(file.bytes(), nullptr)) {
         // What an engine would take for a zip, and this check cannot read,

@@ -90,12 +90,14 @@ void checkDeclaredForm(const QString &document, const QString &format)
     const std::optional<Container> container = containerOf(format);
     if (!container)
         return;
+    const QFileInfo info(document);
+    if (!info.isFile())
+        return;
+    if (info.size() == 0)
+        throw ConversionFailure::damagedDocument(document, QStringLiteral("the file is empty"));
     const MappedFile file(document);
-    if (!file.isReadable()) {
-        if (QFileInfo(document).size() == 0)
-            throw ConversionFailure::damagedDocument(document, QStringLiteral("the file is empty"));
-        throw PlatformError(QStringLiteral("“%1” could not be read.").arg(document));
-    }
+    if (!file.isReadable())
+        throw PlatformError(QStringLiteral("“%1” could not be read.").arg(info.fileName()));
     const QString lower = format.toLower();
     if (readsAs(file.bytes(), lower))
         return;
