@@ -606,6 +606,7 @@ private slots:
         QTest::newRow("compound file as docx (encrypted)") << "docx" << ole << false;
         QTest::newRow("compound file as msg") << "msg" << ole << false;
         QTest::newRow("rtf as doc") << "doc" << QByteArray("{\\rtf1\\ansi Hello.\r\n}") << false;
+        QTest::newRow("rtf with raw bytes as doc") << "doc" << "{\\rtf1{\\pict\\bin4 " + QByteArray("\x00\x01\x89P", 4) + "}}" << false;
         QTest::newRow("html as doc") << "doc" << QByteArray("<html><body><p>Hello</p></body></html>\n") << false;
         QTest::newRow("html in UTF-16 as xls") << "xls" << QByteArray("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14) << false;
         QTest::newRow("Latin-1 CSV as xls") << "xls" << QByteArray("Name;Stadt\r\nJ\xFCrgen;K\xF6ln\r\n") << false;

@@ -46,7 +46,9 @@ bool isCompoundFile(const QByteArray &head)
 // breaks (high bytes pass: such files come in every 8-bit code page).
 bool isText(const QByteArray &head)
 {
-    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+    // An RTF may carry raw bytes (\bin) anywhere after its header.
+    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")
+        || head.startsWith("{\\rtf"))
         return true;
     if (head.isEmpty())
         return false;
