@@ -41,6 +41,7 @@ ConversionFailure ConversionFailure::invalidEmail() { return {Case::invalidEmail
 ConversionFailure ConversionFailure::unsafeArchive(const QString &file, const QString &entry) { return {Case::unsafeArchive, file, entry}; }
 ConversionFailure ConversionFailure::archiveTooLarge(const QString &file, const QString &detail) { return {Case::archiveTooLarge, file, detail}; }
 ConversionFailure ConversionFailure::documentTooLarge(const QString &file, const QString &detail) { return {Case::documentTooLarge, file, detail}; }
+ConversionFailure ConversionFailure::damagedDocument(const QString &file, const QString &detail) { return {Case::damagedDocument, file, detail}; }
 ConversionFailure ConversionFailure::cancelled() { return {Case::cancelled}; }
 
 QString ConversionFailure::errorDescription() const
@@ -89,6 +90,9 @@ QString ConversionFailure::errorDescription() const
     case Case::documentTooLarge:
         return QStringLiteral("“") + lastPathComponent(m_first) + QStringLiteral("” was not converted: ") + m_second
             + QLatin1Char('.');
+    case Case::damagedDocument:
+        return QStringLiteral("“") + lastPathComponent(m_first) + QStringLiteral("” is damaged and was not converted: ")
+            + m_second + QLatin1Char('.');
     case Case::cancelled:
         return QStringLiteral("Conversion cancelled.");
     }

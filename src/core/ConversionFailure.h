@@ -26,6 +26,7 @@ public:
         unsafeArchive,
         archiveTooLarge,
         documentTooLarge,
+        damagedDocument,
         cancelled,
     };
 
@@ -57,6 +58,10 @@ public:
     // A document whose content would take more than its engine is given to
     // read; `detail` says how much.
     static ConversionFailure documentTooLarge(const QString &file, const QString &detail);
+    // A document refused before any reader opens it, since its bytes are not
+    // what its kind is made of, or their container cannot be read; `detail`
+    // says what was found.
+    static ConversionFailure damagedDocument(const QString &file, const QString &detail);
     static ConversionFailure cancelled();
 
     Case kind() const { return m_case; }

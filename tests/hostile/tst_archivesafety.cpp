@@ -5,17 +5,169 @@
 #include "converters/engines/ArchiveExtraction.h"
 #include "converters/engines/ArchiveListing.h"
 #include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/DocumentForms.h"
 #include "converters/engines/LsarListing.h"
 #include "converters/engines/UnarExtraction.h"
 #include "core/ConversionFailure.h"
 #include "core/FolderTree.h"
 #include "core/process/CommandRunner.h"
+#include "platform/documents/CompoundFileWriter.h"
+#include "runners/HollowPackages.h"
 #include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 #include "support/TestFiles.h"
 
+#include <QLocale>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// `bytes` bytes of noise, the same for the same seed.
+QByteArray noise(qsizetype bytes, quint32 seed)
+{
+    QList<quint32> words((bytes + 3) / 4);
+    QRandomGenerator(seed).fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.constData()), bytes);
+}
+
+QByteArray rawDeflate(const QByteArray &data)
+{
+    QByteArray out(qsizetype(compressBound(uLong(data.size()))) + 64, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// How a zip written by hand lays out what other writers also write: sizes
+// in a data descriptor after each part (as a writer streaming its output
+// does), zip64 fields and records, or a comment after the end record.
+enum class Layout { dataDescriptor, zip64, comment };
+
+// The parts of an honest DOCX, deflated, in the layout named.
+QByteArray packedByHand(Layout layout)
+{
+    using namespace fixture_detail;
+    const QList<std::pair<QByteArray, QByteArray>> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+         "wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+         "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+        {"word/document.xml",
+         "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+         "main\"><w:body>" + QByteArray("<w:p><w:r><w:t>Packed by hand.</w:t></w:r></w:p>").repeated(2000)
+             + "</w:body></w:document>"}};
+    const bool descriptor = layout == Layout::dataDescriptor;
+    const bool zip64 = layout == Layout::zip64;
+    QByteArray out;
+    QByteArray central;
+    for (const auto &[name, data] : parts) {
+        const QByteArray packed = rawDeflate(data);
+        const quint32 crc = fixtureCrc32(data);
+        const quint64 offset = quint64(out.size());
+        const quint16 version = zip64 ? 45 : 20;
+        const quint16 flags = descriptor ? 8 : 0;
+        putLE32(out, 0x04034b50);
+        putLE16(out, version);
+        putLE16(out, flags);
+        putLE16(out, 8);
+        putLE16(out, 0);
+        putLE16(out, 0x21);
+        putLE32(out, descriptor ? 0 : crc);
+        putLE32(out, descriptor ? 0 : zip64 ? 0xFFFFFFFFu : quint32(packed.size()));
+        putLE32(out, descriptor ? 0 : zip64 ? 0xFFFFFFFFu : quint32(data.size()));
+        putLE16(out, quint16(name.size()));
+        putLE16(out, zip64 ? 20 : 0);
+        out += name;
+        if (zip64) {
+            putLE16(out, 1);
+            putLE16(out, 16);
+            putLE64(out, quint64(data.size()));
+            putLE64(out, quint64(packed.size()));
+        }
+        out += packed;
+        if (descriptor) {
+            putLE32(out, 0x08074b50);
+            putLE32(out, crc);
+            putLE32(out, quint32(packed.size()));
+            putLE32(out, quint32(data.size()));
+        }
+        putLE32(central, 0x02014b50);
+        putLE16(central, 0x031E);
+        putLE16(central, version);
+        putLE16(central, flags);
+        putLE16(central, 8);
+        putLE16(central, 0);
+        putLE16(central, 0x21);
+        putLE32(central, crc);
+        putLE32(central, zip64 ? 0xFFFFFFFFu : quint32(packed.size()));
+        putLE32(central, zip64 ? 0xFFFFFFFFu : quint32(data.size()));
+        putLE16(central, quint16(name.size()));
+        putLE16(central, zip64 ? 28 : 0);
+        putLE16(central, 0);
+        putLE16(central, 0);
+        putLE16(central, 0);
+        putLE32(central, 0100644u << 16);
+        putLE32(central, zip64 ? 0xFFFFFFFFu : quint32(offset));
+        central += name;
+        if (zip64) {
+            putLE16(central, 1);
+            putLE16(central, 24);
+            putLE64(central, quint64(data.size()));
+            putLE64(central, quint64(packed.size()));
+            putLE64(central, offset);
+        }
+    }
+    const quint64 centralOffset = quint64(out.size());
+    out += central;
+    if (zip64) {
+        const quint64 recordOffset = quint64(out.size());
+        putLE32(out, 0x06064b50);
+        putLE64(out, 44);
+        putLE16(out, 45);
+        putLE16(out, 45);
+        putLE32(out, 0);
+        putLE32(out, 0);
+        putLE64(out, quint64(parts.size()));
+        putLE64(out, quint64(parts.size()));
+        putLE64(out, quint64(central.size()));
+        putLE64(out, centralOffset);
+        putLE32(out, 0x07064b50);
+        putLE32(out, 0);
+        putLE64(out, recordOffset);
+        putLE32(out, 1);
+    }
+    const QByteArray comment = layout == Layout::comment ? "Packed by hand." : "";
+    putLE32(out, 0x06054b50);
+    putLE16(out, 0);
+    putLE16(out, 0);
+    putLE16(out, zip64 ? 0xFFFF : quint16(parts.size()));
+    putLE16(out, zip64 ? 0xFFFF : quint16(parts.size()));
+    putLE32(out, zip64 ? 0xFFFFFFFFu : quint32(central.size()));
+    putLE32(out, zip64 ? 0xFFFFFFFFu : quint32(centralOffset));
+    putLE16(out, quint16(comment.size()));
+    return out + comment;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
 
 class TestArchiveSafety : public QObject {
     Q_OBJECT
@@ -359,6 +511,125 @@ private slots:
         // In this process not a byte beyond the limit is written.
         if (extractor == "tar")
             QVERIFY(FolderTree::fileBytes(QFile::encodeName(folder)) <= budget.limit);
+    }
+
+    // A packed document is refused before any reader takes it when its parts
+    // inflate to more than the limit, whatever their headers declare (the
+    // refusal names the limit), and when it looks like a zip but cannot be
+    // read as one: an end record that libzip will not take (two disks, a
+    // comment promised and missing) or a download cut short. Honest packages
+    // pass however their writer laid them out. Each bomb holds 72 MiB of
+    // text in a few hundred kilobytes: a limit of 64 MiB.
+    void packedDocumentVerdicts_data()
+    {
+        using namespace HollowPackages;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("verdict"); // "passes", "too large" or "damaged"
+        const qint64 bulk = qint64(72) << 20;
+        QTest::newRow("honest docx") << "letter.docx" << package("docx", 10 << 10) << "passes";
+        QTest::newRow("honest epub") << "book.epub" << package("epub", 10 << 10) << "passes";
+        QTest::newRow("sizes in data descriptors") << "streamed.docx" << packedByHand(Layout::dataDescriptor) << "passes";
+        QTest::newRow("zip64") << "large.docx" << packedByHand(Layout::zip64) << "passes";
+        QTest::newRow("a comment") << "commented.docx" << packedByHand(Layout::comment) << "passes";
+        QTest::newRow("no zip") << "letter.rtf" << QByteArray("{\\rtf1 Hello.}") << "passes";
+        QTest::newRow("declared bomb") << "bomb.docx" << package("docx", bulk) << "too large";
+        for (const QString kind : {"docx", "odt", "epub", "xlsx"})
+            QTest::newRow(qPrintable(kind + " declaring 1 MiB"))
+                << "lying." + kind << withDeclaredSize(package(kind, bulk), mainPart(kind), 1 << 20) << "too large";
+        QTest::newRow("two disks") << "disks.docx" << withEndRecord(package("docx", bulk), EndRecord::multiDisk)
+                                   << "damaged";
+        QTest::newRow("comment promised") << "comment.docx"
+                                          << withEndRecord(package("docx", bulk), EndRecord::promisedComment)
+                                          << "damaged";
+        QTest::newRow("two disks, named odt") << "disks.odt" << withEndRecord(package("odt", bulk), EndRecord::multiDisk)
+                                              << "damaged";
+        QTest::newRow("cut after 5,000 bytes") << "download.docx" << package("docx", 16 << 20).left(5000) << "damaged";
+        QByteArray broken = package("docx", 16 << 20);
+        const qsizetype middle = broken.indexOf("word/document.xml") + 4000;
+        broken.replace(middle, 200, noise(200, 7));
+        QTest::newRow("a part's stream broken") << "broken.docx" << broken << "damaged";
+    }
+    void packedDocumentVerdicts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, verdict);
+        const QString document = m_root.filePath(name);
+        writeFile(document, bytes);
+        const auto failure = failureOf([&] { ArchiveSafety::checkPackedDocument(document, "LibreOffice"); });
+        if (verdict == "passes") {
+            QVERIFY2(!failure, failure ? qPrintable(failure->errorDescription()) : "");
+            return;
+        }
+        QVERIFY2(failure, "the document was let through");
+        if (verdict == "too large") {
+            QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
+            QCOMPARE(failure->errorDescription(),
+                     "“" + name + "” was not converted: its content would take more than " + sizeText(qint64(64) << 20)
+                         + " once unpacked, over 100 times the document's own size, which is more than LibreOffice "
+                           "is given to read.");
+        } else {
+            QCOMPARE(failure->kind(), ConversionFailure::Case::damagedDocument);
+            QVERIFY2(failure->errorDescription().startsWith("“" + name + "” is damaged and was not converted: "),
+                     qPrintable(failure->errorDescription()));
+        }
+    }
+
+    // A document named as a kind packed in a zip or a compound file whose
+    // bytes are neither (random bytes, an empty file) is said to be damaged.
+    // What engines read under such names passes: the other container, text
+    // forms (RTF, HTML, CSV, in any code page or with a byte-order mark) and
+    // the Word and Excel files older than compound files. A message is read
+    // as a compound file only; other kinds are left to their readers.
+    void declaredForms_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        CompoundFileWriter compound;
+        compound.addStream("WordDocument", noise(4096, 3));
+        const QByteArray ole = compound.finish();
+        const QByteArray docx = HollowPackages::package("docx", 10 << 10);
+        const QByteArray random = noise(20 << 10, 1);
+        QTest::newRow("random bytes as docx") << "docx" << random << true;
+        QTest::newRow("random bytes as doc") << "doc" << random << true;
+        QTest::newRow("random bytes as xlsx") << "xlsx" << random << true;
+        QTest::newRow("random bytes as pptx") << "pptx" << random << true;
+        QTest::newRow("random bytes as epub") << "epub" << random << true;
+        QTest::newRow("random bytes as msg") << "msg" << random << true;
+        QTest::newRow("empty docx") << "docx" << QByteArray() << true;
+        QTest::newRow("empty doc") << "doc" << QByteArray() << true;
+        QTest::newRow("docx") << "docx" << docx << false;
+        QTest::newRow("docx named doc") << "doc" << docx << false;
+        QTest::newRow("compound file as doc") << "doc" << ole << false;
+        QTest::newRow("compound file as docx (encrypted)") << "docx" << ole << false;
+        QTest::newRow("compound file as msg") << "msg" << ole << false;
+        QTest::newRow("rtf as doc") << "doc" << QByteArray("{\\rtf1\\ansi Hello.\r\n}") << false;
+        QTest::newRow("rtf with raw bytes as doc") << "doc" << "{\\rtf1{\\pict\\bin4 " + QByteArray("\x00\x01\x89P", 4) + "}}" << false;
+        QTest::newRow("html as doc") << "doc" << QByteArray("<html><body><p>Hello</p></body></html>\n") << false;
+        QTest::newRow("html in UTF-16 as xls") << "xls" << QByteArray("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14) << false;
+        QTest::newRow("Latin-1 CSV as xls") << "xls" << QByteArray("Name;Stadt\r\nJ\xFCrgen;K\xF6ln\r\n") << false;
+        QTest::newRow("Word 2") << "doc" << QByteArray("\xDB\xA5\x2D\x00", 4) + noise(1024, 4) << false;
+        QTest::newRow("Excel 4") << "xls" << QByteArray("\x09\x04\x06\x00", 4) + noise(1024, 5) << false;
+        QTest::newRow("rtf as msg") << "msg" << QByteArray("{\\rtf1 Hello.}") << true;
+        QTest::newRow("random bytes as txt") << "txt" << random << false;
+        QTest::newRow("random bytes as pdf") << "pdf" << random << false;
+    }
+    void declaredForms()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        const QString document = m_root.filePath("corrupt." + format);
+        writeFile(document, bytes);
+        const auto failure = failureOf([&] { DocumentForms::checkDeclaredForm(document, format); });
+        QCOMPARE(bool(failure), refused);
+        if (!failure)
+            return;
+        QCOMPARE(failure->kind(), ConversionFailure::Case::damagedDocument);
+        QVERIFY2(failure->errorDescription().startsWith("“corrupt." + format + "” is damaged and was not converted: "),
+                 qPrintable(failure->errorDescription()));
     }
 };
 

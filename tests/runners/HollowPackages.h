@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 namespace HollowPackages {
 
@@ -91,6 +92,55 @@ inline QByteArray package(const QString &kind, qint64 unpackedBytes)
                                     "<body>" + repeated("<p>All work and no play.</p>") + "</body></html>");
     }
     return zip.finish();
+}
+
+// How a package's end record is altered: both disk numbers set to 1 (a
+// multi-disk archive, which libzip will not open), or a comment length
+// stated with no comment after it.
+enum class EndRecord { multiDisk, promisedComment };
+
+inline QByteArray withEndRecord(QByteArray zip, EndRecord alteration)
+{
+    const qsizetype at = zip.lastIndexOf("PK\x05\x06");
+    if (alteration == EndRecord::multiDisk) {
+        qToLittleEndian<quint16>(1, zip.data() + at + 4);
+        qToLittleEndian<quint16>(1, zip.data() + at + 6);
+    } else {
+        qToLittleEndian<quint16>(5, zip.data() + at + 20);
+    }
+    return zip;
+}
+
+// The package `zip` with its part `part` declaring `declared` bytes of
+// content in both its local and its central header, whatever it inflates to.
+inline QByteArray withDeclaredSize(QByteArray zip, const QByteArray &part, quint32 declared)
+{
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    qsizetype at = qFromLittleEndian<quint32>(zip.constData() + end + 16);
+    while (at + 46 <= end && zip.mid(at, 4) == "PK\x01\x02") {
+        const qsizetype nameLength = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        if (zip.mid(at + 46, nameLength) == part) {
+            qToLittleEndian<quint32>(declared, zip.data() + at + 24);
+            qToLittleEndian<quint32>(declared, zip.data() + qFromLittleEndian<quint32>(zip.constData() + at + 42) + 22);
+        }
+        at += 46 + nameLength + qFromLittleEndian<quint16>(zip.constData() + at + 30)
+              + qFromLittleEndian<quint16>(zip.constData() + at + 32);
+    }
+    return zip;
+}
+
+// The name of the part of a package of `kind` that holds its bulk.
+inline QByteArray mainPart(const QString &kind)
+{
+    if (kind == "docx")
+        return "word/document.xml";
+    if (kind == "xlsx")
+        return "xl/worksheets/sheet1.xml";
+    if (kind == "pptx")
+        return "ppt/presentation.xml";
+    if (kind == "odt")
+        return "content.xml";
+    return "text.xhtml";
 }
 
 } // namespace HollowPackages

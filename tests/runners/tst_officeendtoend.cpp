@@ -6,12 +6,16 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/native/NativeConverters.h"
+#include "core/Errors.h"
 #include "core/ResultWarning.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
+#include "support/TestFiles.h"
 
 #include <QImage>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
@@ -140,6 +144,151 @@ private slots:
         const QString output = m_root.filePath("honest-" + format + ".pdf");
         runLibreOffice(format, "pdf", input, output, StepContext{});
         QVERIFY(programOutput("pdftotext", {output, "-"}).contains(expected));
+    }
+
+    // A file named as an office document whose bytes are no such document
+    // (20 KB of random bytes, a real DOCX cut after 5,000 bytes as an
+    // interrupted download leaves it) is said to be damaged, naming the
+    // user's file, before LibreOffice starts, which would import random
+    // bytes as text and give a page of garbage: to PDF, and to a picture of
+    // the page.
+    void damagedDocumentsAreSaid_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content"); // "random" or "cut"
+        QTest::addColumn<QStringList>("route");
+        QTest::newRow("random bytes as docx, to pdf") << "corrupt.docx" << "random" << QStringList{"docx", "pdf"};
+        QTest::newRow("random bytes as docx, to webp")
+            << "corrupt.docx" << "random" << QStringList{"docx", "pdf", "webp"};
+        QTest::newRow("random bytes as doc") << "corrupt.doc" << "random" << QStringList{"doc", "pdf"};
+        QTest::newRow("random bytes as xlsx") << "corrupt.xlsx" << "random" << QStringList{"xlsx", "pdf"};
+        QTest::newRow("cut docx, to pdf") << "download.docx" << "cut" << QStringList{"docx", "pdf"};
+        QTest::newRow("cut docx, to webp") << "download.docx" << "cut" << QStringList{"docx", "pdf", "webp"};
+    }
+    void damagedDocumentsAreSaid()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(QStringList, route);
+        const QString folder = m_root.filePath("damaged");
+        QDir().mkpath(folder);
+        const QString input = QDir(folder).filePath(name);
+        if (content == "random") {
+            QList<quint32> words(5 * 1024);
+            QRandomGenerator(20).fillRange(words.data(), words.size());
+            writeFile(input, QByteArray(reinterpret_cast<const char *>(words.constData()), 20 * 1024));
+        } else {
+            const QByteArray whole = readFile(m_docx);
+            QVERIFY(whole.size() > 5000);
+            writeFile(input, whole.left(5000));
+        }
+        Conversion conversion = directConversion(route.first(), route.last(), "document");
+        conversion.route = route;
+        QStringList lines;
+        const auto failure = failureOf([&] {
+            convert(input, conversion, m_root.filePath("damaged-out"), std::nullopt, {},
+                    [&lines](const QString &line) { lines.append(line); }, {});
+        });
+        QVERIFY2(failure, "the document was converted");
+        QCOMPARE(failure->kind(), ConversionFailure::Case::damagedDocument);
+        QVERIFY2(failure->errorDescription().startsWith("“" + name + "” is damaged and was not converted: "),
+                 qPrintable(failure->errorDescription()));
+        QVERIFY2(!lines.join('\n').contains("soffice"), qPrintable(lines.join('\n')));
+        QVERIFY(QDir(m_root.filePath("damaged-out")).isEmpty());
+    }
+
+    // What LibreOffice honestly reads under an office name still converts:
+    // RTF saved as DOC, a semicolon-separated table in Latin-1 saved as XLS,
+    // a DOCX renamed DOC.
+    void textFormsUnderOfficeNamesConvert_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rtf as doc") << "rtf.doc" << QByteArray("{\\rtf1\\ansi The zebra count rose.\\par}") << "zebra count rose";
+        QTest::newRow("csv as xls") << "table.xls" << QByteArray("name;count\r\nzebra;3\r\nG\xFCrteltier;5\r\n")
+                                    << "zebra";
+        QTest::newRow("docx as doc") << "renamed.doc" << QByteArray() << "zebra count rose";
+    }
+    void textFormsUnderOfficeNamesConvert()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString input = m_root.filePath(name);
+        writeFile(input, bytes.isEmpty() ? readFile(m_docx) : bytes);
+        const QString output = m_root.filePath(name + ".pdf");
+        runLibreOffice(QFileInfo(name).suffix(), "pdf", input, output, StepContext{});
+        QVERIFY(programOutput("pdftotext", {output, "-"}).contains(expected));
+    }
+
+    // Every reader of packed documents, LibreOffice, pandoc (e-books too) and
+    // Velmora's own (in this process and in the textutil stand-in), gets a package only
+    // once it was checked: one whose main part inflates to 72 MiB is refused
+    // naming the limit, whether it declares that or 1 MiB, one whose end
+    // record libzip will not read is refused as damaged, and none of them
+    // starts.
+    void everyReaderGetsCheckedPackages_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("alteration"); // "sizes", "disks" or "none" (the bulk declared)
+        for (const QString reader : {"LibreOffice", "Pandoc", "in process", "textutil"}) {
+            for (const QString kind : reader == "Pandoc" ? QStringList{"docx", "odt", "epub"} : QStringList{"docx", "odt"})
+                for (const QString alteration : {"sizes", "disks"})
+                    QTest::newRow(qPrintable(reader + ", " + kind + ", " + alteration)) << reader << kind << alteration;
+        }
+        // The engines' refusal of a declared bomb is tested above.
+        for (const QString reader : {"in process", "textutil"})
+            for (const QString kind : {"docx", "odt"})
+                QTest::newRow(qPrintable(reader + ", " + kind + ", declared")) << reader << kind << "none";
+    }
+    void everyReaderGetsCheckedPackages()
+    {
+        using namespace HollowPackages;
+        QFETCH(QString, reader);
+        QFETCH(QString, kind);
+        QFETCH(QString, alteration);
+        const QByteArray bomb = package(kind, qint64(72) << 20);
+        const QString input = m_root.filePath("altered." + kind);
+        writeFile(input, alteration == "sizes"   ? withDeclaredSize(bomb, mainPart(kind), 1 << 20)
+                         : alteration == "disks" ? withEndRecord(bomb, EndRecord::multiDisk)
+                                                 : bomb);
+        const QString output = m_root.filePath(reader == "Pandoc" ? "altered.md" : "altered.txt");
+        QFile::remove(output);
+        auto recorder = std::make_shared<StepRecorder>();
+        const StepContext context = recordingContext(recorder);
+        std::optional<ConversionFailure> failure;
+        try {
+            failure = failureOf([&] {
+                if (reader == "LibreOffice")
+                    runLibreOffice(kind, "txt", input, output, context);
+                else if (reader == "Pandoc")
+                    runPandoc(kind, "md", input, output, context);
+                else if (reader == "textutil")
+                    runTextutil(kind, "txt", input, output, context);
+                else
+                    DocumentPDFRenderer::render(input, kind, output);
+            });
+        } catch (const PlatformError &error) {
+            QFAIL(qPrintable("the reader was reached: " + error.message()));
+        }
+        QVERIFY2(failure, "the document was converted");
+        QVERIFY2(recorder->lines.isEmpty(), qPrintable(recorder->lines.join('\n')));
+        QVERIFY(!QFileInfo::exists(output));
+        if (alteration == "disks") {
+            QCOMPARE(failure->kind(), ConversionFailure::Case::damagedDocument);
+            QCOMPARE(failure->errorDescription(),
+                     "“altered." + kind + "” is damaged and was not converted: its zip package cannot be read.");
+            return;
+        }
+        const QString engine = reader == "LibreOffice" || reader == "Pandoc" ? reader : "Velmora's own reader";
+        QCOMPARE(failure->kind(), ConversionFailure::Case::documentTooLarge);
+        QCOMPARE(failure->errorDescription(),
+                 "“altered." + kind + "” was not converted: its content would take more than "
+                     + QLocale::system().formattedDataSize(qint64(64) << 20, 1, QLocale::DataSizeTraditionalFormat)
+                     + " once unpacked, over 100 times the document's own size, which is more than " + engine
+                     + " is given to read.");
     }
 
     // Three runs asked for at once each produce their file (a second soffice

@@ -1,10 +1,12 @@
 #include "converters/engines/ArchiveSafety.h"
 
 #include "core/ConversionFailure.h"
+#include "core/Errors.h"
 #include "platform/common/MappedFile.h"
 #include "platform/documents/ZipArchive.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
@@ -107,11 +109,16 @@ ConversionFailure Budget::overLimit(const QString &archive) const
         archive, QStringLiteral("its content would take more than %1").arg(sizeText(maximumUnpackedBytes)));
 }
 
+quint64 documentLimit(quint64 documentBytes)
+{
+    return std::max(expansionFloor,
+                    std::min(documentBytes, maximumUnpackedBytes / documentExpansion) * documentExpansion);
+}
+
 void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes,
                           const QString &engine)
 {
-    const quint64 limit =
-        std::max(expansionFloor, std::min(documentBytes, maximumUnpackedBytes / documentExpansion) * documentExpansion);
+    const quint64 limit = documentLimit(documentBytes);
     if (unpackedBytes > limit)
         throw ConversionFailure::documentTooLarge(
             document, QStringLiteral("its content would take more than %1 once unpacked, over %2 times the "
@@ -123,13 +130,31 @@ void checkDocumentContent(const QString &document, quint64 documentBytes, quint6
 
 void checkPackedDocument(const QString &document, const QString &engine)
 {
+    // A folder (an RTFD package) or a device is no zip; its reader judges
+    // it. An empty file has nothing to unpack.
+    const QFileInfo info(document);
+    if (!info.isFile() || info.size() == 0)
+        return;
     const MappedFile file(document);
     if (!file.isReadable())
-        return;
+        throw PlatformError(QStringLiteral("“%1” could not be read.").arg(info.fileName()));
     ZipArchive zip;
-    if (!zip.open(file.bytes(), nullptr))
+    if (!zip.open(file.bytes(), nullptr)) {
+        // What an engine would take for a zip, and this check cannot read,
+        // is refused: no reader gets what was not checked.
+        if (ZipArchive::looksLikeZip(file.bytes()))
+            throw ConversionFailure::damagedDocument(document, QStringLiteral("its zip package cannot be read"));
         return;
-    checkDocumentContent(document, quint64(file.bytes().size()), zip.declaredSize(), engine);
+    }
+    const quint64 documentBytes = quint64(file.bytes().size());
+    // The declared sizes refuse a plain bomb without inflating anything;
+    // the parts as they inflate refuse one whose headers lie.
+    checkDocumentContent(document, documentBytes, zip.declaredSize(), engine);
+    const std::optional<quint64> inflated = zip.inflatedSize(documentLimit(documentBytes));
+    if (!inflated)
+        throw ConversionFailure::damagedDocument(document,
+                                                 QStringLiteral("a part of its zip package cannot be unpacked"));
+    checkDocumentContent(document, documentBytes, *inflated, engine);
 }
 
 ConversionFailure tooManyEntries(const QString &archive)

@@ -76,9 +76,17 @@ Budget check(const QString &archive, const QList<ArchiveMember> &members, std::o
 // given to read.
 void checkDocumentContent(const QString &document, quint64 documentBytes, quint64 unpackedBytes,
                           const QString &engine);
+// The most a document of `documentBytes` may unpack to: documentExpansion
+// times its size, and never less than expansionFloor.
+quint64 documentLimit(quint64 documentBytes);
 // Throws as checkDocumentContent() when the file `document` is a zip,
-// whatever its name says: engines read a document by what its bytes are.
-// A file that is no zip passes, left for its engine to judge.
+// whatever its name says (engines read a document by what its bytes are),
+// whose parts take more than documentLimit() as they inflate, whatever their
+// headers declare; every part is inflated once through a small buffer,
+// stopping past the limit. Throws ConversionFailure::damagedDocument when the
+// file looks like a zip (ZipArchive::looksLikeZip) but cannot be opened as
+// one, or a part cannot be inflated to its end. A file that is no zip
+// passes, left for its engine to judge.
 void checkPackedDocument(const QString &document, const QString &engine);
 
 // The failure of an archive with more than maximumEntries entries.

@@ -10,7 +10,7 @@
 #include "core/process/CommandRunner.h"
 #include "core/EngineTool.h"
 #include "core/TemporaryItems.h"
-#include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/DocumentForms.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
@@ -212,7 +212,7 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
     if (reader == FormatSets::pandocReaders().cend() || writer == FormatSets::pandocWriters().cend())
         throw ConversionFailure::unsupportedStep(from, to);
     // Its DOCX, ODT and EPUB readers unpack a document's parts whole.
-    ArchiveSafety::checkPackedDocument(input, EngineTool::lookup(QStringLiteral("pandoc")).name);
+    DocumentForms::checkBeforeReading(input, from, EngineTool::lookup(QStringLiteral("pandoc")).name);
 
     // pandoc writes into a private folder from which its file is moved out,
     // so that the sandbox needs no view of the destination folder.
@@ -287,6 +287,9 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
 void runTextutil(const QString &from, const QString &to, const QString &input, const QString &output,
                  const StepContext &context)
 {
+    // The stand-in reads with Velmora's own readers, which unpack a
+    // package's parts whole as the engines do.
+    DocumentForms::checkBeforeReading(input, from, DocumentForms::ownReaders());
     QStringList arguments;
     if (from == QLatin1String("txt"))
         arguments << "-inputencoding" << "UTF-8";
@@ -299,6 +302,7 @@ void runTextutil(const QString &from, const QString &to, const QString &input, c
 void convertMSGToEML(const QString &input, const QString &output, const StepContext &context)
 {
     const QString toolID = QStringLiteral("msgconvert");
+    DocumentForms::checkDeclaredForm(input, QStringLiteral("msg"));
     const MessageParts parts = messageParts(input);
     if (parts.depth > deepestAttachedMessage)
         throw ConversionFailure::commandFailed(

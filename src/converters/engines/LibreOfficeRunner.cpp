@@ -15,7 +15,7 @@
 #include "core/ToolResultMapping.h"
 #include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
-#include "converters/engines/ArchiveSafety.h"
+#include "converters/engines/DocumentForms.h"
 #include "converters/engines/EngineSandbox.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/SvgOnlyPictures.h"
@@ -341,8 +341,8 @@ void runLibreOffice(const QString &from, const QString &to, const QString &input
     // LibreOffice reads a packed document's parts whole into memory, and
     // knows a document by its bytes: any zip, whatever it is named, whose
     // parts would take far more than its own size is refused before it
-    // starts.
-    ArchiveSafety::checkPackedDocument(input, EngineTool::lookup(QStringLiteral("soffice")).name);
+    // starts, and so is a damaged document, which it would import as text.
+    DocumentForms::checkBeforeReading(input, from, EngineTool::lookup(QStringLiteral("soffice")).name);
     // Its text export keeps only the marks of an RTF's notes: such an RTF
     // goes to it with the notes as paragraphs after the body.
     QString source = input;

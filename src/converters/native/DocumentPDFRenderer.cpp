@@ -1,5 +1,6 @@
 // Text and word-processor documents laid out on PDF pages.
 #include "converters/native/NativeConverters.h"
+#include "converters/engines/DocumentForms.h"
 
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
@@ -314,6 +315,8 @@ void render(const QString &input, const QString &format, const QString &output, 
         if (stopToken.stop_requested())
             throw CancellationError();
     };
+    checkStop();
+    DocumentForms::checkBeforeReading(input, format, DocumentForms::ownReaders());
     checkStop();
     std::unique_ptr<QTextDocument> document = load(input, format, stopToken);
     checkStop();

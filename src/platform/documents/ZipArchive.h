@@ -25,6 +25,16 @@ public:
     // The sizes the central directory declares for the entries' content,
     // added up: what unpacking it all would take, unless it lies.
     quint64 declaredSize() const;
+    // What the entries' content takes as it inflates, whatever their headers
+    // declare: each entry is inflated in turn through a small buffer and its
+    // output counted, stopping once more than `limit` bytes came out (the
+    // count is then `limit` + 1). Nothing when an entry cannot be read to its
+    // end: the container is damaged.
+    std::optional<quint64> inflatedSize(quint64 limit) const;
+    // True when `data` starts as a zip does, or holds near its end a zip end
+    // record whose central directory lies inside it: bytes that readers
+    // would take for a zip, readable or not.
+    static bool looksLikeZip(const QByteArray &data);
     // Entry bytes, or nothing when absent, too large or damaged.
     std::optional<QByteArray> read(const QString &name, qint64 limit = 256 * 1024 * 1024) const;
 
