@@ -14,7 +14,7 @@ class CompoundFile
 public:
     bool open(const QByteArray &data, QString *error);
     // Reads the directory alone, without the mini stream that small streams
-    // live in: enough for storageNesting(), not for stream().
+    // live in: enough for tree(), not for stream().
     bool openDirectory(const QByteArray &data, QString *error);
     // A stream directly below the root storage, by name (case-insensitive).
     std::optional<QByteArray> stream(const QString &name) const;
