@@ -94,9 +94,10 @@ void runPlannedStep(const QString &from, const QString &to, const QString &input
 QString temporaryFileURL(const QString &extension);
 // "Velmora-<UUID>" in the temporary folder; creates nothing.
 QString temporaryDirectoryURL();
-// Creates a new temporary folder (mode 0700). Throws PlatformError. Steps
-// make theirs through TemporaryItems::newFolder(), which also marks it in use.
-QString makeTemporaryDirectory();
+// Creates a new temporary folder (mode 0700), its name ending in `suffix`
+// (".iconset", say). Throws PlatformError. Steps make theirs through
+// TemporaryItems::newFolder(), which also marks it in use.
+QString makeTemporaryDirectory(const QString &suffix = QString());
 // Removes each item (folders with their content); ignores every error.
 void cleanupTemporary(const QStringList &paths);
 // Removes this user's "Velmora-<UUID>" items (and "Velmora-<UUID>.iconset"

@@ -2,10 +2,49 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What every lock file holds, and nothing else.
+constexpr char mark[] = "Velmora temporary folder lock\n";
+constexpr std::size_t markSize = sizeof(mark) - 1;
+
+bool writeMark(int fd)
+{
+    std::size_t written = 0;
+    while (written < markSize) {
+        const ssize_t n = ::write(fd, mark + written, markSize - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += std::size_t(n);
+    }
+    return true;
+}
+
+bool holdsMark(int fd)
+{
+    char content[markSize + 1];
+    std::size_t filled = 0;
+    while (filled < sizeof(content)) {
+        const ssize_t n = ::read(fd, content + filled, sizeof(content) - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += std::size_t(n);
+    }
+    return filled == markSize && std::memcmp(content, mark, markSize) == 0;
+}
+
+} // namespace
 
 FolderLock::FolderLock(const QString &folder)
 {
@@ -16,7 +55,7 @@ FolderLock::FolderLock(const QString &folder)
     m_fd = ::open(unfinished.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return;
-    if (::flock(m_fd, LOCK_EX) != 0 || ::rename(unfinished.constData(), path.constData()) != 0) {
+    if (::flock(m_fd, LOCK_EX) != 0 || !writeMark(m_fd) || ::rename(unfinished.constData(), path.constData()) != 0) {
         ::unlink(unfinished.constData());
         ::close(m_fd);
         m_fd = -1;
@@ -40,7 +79,7 @@ FolderLock::State FolderLock::stateOf(const QByteArray &lockPath)
         return State::none;
     State state = State::none;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && holdsMark(fd))
         state = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? State::free : State::held;
     ::close(fd);
     return state;

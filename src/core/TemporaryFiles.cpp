@@ -30,15 +30,15 @@ QString temporaryName()
 }
 
 // Whether `name` is one temporaryName() made in the temporary folder: a
-// private folder alone, its lock (FolderLock) or an icon set being drawn
-// (".iconset"). Files with other extensions are named inside private
+// private folder or an icon set being drawn (".iconset"), or the lock of
+// either (FolderLock). Files with other extensions are named inside private
 // folders only. Anything else beginning with "Velmora-" is the user's (a
 // "Velmora-<UUID>.docx" they saved there too), or the installer's
 // ("Velmora-Install-<UUID>").
 bool isTemporaryName(const QByteArray &name)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^Velmora-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(?:\\.lock|\\.iconset)?$"));
+        "^Velmora-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(?:\\.iconset)?(?:\\.lock)?$"));
     return name.startsWith("Velmora-") && pattern.match(QString::fromLatin1(name)).hasMatch();
 }
 
@@ -106,9 +106,9 @@ QString temporaryDirectoryURL()
     return QDir::temp().filePath(temporaryName());
 }
 
-QString makeTemporaryDirectory()
+QString makeTemporaryDirectory(const QString &suffix)
 {
-    const QString path = temporaryDirectoryURL();
+    const QString path = temporaryDirectoryURL() + suffix;
     QDir().mkpath(QDir::tempPath());
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
         const int code = errno;
@@ -132,9 +132,6 @@ void cleanupTemporary(const QStringList &paths)
 
 void removeStaleTemporaryItems()
 {
-    // Older than any conversion runs: what a crashed run left behind, when
-    // no lock tells.
-    constexpr time_t staleAfterSeconds = 24 * 60 * 60;
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -147,7 +144,6 @@ void removeStaleTemporaryItems()
     QList<QByteArray> stale;
     QList<QByteArray> freedLocks;
     const uid_t user = ::geteuid();
-    const time_t limit = ::time(nullptr) - staleAfterSeconds;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         struct stat st;
@@ -158,24 +154,17 @@ void removeStaleTemporaryItems()
             || st.st_uid != user)
             continue;
         const QByteArray path = folder + '/' + name;
-        // A private folder's lock says whether a running Velmora works in it,
-        // whatever its age: that of a killed run goes now, with its lock.
+        // Velmora makes folders here, each with its lock beside it, and
+        // nothing else: a lock of Velmora's that no running process holds
+        // is a killed run's, whatever its age, and goes with its folder. A
+        // file, a link, a folder without such a lock or a lock that is not
+        // Velmora's may be the user's and stays.
         if (name.endsWith(FolderLock::suffix)) {
             if (FolderLock::stateOf(path) == FolderLock::State::free)
                 freedLocks.append(path);
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            const FolderLock::State lock = FolderLock::stateOf(path + FolderLock::suffix);
-            if (lock == FolderLock::State::free)
-                stale.append(path);
-            if (lock != FolderLock::State::none)
-                continue;
-        }
-        // Without a lock a folder counts by its newest content: a long conversion writes into
-        // a file inside without touching the folder itself.
-        const std::optional<timespec> changed = FolderTree::latestModification(path);
-        if (changed && changed->tv_sec < limit)
+        if (S_ISDIR(st.st_mode) && FolderLock::stateOf(path + FolderLock::suffix) == FolderLock::State::free)
             stale.append(path);
     }
     ::closedir(dir);

@@ -27,12 +27,13 @@ public:
         return m_paths.last();
     }
 
-    // A new private folder (mode 0700) in its care, marked in use for as
-    // long as this owner lives: when the process is killed meanwhile, the
-    // next start removes it. Throws PlatformError when it cannot be made.
-    QString newFolder()
+    // A new private folder (mode 0700) in its care, its name ending in
+    // `suffix`, marked in use for as long as this owner lives: when the
+    // process is killed meanwhile, the next start removes it. Throws
+    // PlatformError when it cannot be made.
+    QString newFolder(const QString &suffix = QString())
     {
-        const QString folder = add(ConversionEngine::makeTemporaryDirectory());
+        const QString folder = add(ConversionEngine::makeTemporaryDirectory(suffix));
         m_locks.push_back(std::make_unique<FolderLock>(folder));
         return folder;
     }

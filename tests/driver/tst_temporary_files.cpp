@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,12 +107,12 @@ private slots:
         QCOMPARE(readFile(outside.filePath("keep.txt")), QByteArray("KEEP"));
     }
 
-    // What a crashed run left in the temporary folder goes at the next start:
-    // this user's "Velmora-<UUID>" items (and "….iconset" folders) that
-    // nothing has changed for a day. Fresh ones, those still being written
-    // into and everything else stay (a user's own "Velmora-Notes" folder with
-    // a free lock beside it, a "Velmora-<UUID>.docx" of theirs too), and a
-    // link is removed without touching what it points to.
+    // What a crashed run left in the temporary folder goes at the next start
+    // by its lock alone (killedRunsPrivateFolderGoesAtTheNextStart): items
+    // named as a run names them but without a lock of Velmora's, old or
+    // fresh, stay, as does everything else (a user's own "Velmora-Notes"
+    // folder with a free lock beside it, a "Velmora-<UUID>.docx" of theirs
+    // too), and a link and what it points to are left alone.
     void staleItemsAreRemoved()
     {
         QTemporaryDir own;
@@ -166,7 +167,7 @@ private slots:
         writeFile(temp + "/" + usersPicture, "x");
         age(temp + "/" + usersPicture, 3);
         QStringList expected = {"Other-OLD.txt", busy, fresh, installer, "Velmora-Notes", "Velmora-Notes.lock",
-                                "Velmora-Drafts.txt", usersDocument, usersPicture};
+                                "Velmora-Drafts.txt", usersDocument, usersPicture, old, oldFile, link, iconset};
         if (::geteuid() == 0) {
             // Someone else's item, as only an administrator can make it here.
             const QString theirs = ours();
@@ -183,6 +184,75 @@ private slots:
                  expected.join(", "));
         QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("KEEP"));
         QCOMPARE(readFile(temp + "/Velmora-Notes/todo.txt"), QByteArray("buy milk"));
+    }
+
+    // Velmora removes from the temporary folder only folders it made, by
+    // the lock it leaves beside each: a user's file named as a folder of
+    // Velmora's, a text file of theirs named as a lock (alone, beside a
+    // folder, or empty as a lock once was) and a folder of theirs named as
+    // an icon set stay, however old, with what they hold.
+    void usersItemsNamedAsOursStay_data()
+    {
+        QTest::addColumn<QStringList>("items"); // "@" stands for a fresh name a run would make; a folder ends in "/"
+        QTest::newRow("a file named as a folder") << QStringList{"@"};
+        QTest::newRow("a text file named as a lock") << QStringList{"@.lock"};
+        QTest::newRow("a text file named as the lock of a folder") << QStringList{"@/", "@/mine.txt", "@.lock"};
+        QTest::newRow("an empty file named as the lock of a folder") << QStringList{"@/", "@/mine.txt", "@.lock="};
+        QTest::newRow("a folder named as an icon set") << QStringList{"@.iconset/", "@.iconset/mine.txt"};
+        QTest::newRow("a text file named as the lock of an icon set")
+            << QStringList{"@.iconset/", "@.iconset/mine.txt", "@.iconset.lock"};
+    }
+    void usersItemsNamedAsOursStay()
+    {
+        QFETCH(QStringList, items);
+        QTemporaryDir own;
+        const EnvironmentOverride restore("TMPDIR", QFile::encodeName(own.path()));
+        const QString name = "Velmora-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const timespec old{::time(nullptr) - 3 * 86400, 0};
+        const timespec times[2] = {old, old};
+        QMap<QString, QByteArray> contents;  // "=" at the end: an empty file
+        for (QString item : items) {
+            item.replace(QLatin1Char('@'), name);
+            const QString path = own.filePath(item.chopped(item.endsWith(QLatin1Char('=')) ? 1 : 0));
+            if (item.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(path));
+            else
+                writeFile(path, contents[path] = item.endsWith(QLatin1Char('=')) ? QByteArray() : "mine");
+        }
+        // Oldest last: writing into a folder makes it new again.
+        for (auto item = items.crbegin(); item != items.crend(); ++item) {
+            const QString path = own.filePath(QString(*item).replace(QLatin1Char('@'), name).remove(QLatin1Char('=')));
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+
+        ConversionEngine::removeStaleTemporaryItems();
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+            QCOMPARE(readFile(it.key()), it.value());
+        for (const QString &item : items) {
+            if (item.endsWith(QLatin1Char('/')))
+                QVERIFY2(QFileInfo(own.filePath(QString(item).replace(QLatin1Char('@'), name))).isDir(), qPrintable(item));
+        }
+    }
+
+    // An icon set being drawn is a private folder with its lock like any
+    // other: that of a killed run goes at the next start, with its lock.
+    void killedRunsIconSetGoesAtTheNextStart()
+    {
+        QTemporaryDir own;
+        const EnvironmentOverride restore("TMPDIR", QFile::encodeName(own.path()));
+        QProcess killed;
+        killed.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/engine_driver"), {"folder", ".iconset"});
+        QVERIFY(killed.waitForReadyRead(60000));
+        const QString iconset = QString::fromLocal8Bit(killed.readLine()).trimmed();
+        QVERIFY2(iconset.endsWith(QStringLiteral(".iconset")) && QFileInfo(iconset).isDir(), qPrintable(iconset));
+        QVERIFY(QFileInfo(iconset + ".lock").isFile());
+        writeFile(iconset + "/icon_16x16.png", "x");
+        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(60000));
+
+        ConversionEngine::removeStaleTemporaryItems();
+        QCOMPARE(QDir(own.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // A step's private folder is marked in use for as long as its owner

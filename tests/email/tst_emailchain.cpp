@@ -510,6 +510,60 @@ private slots:
         QVERIFY(eml.contains("note" + QByteArray::number(files) + ".txt"));
     }
 
+    // Attachments and recipients are counted as msgconvert finds them: it
+    // reads any character but a letter, digit or underscore in a storage's
+    // name (and any character whose low byte is one) as it reads the dot.
+    // Honest messages with a few of each convert, whatever stands there;
+    // more than Velmora reads are refused before msgconvert runs.
+    void partsAreCountedAsMsgconvertFindsThem_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("recipients");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("failure"); // empty: converts
+        QTest::newRow("a few of each") << 3 << 5 << "." << QString();
+        QTest::newRow("a few of each, named with a dash") << 3 << 5 << "-" << QString();
+        QTest::newRow("as many recipients as Velmora reads") << 1 << 1000 << "." << QString();
+        const QString recipients = "msgconvert failed: crowded.msg is addressed to %1 recipients; Velmora reads "
+                                   "messages addressed to at most 1000.";
+        QTest::newRow("one recipient more") << 1 << 1001 << "." << recipients.arg(1001);
+        QTest::newRow("four thousand recipients") << 0 << 4000 << "." << recipients.arg(4000);
+        QTest::newRow("recipients named with a dash") << 0 << 1500 << "-" << recipients.arg(1500);
+        const QString attachments = "msgconvert failed: crowded.msg holds %1 attachments; Velmora reads messages of "
+                                    "at most 300.";
+        QTest::newRow("attachments named with a dash") << 500 << 0 << "-" << attachments.arg(500);
+        QTest::newRow("attachments named with a letter whose low byte is a dot")
+            << 400 << 0 << QString(QChar(0x012E)) << attachments.arg(400);
+    }
+    void partsAreCountedAsMsgconvertFindsThem()
+    {
+        QFETCH(int, files);
+        QFETCH(int, recipients);
+        QFETCH(QString, separator);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString msg = dir.filePath(QStringLiteral("crowded.msg"));
+        QProcess perl;
+        perl.start(QStringLiteral("perl"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg,
+                                            QStringLiteral("0"), QString::number(files), QString::number(recipients),
+                                            separator});
+        QVERIFY(perl.waitForFinished(120000));
+        QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+
+        const QString output = dir.filePath(QStringLiteral("crowded.eml"));
+        const auto failed = emlFailure(msg, output);
+        if (!failure.isEmpty()) {
+            QVERIFY2(failed, "the message was converted");
+            QCOMPARE(failed->errorDescription(), failure);
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QVERIFY2(!failed, failed ? qPrintable(failed->errorDescription()) : "");
+        const QByteArray eml = readFile(output);
+        QVERIFY(eml.contains("note" + QByteArray::number(files) + ".txt"));
+        QVERIFY(eml.contains("person" + QByteArray::number(recipients) + "@example.org"));
+    }
+
     // A message's directory is a tree: one whose parts are reachable by two
     // paths (which would let how deep its attached messages lie depend on
     // the order they are read in), or whose directory cannot be read, is

@@ -7,8 +7,9 @@
 //   engine_driver convert <input> <target> <folder> <tool id> <tool path>
 //                                        a whole conversion, its one step by
 //                                        the given tool
-//   engine_driver folder <any>           makes a step's private temporary
-//                                        folder, prints its path and waits
+//   engine_driver folder <suffix>|-      makes a step's private temporary
+//                                        folder (its name ending in the
+//                                        suffix), prints its path and waits
 #include "converters/engines/EngineRunners.h"
 #include "core/ConversionEngine.h"
 #include "core/TemporaryItems.h"
@@ -45,7 +46,8 @@ int main(int argc, char **argv)
     }
     if (mode == QLatin1String("folder")) {
         TemporaryItems temporaries;
-        std::printf("%s\n", QFile::encodeName(temporaries.newFolder()).constData());
+        const QString suffix = arguments.value(2) == QLatin1String("-") ? QString() : arguments.value(2);
+        std::printf("%s\n", QFile::encodeName(temporaries.newFolder(suffix)).constData());
         std::fflush(stdout);
         while (true)
             ::pause();

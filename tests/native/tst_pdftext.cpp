@@ -6,6 +6,7 @@
 #include "converters/native/NativeConverters.h"
 #include "converters/native/PdfTextPlan.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,6 +108,36 @@ private slots:
         const QString text = readText(out);
         QVERIFY2(text.contains(QStringLiteral("scanned pages")) && text.contains(QStringLiteral("brown fox")), qPrintable(text));
         QCOMPARE(recorder->lines, QStringList{QStringLiteral("Text recognition read 1 scanned page")});
+    }
+
+    // Recognition works on the thread that asks for it: Tesseract's OpenMP
+    // teams, whose threads spin while they wait and stay on afterwards, are
+    // never started. Such threads carry the name of the thread that started
+    // them (here the test's own); Qt's pooled threads are named so.
+    void recognitionStartsNoThreads()
+    {
+        const auto nameOf = [](const QString &task) {
+            QFile comm(task + QStringLiteral("/comm"));
+            return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        };
+        const QByteArray own = nameOf(QStringLiteral("/proc/self"));
+        const auto threads = [&] {
+            QStringList named;
+            const QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (nameOf(tasks.filePath(task)) == own)
+                    named.append(task);
+            return named;
+        };
+        const QStringList before = threads();
+        const QString scan = path(QStringLiteral("threads-scan.pdf"));
+        writeImagePdf(scan, textPicture({QStringLiteral("Velmora reads scanned pages")}));
+        ConversionEngine::convertPDFToText(scan, path(QStringLiteral("threads-scan.txt")), false, StepContext{});
+        QVERIFY(readText(path(QStringLiteral("threads-scan.txt"))).contains(QStringLiteral("scanned pages")));
+        QStringList added = threads();
+        for (const QString &thread : before)
+            added.removeAll(thread);
+        QVERIFY2(added.isEmpty(), qPrintable(added.join(QStringLiteral(", "))));
     }
 
     void failures_data()

@@ -12,6 +12,7 @@
 #include "core/TemporaryItems.h"
 #include "converters/engines/DocumentForms.h"
 #include "converters/engines/EngineSandbox.h"
+#include "converters/engines/MsgconvertParts.h"
 #include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "converters/engines/RtfNotesCopy.h"
@@ -41,10 +42,9 @@ constexpr int deepestAttachedMessage = 32;
 // msgconvert's work grows with the square of a message's attachments (500
 // take it 10 s, 1,000 a minute or more). Mail carries a few, tens at most.
 constexpr int mostAttachments = 300;
-// The storage of an Outlook message that holds a message attached to it.
-const QString attachedMessageStorage = QStringLiteral("__substg1.0_3701000D");
-// What the storage of each attachment is named, a number following.
-const QString attachmentStoragePrefix = QStringLiteral("__attach_version1.0_");
+// And with the square of its recipients (1,000 take it 4 s, 4,000 half a
+// minute). Mail servers take a few hundred at most for one message.
+constexpr int mostRecipients = 1000;
 
 // The failure of a message whose container is damaged: `why` says how.
 ConversionFailure damagedMessage(const QString &msg, const QString &why)
@@ -53,18 +53,10 @@ ConversionFailure damagedMessage(const QString &msg, const QString &why)
                                             QStringLiteral("%1 is damaged: %2.").arg(QFileInfo(msg).fileName(), why));
 }
 
-// What msgconvert will meet in an Outlook message: how deeply the messages
-// attached to it lie inside one another, and how many attachments it and
-// they hold.
-struct MessageParts {
-    int depth = 0;
-    int attachments = 0;
-};
-
-// The parts of `msg`; none counted when it is no compound file (msgconvert
-// judges it then). Throws when it is one whose directory cannot be read or
-// is no tree: what msgconvert meets is unknown then.
-MessageParts messageParts(const QString &msg)
+// What msgconvert will meet in `msg`; none counted when it is no compound
+// file (msgconvert judges it then). Throws when it is one whose directory
+// cannot be read or is no tree: what msgconvert meets is unknown then.
+MsgconvertParts::Parts messageParts(const QString &msg)
 {
     const MappedFile file(msg);
     if (!file.bytes().startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
@@ -73,11 +65,10 @@ MessageParts messageParts(const QString &msg)
     QString error;
     if (!container.openDirectory(file.bytes(), &error))
         throw damagedMessage(msg, QStringLiteral("the list of its parts cannot be read"));
-    const std::optional<int> depth = container.storageNesting(attachedMessageStorage);
-    const std::optional<int> attachments = container.storageCount(attachmentStoragePrefix);
-    if (!depth || !attachments)
+    const std::optional<std::vector<CompoundFile::Member>> tree = container.tree();
+    if (!tree)
         throw damagedMessage(msg, QStringLiteral("one of its parts is listed in two places"));
-    return {*depth, *attachments};
+    return MsgconvertParts::of(*tree);
 }
 
 QString baseName(const QString &path)
@@ -303,7 +294,7 @@ void convertMSGToEML(const QString &input, const QString &output, const StepCont
 {
     const QString toolID = QStringLiteral("msgconvert");
     DocumentForms::checkDeclaredForm(input, QStringLiteral("msg"));
-    const MessageParts parts = messageParts(input);
+    const MsgconvertParts::Parts parts = messageParts(input);
     if (parts.depth > deepestAttachedMessage)
         throw ConversionFailure::commandFailed(
             EngineTool::lookup(toolID).name,
@@ -318,6 +309,13 @@ void convertMSGToEML(const QString &input, const QString &output, const StepCont
                 .arg(QFileInfo(input).fileName())
                 .arg(parts.attachments)
                 .arg(mostAttachments));
+    if (parts.recipients > mostRecipients)
+        throw ConversionFailure::commandFailed(
+            EngineTool::lookup(toolID).name,
+            QStringLiteral("%1 is addressed to %2 recipients; Velmora reads messages addressed to at most %3.")
+                .arg(QFileInfo(input).fileName())
+                .arg(parts.recipients)
+                .arg(mostRecipients));
     TemporaryItems cleanup;
     const QString work = cleanup.newFolder();
     EngineSandbox sandbox(work);

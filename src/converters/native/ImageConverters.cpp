@@ -164,12 +164,7 @@ void convertToICNS(const QString &input, const QString &output, const std::optio
     }
     const QImage picture = readSource(source, input);
 
-    const QString iconset = temporaryDirectoryURL() + QStringLiteral(".iconset");
-    QDir().mkpath(QFileInfo(iconset).absolutePath());
-    if (::mkdir(QFile::encodeName(iconset).constData(), 0700) != 0)
-        throw PlatformError(QStringLiteral("The folder “%1” could not be created: %2")
-                                .arg(fileName(iconset), PlatformError::posix(errno).message()));
-    temporaries.add(iconset);
+    const QString iconset = temporaries.newFolder(QStringLiteral(".iconset"));
 
     context.logLine(QStringLiteral("Drawing icon sizes from ") + sizeText(picture));
     for (const int base : icnsBaseSizes) {

@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -204,6 +205,11 @@ QString recognizeText(const QImage &image)
         return {};
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
 
+    // Tesseract runs parts of a page on OpenMP teams whose threads spin
+    // while they wait: beside other work they burn many times the page's
+    // CPU time and can take minutes, and on a quiet machine they gain
+    // nothing. No parallel region gets more than the thread that enters it.
+    omp_set_max_active_levels(0);
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "eng", tesseract::OEM_DEFAULT) != 0)
         throw ConversionFailure::commandFailed(QStringLiteral("Tesseract"),

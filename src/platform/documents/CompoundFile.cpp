@@ -165,6 +165,8 @@ bool CompoundFile::openDirectory(const QByteArray &data, QString *error)
         const quint16 nameBytes = std::min<quint16>(u16(directory, off + 0x40), 64);
         const int chars = nameBytes >= 2 ? nameBytes / 2 - 1 : 0;
         e.name = QString(reinterpret_cast<const QChar *>(directory.constData() + off), chars);
+        const quint16 declared = u16(directory, off + 0x40);
+        e.nameBytes = directory.mid(off, std::min<int>(declared > 2 ? declared - 2 : declared, 128));
         e.type = quint8(directory.at(off + 0x42));
         e.left = u32(directory, off + 0x44);
         e.right = u32(directory, off + 0x48);
@@ -192,50 +194,35 @@ std::optional<QByteArray> CompoundFile::stream(const QString &name) const
     return std::nullopt;
 }
 
-bool CompoundFile::walkStorages(const std::function<int(const Entry &, int)> &visit) const
+std::optional<std::vector<CompoundFile::Member>> CompoundFile::tree() const
 {
     constexpr int storageType = 1;
-    // In a tree every entry is reached once, with what its storage passed
-    // down; its siblings share that value.
+    std::vector<Member> members;
+    if (m_entries.empty())
+        return members;
+    // Each entry becomes a member once; the siblings' tree below a storage
+    // is flattened into its children.
     std::vector<bool> visited(m_entries.size(), false);
-    std::vector<std::pair<quint32, int>> pending;
-    if (!m_entries.empty())
-        pending.emplace_back(m_entries.front().child, 0);
+    visited[0] = true;
+    members.push_back({m_entries.front().nameBytes, true, {}});
+    std::vector<std::pair<quint32, std::size_t>> pending;  // entry, member of its storage
+    pending.emplace_back(m_entries.front().child, 0);
     while (!pending.empty()) {
-        const auto [index, above] = pending.back();
+        const auto [index, holder] = pending.back();
         pending.pop_back();
         if (index == 0 || index >= m_entries.size())
             continue;
         if (visited[index])
-            return false;
+            return std::nullopt;
         visited[index] = true;
         const Entry &entry = m_entries[index];
-        pending.emplace_back(entry.left, above);
-        pending.emplace_back(entry.right, above);
+        const std::size_t member = members.size();
+        members.push_back({entry.nameBytes, entry.type == storageType, {}});
+        members[holder].children.push_back(member);
+        pending.emplace_back(entry.left, holder);
+        pending.emplace_back(entry.right, holder);
         if (entry.type == storageType)
-            pending.emplace_back(entry.child, visit(entry, above));
+            pending.emplace_back(entry.child, member);
     }
-    return true;
-}
-
-std::optional<int> CompoundFile::storageNesting(const QString &name) const
-{
-    int deepest = 0;
-    const bool tree = walkStorages([&](const Entry &storage, int above) {
-        const int count = above + (storage.name.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0);
-        deepest = std::max(deepest, count);
-        return count;
-    });
-    return tree ? std::optional<int>(deepest) : std::nullopt;
-}
-
-std::optional<int> CompoundFile::storageCount(const QString &prefix) const
-{
-    int count = 0;
-    const bool tree = walkStorages([&](const Entry &storage, int) {
-        if (storage.name.startsWith(prefix, Qt::CaseInsensitive))
-            ++count;
-        return 0;
-    });
-    return tree ? std::optional<int>(count) : std::nullopt;
+    return members;
 }

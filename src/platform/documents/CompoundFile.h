@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,24 +14,29 @@ class CompoundFile
 public:
     bool open(const QByteArray &data, QString *error);
     // Reads the directory alone, without the mini stream that small streams
-    // live in: enough for storageNesting(), not for stream().
+    // live in: enough for tree(), not for stream().
     bool openDirectory(const QByteArray &data, QString *error);
     // A stream directly below the root storage, by name (case-insensitive).
     std::optional<QByteArray> stream(const QString &name) const;
-    // The most storages named `name` (case-insensitive) on one path down
-    // from the root: how deeply such storages lie inside one another. None
-    // when the directory is no tree (an entry is reached twice, by two links
-    // or a loop), where the depth would depend on the order of the walk. A
-    // link that leads outside the directory ends the walk there.
-    std::optional<int> storageNesting(const QString &name) const;
-    // How many storages, at any depth, have a name that starts with
-    // `prefix` (case-insensitive). None when the directory is no tree, as
-    // for storageNesting().
-    std::optional<int> storageCount(const QString &prefix) const;
+    // One entry of the directory, seen as a tree.
+    struct Member {
+        // The name's UTF-16LE bytes as long as the entry says (without its
+        // terminator), up to the entry's end: what a reader that trusts the
+        // length reads.
+        QByteArray nameBytes;
+        bool storage = false;
+        std::vector<std::size_t> children;  // of a storage: the members directly in it
+    };
+    // The directory as a tree, the root first. None when it is no tree (an
+    // entry is reached twice, by two links or a loop), where what lies in
+    // a storage would depend on the order of the walk. A link that leads
+    // outside the directory ends the walk there.
+    std::optional<std::vector<Member>> tree() const;
 
 private:
     struct Entry {
         QString name;
+        QByteArray nameBytes;
         int type = 0;
         quint32 start = 0;
         quint64 size = 0;
@@ -41,10 +45,6 @@ private:
         quint32 child = 0xFFFFFFFF;  // of a storage: the root of its children's tree
     };
     std::optional<QByteArray> readChain(quint32 start, quint64 size, bool mini) const;
-    // Calls `visit` on every storage below the root, with the value
-    // `visit` returned for the storage holding it (0 at the root); false
-    // when an entry is reached twice.
-    bool walkStorages(const std::function<int(const Entry &, int)> &visit) const;
 
     QByteArray m_data;
     quint32 m_sectorSize = 512;
