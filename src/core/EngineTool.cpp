@@ -8,13 +8,14 @@ QList<EngineTool> makeDefinitions()
     auto engine = [&](QString id, QString name, QString purpose, QString formula, QString website, QString license,
                       QStringList health) {
         return EngineTool{id, name, purpose, QStringLiteral("brew install ") + formula,
-                          QStringLiteral("brew reinstall ") + formula, website, license, homebrewNote, false, health};
+                          QStringLiteral("brew reinstall ") + formula, website, license, homebrewNote, false, health,
+                          std::nullopt};
     };
     const QString cpan = QStringLiteral(
         "brew install perl cpanminus && PATH=\"$(brew --prefix perl)/bin:$PATH\" cpanm --notest Email::Outlook::Message");
     auto system = [](QString id, QString purpose) {
         return EngineTool{id, id, purpose, std::nullopt, std::nullopt, QString(), QStringLiteral("Part of macOS"),
-                          QStringLiteral("Ships with macOS. Nothing to install."), true, std::nullopt};
+                          QStringLiteral("Ships with macOS. Nothing to install."), true, std::nullopt, std::nullopt};
     };
     return {
         engine(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"),
@@ -40,7 +41,8 @@ QList<EngineTool> makeDefinitions()
         EngineTool{QStringLiteral("msgconvert"), QStringLiteral("msgconvert"), QStringLiteral("Outlook MSG email files"),
                    cpan, cpan, QStringLiteral("https://github.com/mvz/email-outlook-message-perl"),
                    QStringLiteral("Perl 5 (Artistic or GPL)"),
-                   QStringLiteral("Installed from CPAN with cpanminus. Velmora does not bundle it."), false, std::nullopt},
+                   QStringLiteral("Installed from CPAN with cpanminus. Velmora does not bundle it."), false,
+                   QStringList{QStringLiteral("--help")}, 1},
         system(QStringLiteral("afconvert"), QStringLiteral("Audio: WAV, AIFF, CAF, M4A, AAC, FLAC, AU and Sound Designer II")),
         system(QStringLiteral("avconvert"), QStringLiteral("Video: MOV, MP4 and M4V, and their soundtrack as M4A")),
         system(QStringLiteral("textutil"), QStringLiteral("Documents: DOCX, DOC, ODT, RTF, HTML and plain text")),
@@ -89,7 +91,8 @@ EngineTool EngineTool::lookup(const QString &id)
         if (tool.id == id)
             return tool;
     return EngineTool{id, id, QStringLiteral("External conversion helper"), std::nullopt, std::nullopt, QString(),
-                      QStringLiteral("Unknown"), QStringLiteral("Review before bundling."), false, std::nullopt};
+                      QStringLiteral("Unknown"), QStringLiteral("Review before bundling."), false, std::nullopt,
+                      std::nullopt};
 }
 
 size_t qHash(const EngineTool &tool, size_t seed)

@@ -21,6 +21,10 @@ struct EngineTool {
     QString distributionNote;
     bool isSystemTool = false;
     std::optional<QStringList> healthArguments;
+    // The status the tool ends with when it answers the health arguments
+    // with its usage (msgconvert's --help ends with 1): a start is healthy
+    // when it ends with 0, or with this status having printed that usage.
+    std::optional<int> healthUsageStatus;
 
     bool operator==(const EngineTool &) const = default;
 

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 #include "core/ConversionEngine.h"
 #include "core/EngineMemoryBounds.h"
+#include "core/EngineSandboxNeeds.h"
 #include "core/ToolResultMapping.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
@@ -132,33 +133,45 @@ QList<ToolStatus> locateTools(const ToolPaths &toolPaths)
     return statuses;
 }
 
-std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,
-                                     std::stop_token stopToken)
+namespace {
+
+// Why a test start that ran is not healthy, or none: it ends with 0, or with
+// the tool's usage status having printed its usage.
+std::optional<QString> answerProblem(const CommandResult &result, std::optional<int> usageStatus)
+{
+    if (result.timedOut)
+        return CommandRunner::startupProblem(result);
+    if (result.exitCode == 0 || (usageStatus && result.exitCode == *usageStatus && !result.output.isEmpty()))
+        return std::nullopt;
+    return CommandRunner::startupProblem(result);
+}
+
+std::optional<QString> startProblem(const QString &executable, const QStringList &arguments,
+                                    std::optional<int> usageStatus, std::stop_token stopToken)
 {
     try {
         const CommandResult result = CommandRunner::run(executable, arguments, kHealthCheckTimeout, {}, {}, stopToken);
-        if (result.exitCode != 0 || result.timedOut)
-            return CommandRunner::startupProblem(result);
-        return std::nullopt;
+        return answerProblem(result, usageStatus);
     } catch (const std::exception &error) {
         return errorMessage(error);
     }
 }
 
-namespace {
+} // namespace
 
-// The engines whose runs start in the sandbox whenever bubblewrap makes one
-// (pandoc's, ffmpeg's and LibreOffice's runners); the others run as the
-// health check does.
-bool runsInSandbox(const QString &toolID)
+std::optional<QString> healthProblem(const QString &executable, const QStringList &arguments,
+                                     std::stop_token stopToken)
 {
-    return toolID == QLatin1String("pandoc") || toolID == QLatin1String("ffmpeg") || toolID == QLatin1String("soffice");
+    return startProblem(executable, arguments, std::nullopt, stopToken);
 }
 
-// The health check in the sandbox those engines get: the system's folders,
-// the program with what it runs by path (a wrapper script's program, its
-// interpreter), and a private folder as HOME, TMPDIR and working folder.
-std::optional<QString> sandboxedHealthProblem(const QString &executable, const QStringList &arguments,
+namespace {
+
+// The health check in the sandbox the tool's conversions get: the system's
+// folders and the tool's own settings there, its own account where it needs
+// one, the program with what it runs by path (a wrapper script's program,
+// its interpreter), and a private folder as HOME, TMPDIR and working folder.
+std::optional<QString> sandboxedHealthProblem(const EngineTool &tool, const QString &executable,
                                               std::stop_token stopToken)
 {
     try {
@@ -166,15 +179,24 @@ std::optional<QString> sandboxedHealthProblem(const QString &executable, const Q
         const QString folder = cleanup.newFolder();
         const QString temporary = folder + QStringLiteral("/tmp");
         QDir().mkpath(temporary);
-        const QStringList sandbox = SandboxLayout::baseArguments() << ProgramView::arguments(executable) << "--bind"
-                                                                  << folder << folder << "--chdir" << folder << "--"
-                                                                  << executable << arguments;
+        QStringList sandbox = SandboxLayout::baseArguments();
+        for (const QString &settings : EngineSandboxNeeds::systemSettings(tool.id))
+            sandbox << "--ro-bind-try" << settings << settings;
+        if (EngineSandboxNeeds::needsOwnAccount(tool.id)) {
+            const QString account = folder + QStringLiteral("/passwd");
+            QFile file(account);
+            const QByteArray entry = EngineSandboxNeeds::ownAccountEntry(temporary);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(entry) != entry.size())
+                throw PlatformError(QStringLiteral("cannot write the sandbox's account file"));
+            file.close();
+            sandbox << "--ro-bind" << account << QStringLiteral("/etc/passwd");
+        }
+        sandbox << ProgramView::arguments(executable) << "--bind" << folder << folder << "--chdir" << folder << "--"
+                << executable << *tool.healthArguments;
         const CommandResult result =
             CommandRunner::run(CommandRunner::resolveExecutable(QStringLiteral("bwrap")), sandbox, kHealthCheckTimeout,
                                {}, {}, stopToken, ChildEnvironment::engineAt(temporary));
-        if (result.exitCode != 0 || result.timedOut)
-            return CommandRunner::startupProblem(result);
-        return std::nullopt;
+        return answerProblem(result, tool.healthUsageStatus);
     } catch (const std::exception &error) {
         return errorMessage(error);
     }
@@ -188,12 +210,13 @@ std::optional<QString> toolProblem(const EngineTool &tool, const QString &execut
 {
     if (!tool.healthArguments)
         return std::nullopt;
-    if (!runsInSandbox(tool.id) || BubblewrapCheck::current())
-        return healthProblem(executable, *tool.healthArguments, stopToken);
-    const std::optional<QString> confined = sandboxedHealthProblem(executable, *tool.healthArguments, stopToken);
+    if (!EngineSandboxNeeds::runsInSandbox(tool.id) || BubblewrapCheck::current())
+        return startProblem(executable, *tool.healthArguments, tool.healthUsageStatus, stopToken);
+    const std::optional<QString> confined = sandboxedHealthProblem(tool, executable, stopToken);
     if (!confined)
         return std::nullopt;
-    if (std::optional<QString> problem = healthProblem(executable, *tool.healthArguments, stopToken))
+    if (std::optional<QString> problem =
+            startProblem(executable, *tool.healthArguments, tool.healthUsageStatus, stopToken))
         return problem;
     return QStringLiteral("in the engines' sandbox: ") + *confined;
 }

@@ -3,6 +3,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "core/Errors.h"
+#include "core/process/BubblewrapCheck.h"
 #include "support/FailureCapture.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<ConversionFailure>)
+Q_DECLARE_METATYPE(StepRunner::Kind)
 
 namespace {
 
@@ -288,6 +290,49 @@ private slots:
         const StepPlan plan(StepRunner::simple(StepRunner::Kind::ffmpeg), requirements);
         QCOMPARE(failureOf([&] { ConversionEngine::checkRequirements(plan, context); }), failure);
         QVERIFY(!QFile::exists(marker("gate")));
+    }
+
+    // The conversion gate tries ImageMagick, unar and msgconvert in the
+    // sandbox their conversions run in: a wrapper that finds the engine along
+    // a search path it sets, outside what the sandbox shows, is refused as not
+    // starting, with the sandbox's error; the real engine passes.
+    void requirementsTryConfinedEnginesInTheSandbox_data()
+    {
+        QTest::addColumn<QString>("toolID");
+        QTest::addColumn<StepRunner::Kind>("kind");
+        QTest::newRow("ImageMagick") << "magick" << StepRunner::Kind::magick;
+        QTest::newRow("unar") << "unar" << StepRunner::Kind::comicToPDF;
+        QTest::newRow("msgconvert") << "msgconvert" << StepRunner::Kind::msgToEML;
+    }
+    void requirementsTryConfinedEnginesInTheSandbox()
+    {
+        QFETCH(QString, toolID);
+        QFETCH(StepRunner::Kind, kind);
+        if (BubblewrapCheck::current())
+            QSKIP("bubblewrap makes no sandbox on this machine");
+        const std::optional<QString> real = ConversionEngine::resolvedToolPath(toolID, {});
+        if (!real)
+            QSKIP("the engine is not installed");
+        const QString folder = m_root.filePath(QStringLiteral("search-path-") + toolID);
+        QVERIFY(QDir().mkpath(folder));
+        tool(QStringLiteral("found-") + toolID, QStringLiteral("exec '%1' \"$@\"").arg(*real), folder);
+        const QString wrapper =
+            tool(QStringLiteral("wrapped-") + toolID,
+                 QStringLiteral("PATH='%1':\"$PATH\"\nexec found-%2 \"$@\"").arg(folder, toolID), folder);
+        const StepPlan plan(StepRunner::simple(kind), {{toolID, QStringLiteral("reason")}});
+        StepContext context;
+        context.toolPaths = {{toolID, *real}};
+        const auto honest = failureOf([&] { ConversionEngine::checkRequirements(plan, context); });
+        QVERIFY(honest);
+        QCOMPARE(honest->kind(), ConversionFailure::Case::missingTool);
+
+        context.toolPaths = {{toolID, wrapper}};
+        const auto refused = failureOf([&] { ConversionEngine::checkRequirements(plan, context); });
+        QVERIFY(refused);
+        QCOMPARE(refused->kind(), ConversionFailure::Case::brokenTool);
+        QVERIFY2(refused->second().startsWith(QLatin1String("in the engines' sandbox: "))
+                     && refused->second().contains(QLatin1String("found-") + toolID),
+                 qPrintable(refused->second()));
     }
 
     void runTool_data()

@@ -599,6 +599,57 @@ private slots:
         QVERIFY(failure);
     }
 
+    // ImageMagick, unar and msgconvert convert in the sandbox too, so Engine
+    // Setup tries them there: the real engine is shown healthy, and a wrapper
+    // finding it along a search path of its own is shown not starting, the
+    // problem saying where and what was not found.
+    void engineSetupTriesEveryConfinedEngineInTheSandbox_data()
+    {
+        QTest::addColumn<QString>("toolID");
+        QTest::newRow("ImageMagick") << "magick";
+        QTest::newRow("unar") << "unar";
+        QTest::newRow("msgconvert") << "msgconvert";
+    }
+    void engineSetupTriesEveryConfinedEngineInTheSandbox()
+    {
+        QFETCH(QString, toolID);
+        const std::optional<QString> real = ConversionEngine::resolvedToolPath(toolID, {});
+        if (!real)
+            QSKIP("the engine is not installed");
+        const auto statusOf = [&](const QString &executable) {
+            ToolPaths paths;
+            for (const EngineTool &tool : EngineTool::definitions())
+                paths.insert(tool.id, m_root.filePath(QStringLiteral("missing")));
+            paths.insert(toolID, executable);
+            for (const ToolStatus &status : ConversionEngine::checkTools(paths))
+                if (status.id() == toolID)
+                    return status;
+            return ToolStatus{};
+        };
+        const ToolStatus honest = statusOf(*real);
+        QCOMPARE(honest.resolvedPath, real);
+        QVERIFY2(!honest.problem, qPrintable(honest.problem.value_or(QString())));
+
+        const auto writeScript = [](const QString &path, const QByteArray &text) {
+            writeFile(path, text);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        const QDir folder(QDir(m_home).filePath(QStringLiteral("engines/search-path-") + toolID));
+        QVERIFY(folder.mkpath(QStringLiteral("libexec")));
+        const QString program = QStringLiteral("real-") + toolID;
+        writeScript(folder.filePath(QStringLiteral("libexec/") + program),
+                    QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(quoted(*real)).toUtf8());
+        const QString wrapper = folder.filePath(toolID);
+        writeScript(wrapper, QStringLiteral("#!/bin/sh\nPATH=\"$(dirname \"$0\")/libexec:$PATH\"\nexec %1 \"$@\"\n")
+                                 .arg(program)
+                                 .toUtf8());
+        const ToolStatus wrapped = statusOf(wrapper);
+        QCOMPARE(wrapped.resolvedPath, std::optional(wrapper));
+        QVERIFY(wrapped.problem);
+        QVERIFY2(wrapped.problem->contains(QLatin1String("sandbox")) && wrapped.problem->contains(program),
+                 qPrintable(*wrapped.problem));
+    }
+
     // A wrapper in a folder of the home folder that starts the real pandoc,
     // and a copy of ffmpeg there, still convert.
     void enginesInHomeStillConvert()

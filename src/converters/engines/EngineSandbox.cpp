@@ -1,5 +1,6 @@
 #include "converters/engines/EngineSandbox.h"
 
+#include "core/EngineSandboxNeeds.h"
 #include "core/process/BubblewrapCheck.h"
 #include "core/process/CommandRunner.h"
 #include "core/process/ProgramView.h"
@@ -13,7 +14,6 @@
 #include <QSaveFile>
 
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -127,11 +127,7 @@ void EngineSandbox::addOwnAccount()
         return;
     const QString path = QDir(m_workFolder).filePath(QStringLiteral("passwd"));
     QSaveFile file(path);
-    const QByteArray entry = QStringLiteral("velmora:x:%1:%2::%3:/bin/sh\n")
-                                 .arg(::getuid())
-                                 .arg(::getgid())
-                                 .arg(temporaryFolder())
-                                 .toUtf8();
+    const QByteArray entry = EngineSandboxNeeds::ownAccountEntry(temporaryFolder());
     if (file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit())
         m_account = path;
 }

@@ -9,6 +9,7 @@
 #include "converters/native/PdfFirstPage.h"
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
+#include "core/EngineSandboxNeeds.h"
 #include "core/EngineTool.h"
 #include "core/FormatSets.h"
 #include "core/ResultWarning.h"
@@ -43,14 +44,6 @@ bool isMultiFrameTarget(const QString &extension)
 }
 
 constexpr double magickTimeout = 600;
-
-// Where the system keeps ImageMagick's settings, its security policy among
-// them (ImageMagick 6 and 7).
-const QStringList &systemMagickSettings()
-{
-    static const QStringList folders = {QStringLiteral("/etc/ImageMagick-6"), QStringLiteral("/etc/ImageMagick-7")};
-    return folders;
-}
 
 } // namespace
 
@@ -144,7 +137,7 @@ void runConfinedMagick(const QString &sourceExtension, const QString &source, co
         // only tightens it), and writes only its cache and its result, the
         // latter in the private folder, moved into place afterwards.
         sandbox.addInput(input);
-        for (const QString &settings : systemMagickSettings())
+        for (const QString &settings : EngineSandboxNeeds::systemSettings(toolID))
             sandbox.addSystemSettings(settings);
         sandbox.addProgramFolder(confinement.folder());
         sandbox.addWritableFolder(confinement.cacheFolder());
