@@ -1142,7 +1142,6 @@ private slots:
         for (int column = 1; column < 8; ++column) {
             const auto [least, most] = std::minmax_element(lefts[column].cbegin(), lefts[column].cend());
             QVERIFY(*least > lefts[column - 1].first() + 10);
-            QEXPECT_FAIL("", "the first slice is laid out with its columns' natural widths", Abort);
             QVERIFY2(*most - *least < 1, qPrintable(QStringLiteral("column %1: %2 to %3").arg(column).arg(*least).arg(*most)));
         }
     }

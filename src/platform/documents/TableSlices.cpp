@@ -120,15 +120,28 @@ std::vector<int> sliceStarts(const QTextTable &table, const std::vector<qint64> 
 }
 
 // The format every slice takes: the table's own, with its header rows and
-// column widths fixed, so that the slices' columns line up.
+// column widths fixed, so that the slices' columns line up. Widths the table
+// gives (in points or percent) are kept; a column of variable width, which
+// each slice would size to its own text, gets a share of what the given
+// percentages leave.
 QTextTableFormat sliceFormat(const QTextDocument &document, const QTextTable &table, int header)
 {
     QTextTableFormat format = table.format();
     // Each slice is a table of its own, not the one it is cut from.
     format.clearProperty(QTextFormat::ObjectIndex);
     format.setHeaderRowCount(header);
-    if (format.columnWidthConstraints().size() == table.columns())
+    QList<QTextLength> widths = format.columnWidthConstraints();
+    if (widths.size() != table.columns())
+        widths = QList<QTextLength>(table.columns());
+    const auto isVariable = [](const QTextLength &width) { return width.type() == QTextLength::VariableLength; };
+    if (std::none_of(widths.cbegin(), widths.cend(), isVariable))
         return format;
+    double share = shareOfWidth;
+    for (const QTextLength &width : widths) {
+        if (width.type() == QTextLength::PercentageLength)
+            share -= width.rawValue();
+    }
+    share = std::max(share, 0.0);
     std::vector<int> weights(size_t(table.columns()), narrowestWeight);
     for (int row = 0; row < table.rows(); ++row) {
         for (int column = 0; column < table.columns(); ++column) {
@@ -142,11 +155,14 @@ QTextTableFormat sliceFormat(const QTextDocument &document, const QTextTable &ta
         }
     }
     qint64 total = 0;
-    for (const int weight : weights)
-        total += weight;
-    QList<QTextLength> widths;
-    for (const int weight : weights)
-        widths.append(QTextLength(QTextLength::PercentageLength, shareOfWidth * weight / double(total)));
+    for (int column = 0; column < table.columns(); ++column) {
+        if (isVariable(widths[column]))
+            total += weights[size_t(column)];
+    }
+    for (int column = 0; column < table.columns(); ++column) {
+        if (isVariable(widths[column]))
+            widths[column] = QTextLength(QTextLength::PercentageLength, share * weights[size_t(column)] / double(total));
+    }
     format.setColumnWidthConstraints(widths);
     return format;
 }
