@@ -300,22 +300,16 @@ private slots:
         QTest::newRow("a JPEG of many scans in a PDF page, pdf to png")
             << "many-scan jpeg in a pdf page" << "pdf" << "png" << "image" << sips << "";
 
-        // Rows whose bounds come with work on other branches; the lead
-        // enables each (empties its last column) once that work is merged.
-        // -- JPEGs in PDF pages, TIFF and HTML (branch jpeg): rows to come
-        //    with that branch's fixtures.
-        // -- Tables through our own readers (branch layout):
+        // Tables through our own readers.
         QTest::newRow("100,000 unclosed cells, html to pdf")
             << "unclosed cells" << "html" << "pdf" << "document" << none
-            << "the bound on unclosed HTML cells comes with branch layout";
+            << "";
         QTest::newRow("a DOCX table of 400,000 cells, docx to pdf")
             << "a big docx table" << "docx" << "pdf" << "document" << none
-            << "the bound on large DOCX tables through our reader comes with branch layout";
+            << "";
         QTest::newRow("an RTF table of 400,000 cells, rtf to pdf")
             << "a big rtf table" << "rtf" << "pdf" << "document" << none
-            << "the bound on large RTF tables through our reader comes with branch layout";
-        // -- Packages that lie (branch packages): rows to come with that
-        //    branch's fixtures.
+            << "";
     }
 
     void stopAndMemoryAcrossRoutes()
