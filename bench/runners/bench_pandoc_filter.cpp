@@ -11,6 +11,7 @@
 // BM_PandocRoute is the whole step as a conversion takes it
 // (sandbox, filter, the written text settled), for reference.
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "core/StepContext.h"
 #include "support/BenchSupport.h"
@@ -114,7 +115,7 @@ QString filterFile(const QString &writer)
     const QString path = benchFolder().filePath(writer + "-filter.lua");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(PandocTextFilter::forWriter(writer).value_or(QByteArray()));
+    file.write(PandocTextFilter::filter());
     return path;
 }
 
@@ -131,6 +132,8 @@ std::pair<double, double> runPandocOnce(const QString &reader, const QString &wr
                                         const QString &filter)
 {
     QStringList arguments{"--from", reader, "--to", writer, "--standalone", "--resource-path", benchFolder().path()};
+    if (PandocLineStarts::lineOriented(writer))
+        arguments << "--wrap=none";
     if (!filter.isEmpty())
         arguments << "--lua-filter" << filter;
     arguments << "--output" << benchFolder().filePath("result." + writer) << input;
