@@ -7,14 +7,19 @@
 -- breaks, an HTML comment holding Org keywords or a paragraph that reads as
 -- a directive would include a file or run a command when the result is
 -- rendered. While the document is still a tree, where its content and the
--- markup pandoc writes around it are told apart, this filter
+-- markup pandoc writes around it are told apart, this filter, for those
+-- writers,
 --
 -- * makes every attribute safe: an identifier keeps only the characters a
 --   name is spelt with, a class loses blanks and controls, and key-value
 --   pairs, link targets and titles lose line breaks and control characters;
 -- * turns every raw passage, whatever its format, into code;
 -- * makes text that reads as markup of the target text there (the sections
---   for reStructuredText, Org, AsciiDoc and roff below).
+--   for reStructuredText, Org, AsciiDoc, roff, Texinfo and the wikis below).
+--
+-- The XML and office writers copy raw passages of their own format (a
+-- DocBook XInclude, an RTF field, an OpenDocument picture linked to a file)
+-- into their result as they stand: for them, such passages become code.
 --
 -- Whether a word reads as markup may depend on whether pandoc wraps the line
 -- before it (an Org keyword, headline or comment, an AsciiDoc attribute
@@ -45,15 +50,15 @@ local textWriters = {
 }
 -- The formats of raw passages that each other writer copies into its
 -- result (the XML and office writers): such a passage becomes code. pandoc
--- leaves out a passage of any other format. The HTML writers keep raw HTML,
--- the content a web page is made of.
+-- leaves out a passage of any other format. The writers of web pages
+-- (HTML, EPUB, notebooks) keep raw HTML, the content a page is made of,
+-- which a browser reads as it reads any page.
 local copiedRaw = {
   docbook = { docbook = true }, docbook4 = { docbook = true, html = true }, docbook5 = { docbook = true },
   jats = { jats = true }, jats_archiving = { jats = true }, jats_articleauthoring = { jats = true },
   jats_publishing = { jats = true }, tei = { tei = true }, rtf = { rtf = true },
   opendocument = { opendocument = true }, odt = { opendocument = true }, docx = { openxml = true },
   pptx = { openxml = true }, fb2 = { fb2 = true }, icml = { icml = true },
-  ipynb = { html = true, html4 = true, html5 = true, markdown = true },
 }
 local textWriter = textWriters[writer] == true
 -- The format of raw passages the writer copies into its result.
