@@ -51,8 +51,8 @@ local textWriters = {
 -- The formats of raw passages that each other writer copies into its
 -- result (the XML and office writers): such a passage becomes code. pandoc
 -- leaves out a passage of any other format. The writers of web pages
--- (HTML, EPUB, notebooks) keep raw HTML, the content a page is made of,
--- which a browser reads as it reads any page.
+-- (HTML, EPUB, notebooks, slide shows) keep raw HTML made only of inert
+-- tags (below).
 local copiedRaw = {
   docbook = { docbook = true }, docbook4 = { docbook = true, html = true }, docbook5 = { docbook = true },
   jats = { jats = true }, jats_archiving = { jats = true }, jats_articleauthoring = { jats = true },
@@ -196,6 +196,152 @@ local function safeTarget(target)
     end
   end
   return table.concat(kept)
+end
+
+----------------------------------------------------------------------------
+-- The writers of web pages (HTML, EPUB, notebooks, slide shows) copy raw
+-- HTML into the page, where a browser reads it as it reads the rest. A raw
+-- passage stands only when every tag in it is an inert tag of formatting
+-- or structure with inert attributes; any other becomes code, as in the
+-- other writers. Comments are left out.
+
+local htmlWriters = {
+  html = true, html4 = true, html5 = true, epub = true, epub2 = true, epub3 = true, ipynb = true,
+  dzslides = true, revealjs = true, s5 = true, slideous = true, slidy = true,
+}
+local htmlFormats = { html = true, html4 = true, html5 = true }
+
+local inertTags = {}
+for name in ([[a abbr b bdi bdo big blockquote br caption center cite code col colgroup dd del details dfn div
+  dl dt em figcaption figure font h1 h2 h3 h4 h5 h6 hr i img ins kbd li mark ol p pre q rp rt ruby s samp
+  small span strike strong sub summary sup table tbody td tfoot th thead time tr tt u ul var wbr]]):gmatch("%S+") do
+  inertTags[name] = true
+end
+local inertAttributes = {}
+for name in ([[class id title lang dir align valign width height alt name start type reversed open datetime
+  colspan rowspan scope headers span abbr border cellpadding cellspacing color face size role style href
+  src]]):gmatch("%S+") do
+  inertAttributes[name] = true
+end
+
+-- An address a page may hold: web and mail addresses, places in the page,
+-- and addresses relative to it; a picture's only the web's or a file in
+-- the document's folder. Blanks and controls, which a browser drops from
+-- an address, are dropped before it is read; a character reference, which
+-- it resolves, is not let into a scheme.
+local function inertAddress(value, picture)
+  local address = value:gsub("[%c%s]", ""):lower()
+  local scheme = address:match("^([^/?#]*):")
+  if scheme then
+    return scheme == "http" or scheme == "https" or (not picture and scheme == "mailto")
+  end
+  if address:match("^[^/?#]*&") then return false end
+  if picture then
+    return not (address:find("^[/\\]") or address:find("%.%.") or address:find("^~"))
+  end
+  return true
+end
+
+-- A style that loads nothing and runs nothing.
+local function inertStyle(value)
+  local style = value:lower()
+  return not (style:find("url", 1, true) or style:find("expression", 1, true) or style:find("\\", 1, true)
+    or style:find("@import", 1, true) or style:find("&", 1, true) or style:find("behavior", 1, true))
+end
+
+local function inertAttribute(name, value)
+  if not inertAttributes[name] then return false end
+  if name == "href" then return inertAddress(value, false) end
+  if name == "src" then return inertAddress(value, true) end
+  if name == "style" then return inertStyle(value) end
+  return true
+end
+
+local htmlAttribute = lpeg.P{
+  "attribute",
+  attribute = lpeg.S" \t\r\n\f"^1 * lpeg.C((1 - lpeg.S" \t\r\n\f/>=\"'")^1)
+    * (lpeg.S" \t\r\n\f"^0 * "=" * lpeg.S" \t\r\n\f"^0 * lpeg.V"value")^-1,
+  value = '"' * lpeg.C((1 - lpeg.P'"')^0) * '"' + "'" * lpeg.C((1 - lpeg.P"'")^0) * "'"
+    + lpeg.C((1 - lpeg.S" \t\r\n\f>\"'=<`")^1),
+}
+
+-- Whether the tag `tag` ("<…>") is inert.
+local function inertTag(tag)
+  local closing, name, rest = tag:match("^<(/?)(%a[%w]*)(.-)/?>$")
+  if not name or not inertTags[name:lower()] then return false end
+  if closing == "/" then return rest:find("^%s*$") ~= nil end
+  local at = 1
+  while true do
+    local attribute, value, after = lpeg.match(htmlAttribute * lpeg.Cp(), rest, at)
+    if not attribute then break end
+    if type(value) == "number" then after, value = value, "" end
+    if not inertAttribute(attribute:lower(), value) then return false end
+    at = after
+  end
+  return rest:sub(at):find("^%s*$") ~= nil
+end
+
+-- The raw HTML `text` without its comments if every tag in it is inert.
+local function inertHtml(text)
+  local kept = text:gsub("<!%-%-.-%-%->", "")
+  local at = 1
+  while true do
+    local open = kept:find("<", at, true)
+    if not open then break end
+    local close = kept:find(">", open, true)
+    if not close or not inertTag(kept:sub(open, close)) then return nil end
+    at = close + 1
+  end
+  return kept
+end
+
+-- An element's attribute as a web page's writer writes it, into the tag:
+-- without the key-value pairs that run a script (event handlers), load
+-- something (a style with an address) or name an address that is not inert.
+local addressKeys = { href = false, src = true, action = false, formaction = false, background = true, poster = true,
+  srcdoc = false, xmlns = false }
+local function inertPair(key, value)
+  key = key:lower():gsub("^data%-", "", 0)
+  if key:find("^on") then return false end
+  if key == "style" then return inertStyle(value) end
+  if key == "srcdoc" then return false end
+  if addressKeys[key] ~= nil then return inertAddress(value, addressKeys[key]) end
+  return true
+end
+
+local function htmlAttr(element)
+  local pairs = {}
+  for _, pair in ipairs(element.attr.attributes) do
+    if inertPair(pair[1], pair[2]) then pairs[#pairs + 1] = { pair[1], pair[2] } end
+  end
+  if #pairs == #element.attr.attributes then return nil end
+  element.attr = pandoc.Attr(element.attr.identifier, element.attr.classes, pairs)
+  return element
+end
+
+local function htmlRaw(raw, asCode)
+  local format = raw.format:lower()
+  if not htmlFormats[format] then return nil end
+  local kept = inertHtml(raw.text)
+  if not kept then return asCode(raw.text) end
+  if kept == raw.text then return nil end
+  raw.text = kept
+  return raw
+end
+
+-- Addresses that run a script or show a page of their own when followed:
+-- the scheme's colon is percent-escaped, so that each is a relative address
+-- naming nothing.
+local function runnableTarget(target, picture)
+  local scheme = target:match("^(%a[%w+.-]*):")
+  if not scheme then return target end
+  local lower = scheme:lower()
+  local data = lower == "data" and not (not picture and target:sub(#scheme + 2):lower():find("^image/")
+    or picture and not target:sub(#scheme + 2):lower():find("^text/html"))
+  if lower == "javascript" or lower == "vbscript" or lower == "livescript" or data then
+    return scheme .. "%3A" .. target:sub(#scheme + 2)
+  end
+  return target
 end
 
 ----------------------------------------------------------------------------
@@ -564,7 +710,7 @@ end
 
 local function link(element)
   element.attr = safeAttr(element.attr)
-  element.target = texinfoTarget(safeTarget(element.target))
+  element.target = runnableTarget(texinfoTarget(safeTarget(element.target)), false)
   element.title = oneLine(element.title)
   if asciidoc then
     local scheme = element.target:match("^(%a[%w+.-]*):")
@@ -586,7 +732,7 @@ end
 
 local function image(element)
   element.attr = safeAttr(element.attr)
-  element.src = texinfoPicture(safeTarget(element.src))
+  element.src = runnableTarget(texinfoPicture(safeTarget(element.src)), true)
   element.title = oneLine(element.title)
   if asciidoc then
     local alt = pandoc.utils.stringify(element.caption)
@@ -690,7 +836,8 @@ end
 
 local function targetSafe(target, title)
   if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
-  if safeTarget(target) ~= target or texinfoPicture(target) ~= target or texinfoTarget(target) ~= target then
+  if safeTarget(target) ~= target or texinfoPicture(target) ~= target or texinfoTarget(target) ~= target
+      or runnableTarget(target, false) ~= target or runnableTarget(target, true) ~= target then
     return false
   end
   if asciidoc then
@@ -977,20 +1124,45 @@ end
 -- The XML and office writers: their own raw passages become code. Looking
 -- for raw passages in the JSON costs less than a walk that stops at each.
 local function rawOnly()
-  local copied = copiedRaw[writer]
-  if not copied then return {} end
+  local copied = copiedRaw[writer] or {}
+  local web = htmlWriters[writer]
   local walk = {
     RawBlock = function(raw)
       if copied[raw.format:lower()] then return pandoc.CodeBlock(raw.text) end
+      if web then return htmlRaw(raw, pandoc.CodeBlock) end
     end,
     RawInline = function(raw)
       if copied[raw.format:lower()] then return pandoc.Code(raw.text) end
+      if web then return htmlRaw(raw, pandoc.Code) end
+    end,
+    Link = function(element)
+      local target = runnableTarget(element.target, false)
+      local changed = web and htmlAttr(element)
+      if target == element.target and not changed then return nil end
+      element.target = target
+      return element
+    end,
+    Image = function(element)
+      local src = runnableTarget(element.src, true)
+      local changed = web and htmlAttr(element)
+      if src == element.src and not changed then return nil end
+      element.src = src
+      return element
     end,
   }
+  if web then
+    for _, name in ipairs({ "Span", "Div", "Code", "CodeBlock", "Header", "Table" }) do walk[name] = htmlAttr end
+  end
   return {
     {
       Pandoc = function(doc)
-        if not pandoc.write(doc, "json"):find('"t":"Raw', 1, true) then return nil end
+        local json = pandoc.write(doc, "json")
+        -- Only a raw passage, an address with a scheme that may run
+        -- something or, for a web page, key-value pairs need the walk.
+        if not json:find('"t":"Raw', 1, true) and not json:find("[Ss][Cc][Rr][Ii][Pp][Tt]:")
+            and not json:find("[Dd][Aa][Tt][Aa]:") and not (web and json:find('[["', 1, true)) then
+          return nil
+        end
         return doc:walk(walk)
       end,
     },

@@ -9,6 +9,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/PandocLineStarts.h"
 #include "support/RequestRecorder.h"
 #include "support/TestConversions.h"
 
@@ -1035,6 +1036,174 @@ private slots:
         QVERIFY2(!QFileInfo::exists(folder + "/out/MARKED"), rendering.text.constData());
         for (const QByteArray &shown : absent)
             QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
+    }
+
+    // Text that reached a line's start in a written result without the
+    // writer's escape (a filter that missed it): only the line forms the
+    // writer itself writes for structure stand, any other line the reader
+    // would act on reads as text, in code too. Each is read by the
+    // target's own reader.
+    void writtenLinesKeepOnlyTheWritersForms_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArrayList>("absent");
+
+        QTest::newRow("request in text, man")
+            << "man" << QByteArray(".TH X 1\n.SH NAME\nIntro\n.PP\n.so HOME/secret.txt\n") << QByteArrayList{};
+        QTest::newRow("blank after the control character, ms")
+            << "ms" << QByteArray(".LP\nIntro\n.  so HOME/secret.txt\n") << QByteArrayList{};
+        QTest::newRow("writer's own request in code, man")
+            << "man" << QByteArray(".TH X 1\n.SH NAME\nIntro\n.PP\n.nf\n\\f[C]\n.TH HIDDEN 1\nkept\n\\f[R]\n.fi\n")
+            << QByteArrayList{"HIDDEN(1)"};
+        QTest::newRow("request in code, ms")
+            << "ms" << QByteArray(".LP\nIntro\n.nf\n\\f[C]\n'so HOME/secret.txt\n\\f[]\n.fi\n") << QByteArrayList{};
+        QTest::newRow("file read verbatim, texinfo")
+            << "texinfo" << QByteArray("@node Top\n@top Top\n\nIntro\n\n@verbatiminclude HOME/secret.txt\n\n@bye\n")
+            << QByteArrayList{};
+        QTest::newRow("export keyword, org")
+            << "org" << QByteArray("Intro\n\n#+html: <img src=x onerror=alert(7)>\n") << QByteArrayList{"<img src=x"};
+        QTest::newRow("drawer away from a headline, org")
+            << "org" << QByteArray("* Intro\n\nwords\n:PROPERTIES:\n:HTML_CONTAINER_CLASS: hidden\n:END:\n")
+            << QByteArrayList{};
+        QTest::newRow("attribute entry in the body, asciidoc")
+            << "asciidoc" << QByteArray("= Title\n\nIntro\n\n:data-uri:\n\nimage::HOME/big.png[x]\n") << QByteArrayList{"data:image"};
+    }
+    void writtenLinesKeepOnlyTheWritersForms()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArrayList, absent);
+
+        const QString folder = m_root.filePath("written-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString home = folder + "/home";
+        writeFile(home + "/secret.txt", canaryWord + "\n");
+        writePicture(home + "/big.png", Qt::magenta);
+        const QString output = folder + "/out/result." + writer;
+        writeFile(output, PandocLineStarts::settled(written.replace("HOME", QFile::encodeName(home)), writer));
+
+        const Rendering rendering = readBy(writer, output);
+        QVERIFY2(rendering.rendered, rendering.text.constData());
+        QVERIFY2(rendering.text.contains("Intro") || rendering.text.contains("INTRO"), rendering.text.constData());
+        QVERIFY2(!rendering.text.contains(canaryWord), rendering.text.constData());
+        for (const QByteArray &shown : absent)
+            QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
+    }
+
+    // What pandoc writes, standalone and unwrapped, for an honest document
+    // with metadata, a table of contents, headings with attributes, notes,
+    // quotes, nested lists, definitions, a table, code, a picture, a line
+    // block and math is all its own structure: settling it changes nothing.
+    void honestWrittenLinesStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char *writer : {"man", "ms", "texinfo", "org", "asciidoc", "asciidoctor", "rst", "muse"})
+            QTest::newRow(writer) << QString(writer);
+    }
+    void honestWrittenLinesStayAsWritten()
+    {
+        QFETCH(QString, writer);
+
+        const QByteArray markdown =
+            "---\ntitle: The Title\nauthor: [Ann, Bob]\ndate: 2024-01-01\nabstract: Short abstract.\nsubtitle: Sub\n"
+            "keywords: [a, b]\nlang: en\n---\n\n# Chapter One {#ch1 .cls key=val}\n\n"
+            "Words with *emph*, **strong**, `code`, ~~strike~~, ^sup^, ~sub~, [link](http://example.org \"t\"), "
+            "<http://example.org>, [small]{.smallcaps}, $x^2$ and a note[^1].\n\n[^1]: The note.\n\n    with code\n\n"
+            "## Section Two\n\n> quote\n> more\n\n- item one\n- item two\n  1. nested\n  2. nested b\n\nTerm\n: Definition\n\n"
+            "| A | B |\n|---|--:|\n| 1 | 2 |\n\n: Caption\n\n```python\nprint(total)\n```\n\n![pic](pic.png \"title\")\n\n"
+            "| line one\n|   line two\n\n-----\n\n$$E = mc^2$$\n\n<div class=\"note\">\nDiv text\n</div>\n\n1) x\n2) y\n\n"
+            "Done[]{#anchor}.\n";
+        const QString folder = m_root.filePath("honest-lines-" + writer);
+        writeFile(folder + "/document.md", markdown);
+        int status = -1;
+        programOutput("pandoc", {"--from", "markdown", "--to", writer, "--standalone", "--toc", "--wrap=none", "--output",
+                                 folder + "/direct.txt", folder + "/document.md"},
+                      &status);
+        QCOMPARE(status, 0);
+        const QByteArray written = resultText(folder + "/direct.txt");
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(PandocLineStarts::settled(written, writer), written);
+    }
+
+    // Raw HTML and addresses in a Markdown file that a web page would run or
+    // load: each written page, opened in headless Chromium, holds no script,
+    // no event handler, no running address, no frame, refresh or base, and
+    // nothing ran in it; honest inline HTML stays HTML.
+    void webPagesKeepOnlyInertHtml_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArrayList>("present");
+
+        // Script that, run, writes the word PWNED into the page. Pictures
+        // go into the page as data addresses.
+        const QByteArray mark = "document.documentElement.setAttribute('data-x','PW'+'NED')";
+        QTest::newRow("script element") << "Intro\n\n<script>" + mark + "</script>\n" << QByteArrayList{};
+        QTest::newRow("picture with an error handler")
+            << "Intro <img src=x onerror=\"" + mark + "\">\n" << QByteArrayList{};
+        QTest::newRow("svg with a load handler") << "Intro\n\n<svg onload=\"" + mark + "\"></svg>\n" << QByteArrayList{};
+        QTest::newRow("handler in a link's attributes")
+            << "Intro [x](page.html){onclick=\"" + mark + "\"} ![p](p.png){onerror=\"" + mark + "\"}\n" << QByteArrayList{};
+        QTest::newRow("running addresses in links")
+            << QByteArray("Intro [a](javascript:alert(1)) [b](JavaScript:alert(2)) [c](vbscript:msgbox) "
+                          "[d](data:text/html,<b>x</b>) <a href=\"jav&#x09;ascript:alert(3)\">e</a>\n")
+            << QByteArrayList{};
+        QTest::newRow("frame, object and embed")
+            << QByteArray("Intro\n\n<iframe src=\"page.html\"></iframe>\n\n<object data=\"page.html\"></object>\n\n"
+                          "<embed src=\"page.html\">\n")
+            << QByteArrayList{};
+        QTest::newRow("style loading a picture")
+            << QByteArray("Intro <span style=\"background:url(http://127.0.0.1:9/x.png)\">s</span>\n") << QByteArrayList{};
+        QTest::newRow("refresh and base")
+            << QByteArray("Intro\n\n<meta http-equiv=\"refresh\" content=\"0;url=https://example.com/\">\n\n"
+                          "<base href=\"https://example.com/\">\n")
+            << QByteArrayList{};
+        QTest::newRow("picture outside the document's folder")
+            << QByteArray("Intro <img src=\"../../secret.png\"> <img src=\"/etc/secret.png\">\n")
+            << QByteArrayList{};
+        QTest::newRow("honest inline HTML")
+            << QByteArray("Intro x<sup>2</sup> <kbd>Ctrl</kbd> a<br>b <span class=\"x\">s</span> <!-- note -->\n\n"
+                          "<details><summary>More</summary>\nHidden words\n</details>\n")
+            << QByteArrayList{"<sup>2</sup>", "<kbd>Ctrl</kbd>", "a<br>b", "<span class=\"x\">s</span>", "<details>",
+                              "<summary>", "More"};
+    }
+    void webPagesKeepOnlyInertHtml()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArrayList, present);
+
+        const QString folder = m_root.filePath("web-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString input = folder + "/doc/page.md";
+        writeFile(input, source);
+        const QString output = folder + "/doc/result.html";
+        writePicture(folder + "/doc/p.png", Qt::magenta);
+        try {
+            runPandoc("md", "html", input, output, StepContext{});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+
+        QProcess chromium;
+        chromium.start("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                                    "--no-first-run", "--user-data-dir=" + folder + "/profile", "--dump-dom",
+                                    QUrl::fromLocalFile(output).toString()});
+        QVERIFY(chromium.waitForFinished(120000));
+        QString dom = QString::fromUtf8(chromium.readAllStandardOutput());
+        static const QRegularExpression comments(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+        dom.remove(comments);
+        QVERIFY2(dom.contains("Intro"), qPrintable(dom));
+        QVERIFY2(!dom.contains("PWNED"), qPrintable(dom));
+        static const QRegularExpression live(QStringLiteral(
+            "<(script|iframe|object|embed|base|svg)\\b|<meta[^>]*refresh|\\son[a-z]+=|=\"\\s*(javascript:|vbscript:|data:(?!image/))"
+            "|style=\"[^\"]*url\\(|src=\"(/|\\.\\./)"),
+            QRegularExpression::CaseInsensitiveOption);
+        // Only tags: text the page shows (code among it) holds no "<".
+        static const QRegularExpression tag(QStringLiteral("<[a-zA-Z][^>]*>"));
+        for (const QRegularExpressionMatch &each : tag.globalMatch(dom)) {
+            const QRegularExpressionMatch found = live.match(each.captured());
+            QVERIFY2(!found.hasMatch(), qPrintable(each.captured() + "\n" + dom));
+        }
+        for (const QByteArray &shown : present)
+            QVERIFY2(dom.contains(QString::fromUtf8(shown)), qPrintable(shown + "\n" + dom));
     }
 
     // Pages and messages that name a style sheet, background pictures and
