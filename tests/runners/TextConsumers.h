@@ -27,6 +27,7 @@
 struct Rendering {
     bool rendered = false; // the program ran to its end and wrote a rendering
     QByteArray text;       // the rendering, then what the program said
+    QByteArray page;       // the rendering alone
     // Markup the rendering holds that reads a file or runs a command when
     // it is used in turn (a LaTeX command that inputs a file, a picture
     // LibreOffice linked in rather than one it wrote itself).
@@ -101,9 +102,9 @@ inline Rendering run(const QString &program, const QStringList &arguments, const
 {
     const Run run = runBounded(program, arguments, folder, boundSeconds);
     Rendering rendering;
-    rendering.text = run.out;
-    rendering.rendered = run.ended && run.exitCode == 0 && !rendering.text.isEmpty();
-    rendering.text += run.said;
+    rendering.page = run.out;
+    rendering.rendered = run.ended && run.exitCode == 0 && !rendering.page.isEmpty();
+    rendering.text = rendering.page + run.said;
     return rendering;
 }
 
@@ -136,8 +137,9 @@ inline QHash<QString, Rendering> batch(const QString &program, const QStringList
         for (const QString &suffix : renderings) {
             const QString rendered = sibling(file, suffix);
             rendering.rendered = rendering.rendered && QFileInfo::exists(rendered);
-            rendering.text += contentOf(rendered);
+            rendering.page += contentOf(rendered);
         }
+        rendering.text = rendering.page;
         rendering.text += contentOf(file + QStringLiteral(".failed"));
         rendering.text += said;
         result.insert(file, rendering);
@@ -188,6 +190,7 @@ inline Rendering renderMs(const QString &result)
     file.close();
     const Run text = runBounded(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"}, folder, boundSeconds);
     rendering.rendered = text.ended && text.exitCode == 0 && !text.out.isEmpty();
+    rendering.page = text.out;
     rendering.text = text.out + typeset.said + text.said;
     return rendering;
 }
@@ -226,8 +229,9 @@ inline QHash<QString, Rendering> renderOffice(const QStringList &results)
         const QString html = outFolder + QLatin1Char('/') + stem + QStringLiteral(".html");
         Rendering rendering;
         rendering.rendered = run.ended && QFileInfo::exists(html);
-        rendering.text = contentOf(html);
-        for (const QRegularExpressionMatch &match : picture.globalMatch(QString::fromUtf8(rendering.text))) {
+        rendering.page = contentOf(html);
+        rendering.text = rendering.page;
+        for (const QRegularExpressionMatch &match : picture.globalMatch(QString::fromUtf8(rendering.page))) {
             const QString source = match.captured(1);
             if (!source.startsWith(stem + QStringLiteral("_html_")) && !source.startsWith(QLatin1String("data:")))
                 rendering.live.append(QStringLiteral("a picture linked in: ") + source);
