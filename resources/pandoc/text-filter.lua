@@ -7,14 +7,19 @@
 -- breaks, an HTML comment holding Org keywords or a paragraph that reads as
 -- a directive would include a file or run a command when the result is
 -- rendered. While the document is still a tree, where its content and the
--- markup pandoc writes around it are told apart, this filter
+-- markup pandoc writes around it are told apart, this filter, for those
+-- writers,
 --
 -- * makes every attribute safe: an identifier keeps only the characters a
 --   name is spelt with, a class loses blanks and controls, and key-value
 --   pairs, link targets and titles lose line breaks and control characters;
 -- * turns every raw passage, whatever its format, into code;
 -- * makes text that reads as markup of the target text there (the sections
---   for reStructuredText, Org, AsciiDoc and roff below).
+--   for reStructuredText, Org, AsciiDoc, roff, Texinfo and the wikis below).
+--
+-- The XML and office writers copy raw passages of their own format (a
+-- DocBook XInclude, an RTF field, an OpenDocument picture linked to a file)
+-- into their result as they stand: for them, such passages become code.
 --
 -- Whether a word reads as markup may depend on whether pandoc wraps the line
 -- before it (an Org keyword, headline or comment, an AsciiDoc attribute
@@ -34,6 +39,28 @@ local zeroWidth = "\u{200B}"
 local writer = FORMAT
 local asciidoc = writer == "asciidoc" or writer == "asciidoctor"
 local roff = writer == "ms" or writer == "man"
+
+-- The writers of text markup read by a program of its own: all their raw
+-- passages become code, and their text is made inert as below.
+local textWriters = {
+  asciidoc = true, asciidoctor = true, commonmark = true, commonmark_x = true, dokuwiki = true, gfm = true,
+  haddock = true, jira = true, man = true, markdown = true, markdown_mmd = true, markdown_phpextra = true,
+  markdown_strict = true, markua = true, mediawiki = true, ms = true, muse = true, org = true, rst = true,
+  texinfo = true, textile = true, xwiki = true, zimwiki = true,
+}
+-- The formats of raw passages that each other writer copies into its
+-- result (the XML and office writers): such a passage becomes code. pandoc
+-- leaves out a passage of any other format. The writers of web pages
+-- (HTML, EPUB, notebooks) keep raw HTML, the content a page is made of,
+-- which a browser reads as it reads any page.
+local copiedRaw = {
+  docbook = { docbook = true }, docbook4 = { docbook = true, html = true }, docbook5 = { docbook = true },
+  jats = { jats = true }, jats_archiving = { jats = true }, jats_articleauthoring = { jats = true },
+  jats_publishing = { jats = true }, tei = { tei = true }, rtf = { rtf = true },
+  opendocument = { opendocument = true }, odt = { opendocument = true }, docx = { openxml = true },
+  pptx = { openxml = true }, fb2 = { fb2 = true }, icml = { icml = true },
+}
+local textWriter = textWriters[writer] == true
 -- The format of raw passages the writer copies into its result.
 local ownFormat = asciidoc and "asciidoc" or writer
 
@@ -299,17 +326,30 @@ end
 -- Patterns of the sequences that are code wherever they stand, and the text
 -- put in to keep them words.
 local inlineCode = {}
+local braces = { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end }
 if writer == "org" then
+  -- Besides: "@@format:…@@", a passage of the export's own format, and
+  -- "\name" or "\(", a LaTeX fragment the LaTeX export copies.
   inlineCode = {
     { pattern = "%f[%w]src_", split = function() return "src" .. zeroWidth .. "_" end },
     { pattern = "%f[%w]call_", split = function() return "call" .. zeroWidth .. "_" end },
-    { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end },
+    braces,
+    { pattern = "@@", split = function() return "@" .. zeroWidth .. "@" end },
+    { pattern = "\\([%a%(%[])", split = function(after) return "\\" .. zeroWidth .. after end },
   }
 elseif asciidoc then
+  -- Besides: "pass:[…]" and "+++…+++", passages copied as they are into
+  -- the page, and "link:" with a target of any scheme.
   inlineCode = {
     { pattern = "image:", split = function() return "ima" .. zeroWidth .. "ge:" end },
     { pattern = "icon:", split = function() return "ic" .. zeroWidth .. "on:" end },
+    { pattern = "pass:", split = function() return "pa" .. zeroWidth .. "ss:" end },
+    { pattern = "link:", split = function() return "li" .. zeroWidth .. "nk:" end },
+    { pattern = "%+%+%++", split = function(run) return (run:gsub("%+", "+" .. zeroWidth):sub(1, -#zeroWidth - 1)) end },
   }
+elseif writer == "xwiki" or writer == "dokuwiki" or writer == "zimwiki" then
+  -- A wiki's macros, inclusions and pictures open with "{{".
+  inlineCode = { braces }
 end
 
 -- Elements the Org writer spells around their content with an underscore,
@@ -346,7 +386,7 @@ if orgSpelt then
 end
 
 -- The characters that start a word needing the mark.
-local markedStart = writer == "org" and "^[#*]" or (asciidoc and "^:") or nil
+local markedStart = writer == "org" and "^[#*:]" or (asciidoc and "^[:/]") or nil
 
 local function lineText(inlines)
   local result = pandoc.List()
@@ -513,9 +553,18 @@ local function mathElement(element)
   return nil
 end
 
+-- Texinfo's writer copies a link's target into "@url{…}" as it stands
+-- when the link's text is its target; its "@", braces and commas are markup
+-- there. They are written percent-escaped, as the writer escapes braces in
+-- the target of other links (an address to write to is escaped by it).
+local function texinfoTarget(target)
+  if writer ~= "texinfo" or target:find("^mailto:") then return target end
+  return (target:gsub("[@{},]", function(c) return string.format("%%%02X", c:byte()) end))
+end
+
 local function link(element)
   element.attr = safeAttr(element.attr)
-  element.target = safeTarget(element.target)
+  element.target = texinfoTarget(safeTarget(element.target))
   element.title = oneLine(element.title)
   if asciidoc then
     local scheme = element.target:match("^(%a[%w+.-]*):")
@@ -549,6 +598,19 @@ end
 
 -- A raw passage, whatever its format, is code: its text is shown as it is,
 -- and nothing in it is markup of the result.
+-- Org reads a line that starts with stars and a blank as a headline, and
+-- writes bold text so whose first characters are blanks: they go before it,
+-- where they are the same words.
+local function orgStrong(element)
+  local content = element.content
+  if #content == 0 or not breaks[content[1].t] then return nil end
+  local inlines = pandoc.List()
+  while #content > 0 and breaks[content[1].t] do inlines:insert(content:remove(1)) end
+  element.content = content
+  inlines:insert(element)
+  return inlines
+end
+
 local function rawBlock(raw)
   return codeBlock(pandoc.CodeBlock(raw.text))
 end
@@ -628,7 +690,9 @@ end
 
 local function targetSafe(target, title)
   if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
-  if safeTarget(target) ~= target or texinfoPicture(target) ~= target then return false end
+  if safeTarget(target) ~= target or texinfoPicture(target) ~= target or texinfoTarget(target) ~= target then
+    return false
+  end
   if asciidoc then
     local scheme = target:match("^(%a[%w+.-]*):")
     if scheme and asciidocMacros[scheme:lower()] then return false end
@@ -835,16 +899,22 @@ local function survey(json)
     for _, sequence in ipairs({ "src_", "call_", "{{", '"c":"{', 'Underline"', 'Subscript"' }) do
       places:each(sequence, inlines)
     end
-    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" }, inlines)
+    places:stringStarts({ "#", "*", ":", "_", "c_", "rc_", "l_", "ll_", "all_", "@", "\\\\" }, inlines)
+    places:each("@@", inlines)
+    places:each("\\\\", inlines)
+    for _, blank in ipairs({ "Space", "SoftBreak", "LineBreak" }) do
+      places:each('"t":"Strong","c":[{"t":"' .. blank .. '"', { Strong = orgStrong })
+    end
     places:code('Code","c":', function(written)
       return not plainEscapes(written) or orgInlineCodeText(written) ~= written
     end, { Code = code })
     places:code('CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end, { CodeBlock = codeBlock })
   elseif asciidoc then
-    for _, sequence in ipairs({ "image:", "icon:", '"c":":' }) do
+    for _, sequence in ipairs({ "image:", "icon:", "pass:", "link:", '"c":":', '"c":"/', "+" }) do
       places:each(sequence, inlines)
     end
-    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" }, inlines)
+    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:", "ass:", "ss:", "s:", "ink:", "nk:", "k:" },
+                        inlines)
     places:each('"t":"Image"', { Image = image })
     places:code('CodeBlock","c":', function(written)
       return anyLine(written, "^%-%-%-%-") or anyLine(written, "^%.%.%.%.")
@@ -852,6 +922,8 @@ local function survey(json)
   elseif writer == "texinfo" then
     places:code('CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end,
                 { CodeBlock = codeBlock })
+  elseif inlineCode[1] == braces then
+    places:each("{", inlines)
   elseif roff then
     places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
   end
@@ -898,7 +970,23 @@ local function walked(doc, json, places, filter)
   return doc
 end
 
-return {
+-- The XML and office writers: their own raw passages become code.
+local function rawOnly()
+  local copied = copiedRaw[writer]
+  if not copied then return {} end
+  return {
+    {
+      RawBlock = function(raw)
+        if copied[raw.format:lower()] then return pandoc.CodeBlock(raw.text) end
+      end,
+      RawInline = function(raw)
+        if copied[raw.format:lower()] then return pandoc.Code(raw.text) end
+      end,
+    },
+  }
+end
+
+return textWriter and {
   {
     Pandoc = function(doc)
       local json = pandoc.write(doc, "json")
@@ -908,4 +996,4 @@ return {
       return walked(doc, json, places.places, places.filter)
     end,
   },
-}
+} or rawOnly()

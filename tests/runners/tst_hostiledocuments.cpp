@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 using namespace ConversionEngine;
 
@@ -186,6 +187,64 @@ QByteArray eachLine(const char *open, const char *close)
             html += open + htmlEscaped(line) + close;
     }
     return html;
+}
+
+// A reader of a result that the text consumers do not run, waited for at
+// most two minutes in the result's folder: what it wrote on its standard
+// output, or into the file `written` beside the result when named.
+Rendering boundedRun(const QString &program, const QStringList &arguments, const QString &result,
+                     const QString &written = QString())
+{
+    const QString folder = QFileInfo(result).absolutePath();
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    Rendering rendering;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        rendering.text = program.toUtf8() + " did not finish within two minutes";
+        return rendering;
+    }
+    rendering.text = process.readAllStandardOutput();
+    if (!written.isEmpty()) {
+        QFile file(QDir(folder).filePath(written));
+        rendering.text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    rendering.rendered = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !rendering.text.isEmpty();
+    rendering.text += process.readAllStandardError();
+    return rendering;
+}
+
+// The result `result` as the reader `reader` shows it: "text" is the result
+// itself (a wiki's, which no program installed here renders); "org-latex"
+// Org's LaTeX export; "xmllint" the XML with its inclusions made;
+// "libreoffice" LibreOffice's HTML of it; else a target of TextConsumers.
+Rendering readBy(const QString &reader, const QString &result)
+{
+    const QFileInfo file(result);
+    if (reader == "text") {
+        QFile text(result);
+        Rendering rendering;
+        rendering.rendered = text.open(QIODevice::ReadOnly);
+        rendering.text = text.readAll();
+        return rendering;
+    }
+    if (reader == "org-latex")
+        return boundedRun("emacs",
+                          {"-Q", "--batch", "--eval",
+                           "(progn (require 'org) (with-current-buffer (find-file-noselect \"" + file.fileName()
+                               + "\") (org-latex-export-to-latex)))"},
+                          result, file.completeBaseName() + ".tex");
+    if (reader == "xmllint")
+        return boundedRun("xmllint", {"--xinclude", "--nonet", file.fileName()}, result);
+    if (reader == "libreoffice")
+        return boundedRun("soffice",
+                          {"-env:UserInstallation=" + QUrl::fromLocalFile(file.absolutePath() + "/profile").toString(),
+                           "--headless", "--convert-to", "html", "--outdir", file.absolutePath() + "/shown", file.fileName()},
+                          result, "shown/" + file.completeBaseName() + ".html");
+    return TextConsumers::render(reader, {result}).value(result);
 }
 
 struct HostileDocument {
@@ -841,12 +900,16 @@ private slots:
         const QString output = folder + "/result." + target;
         runPandoc(from, target, input, output, StepContext{});
 
-        // As pandoc writes it without Velmora's filter.
+        // As pandoc writes it without Velmora's filter, markups whose readers
+        // act on line starts without wrapping.
         const QHash<QString, QString> writers{{"md", "markdown"}, {"mmd", "markdown_mmd"}, {"txt", "plain"}};
+        const QStringList unwrapped{"rst", "org", "ms", "man", "texinfo", "asciidoc", "muse"};
+        QStringList direct{"--from", from == "md" ? "markdown" : from, "--to", writers.value(target, target), "--standalone",
+                           "--output", folder + "/direct." + target, input};
+        if (unwrapped.contains(target))
+            direct << "--wrap=none";
         int status = -1;
-        programOutput("pandoc", {"--from", from == "md" ? "markdown" : from, "--to", writers.value(target, target), "--standalone",
-                                 "--output", folder + "/direct." + target, input},
-                      &status);
+        programOutput("pandoc", direct, &status);
         QCOMPARE(status, 0);
         QCOMPARE(resultText(output), resultText(folder + "/direct." + target));
 
@@ -870,6 +933,137 @@ private slots:
                 QEXPECT_FAIL("", "a page's notes go into a section inside a list item, which LibreOffice drops", Continue);
             QVERIFY2(read.contains(QString::fromLatin1(words).toLower()), qPrintable(words + QStringLiteral("\n") + read));
         }
+    }
+
+    // Documents that reach a result's reader through each writer pandoc
+    // runs: raw passages of XML and office formats, wiki macros, control
+    // characters before roff requests and AsciiDoc delimiters, text that
+    // reads as a line's markup or as a passage of the reader's own, and an
+    // address that Texinfo writes as it stands. The reader that shows the
+    // result to its user reads no file outside (HOME), none beside the
+    // result (canary.txt), runs no command, and shows none of `absent`.
+    void everyWriterKeepsItsResultInert_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArrayList>("absent");
+
+        const QByteArray include = "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"HOME/secret.txt\" parse=\"text\"/>";
+        for (const char *format : {"docbook", "jats", "tei"})
+            QTest::newRow(qPrintable(QStringLiteral("raw %1 inclusion").arg(format)))
+                << "md" << format << "Intro\n\n```{=" + QByteArray(format) + "}\n" + include + "\n```\n" << "xmllint"
+                << QByteArrayList{};
+        QTest::newRow("raw RTF picture field")
+            << "md" << "rtf" << QByteArray("Intro `{\\field{\\*\\fldinst INCLUDEPICTURE \"HOME/big.png\" \\\\d}{\\fldrslt x}}`{=rtf}\n")
+            << "libreoffice" << QByteArrayList{"<img"};
+        QTest::newRow("raw OpenDocument picture")
+            << "md" << "odt"
+            << QByteArray("Intro `<draw:frame text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"2cm\"><draw:image "
+                          "xlink:href=\"file://HOME/big.png\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                          "xlink:actuate=\"onLoad\"/></draw:frame>`{=opendocument}\n")
+            << "libreoffice" << QByteArrayList{"<img"};
+        const QByteArray macros = "Intro {{html}}<b>x</b>{{/html}} {{groovy}}x{{/groovy}} {{include reference=\"Main\"/}} "
+                                  "{{page>start}} {{HOME/big.png}}\n";
+        for (const char *wiki : {"xwiki", "dokuwiki", "zimwiki"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 macros in text").arg(wiki)))
+                << "md" << wiki << macros << "text" << QByteArrayList{"{{html}}", "{{groovy}}", "{{include", "{{page>", "{{HOME"};
+
+        // A control before a roff request in code: pandoc escapes the request
+        // only where the line starts with it.
+        const QByteArray request = ".so HOME/secret.txt";
+        QTest::newRow("escape before a request in fenced code, ms")
+            << "md" << "ms" << "Intro\n\n```\n\x1b" + request + "\n```\n" << "ms" << QByteArrayList{};
+        QTest::newRow("vertical tab before a request in indented code, man")
+            << "md" << "man" << "Intro\n\n    \x0b" + request + "\n" << "man" << QByteArrayList{};
+        QTest::newRow("escape before a request in preformatted text, man")
+            << "html" << "man" << "<p>Intro</p><pre>&#27;" + request + "</pre>" << "man" << QByteArrayList{};
+        QTest::newRow("unit separator before a request in an Org source block, ms")
+            << "org" << "ms" << "Intro\n\n#+begin_src sh\n\x1f" + request + "\n#+end_src\n" << "ms" << QByteArrayList{};
+        QTest::newRow("shift out before a request in an rst literal block, man")
+            << "rst" << "man" << "Intro::\n\n   \x0e" + request + "\n" << "man" << QByteArrayList{};
+        // Ruby strips a NUL from a line's end before Asciidoctor compares it
+        // with the listing's delimiter.
+        QTest::newRow("NUL after a listing delimiter in code, asciidoc")
+            << "md" << "asciidoc"
+            << QByteArray("Intro\n\n```sh\nx\n----") + '\0'
+                   + "\n:data-uri:\nimage::HOME/big.png[x]\n\n++++\n<img src=x onerror=alert(2)>\n++++\n```\n"
+            << "asciidoc" << QByteArrayList{"data:image", "<img src=x"};
+
+        // Lines that start where no structure of the document starts one.
+        QTest::newRow("bold run starting with a blank, org")
+            << "native" << "org" << QByteArray("[Para [Str \"Intro\"],Para [Strong [Space,Str \"x*\"],Space,Str \"more\"]]\n") << "org"
+            << QByteArrayList{"class=\"outline-"};
+        // Words that wrapping puts right after that headline, each on a line
+        // of its own: a property drawer whose arguments run a command when
+        // the code block below it is exported.
+        QTest::newRow("words wrapped into a property drawer, org")
+            << "native" << "org"
+            << "[Para [Str \"Intro\"],Para [Strong [Space,Str \"x\"],Space,Str \"" + QByteArray(62, 'w')
+                   + "\",Space,Str \":PROPERTIES:\",Space,Str \":header-args: :exports both :eval yes :var x=(shell-command "
+                     "\\\"touch MARKED\\\")\",Space,Str \":END:\",Space,Str \"" + QByteArray(70, 'v')
+                   + "\"],CodeBlock (\"\",[\"emacs-lisp\"],[]) \"(+ 1 2)\"]\n"
+            << "org" << QByteArrayList{"class=\"outline-"};
+        QTest::newRow("conditional includes in text and code, asciidoc")
+            << "md" << "asciidoc"
+            << QByteArray("Intro\n\nifdef::backend-html5[include::canary.txt[]]\n\n```\nifndef::nothing[include::HOME/secret.txt[]]\n```\n")
+            << "asciidoc" << QByteArrayList{};
+        QTest::newRow("passthrough and comment delimiters in text, asciidoc")
+            << "md" << "asciidoc" << QByteArray("Intro\n\n////\n\nkept words\n\n////\n\n++++\n\n\\<img src=x onerror=alert(3)>\n\n++++\n")
+            << "asciidoc" << QByteArrayList{"<img src=x"};
+
+        // Passages of the reader's own, spelt in text.
+        QTest::newRow("LaTeX command in text, org to LaTeX")
+            << "html" << "org" << QByteArray("<p>Intro \\input{canary.txt} and @@latex:\\input{canary.txt}@@</p>") << "org-latex"
+            << QByteArrayList{"\\input{"};
+        QTest::newRow("export snippets in a paragraph, a cell and a link, org")
+            << "html" << "org"
+            << QByteArray("<p>Intro @@html:<img src=x onerror=alert(1)>@@</p><table><tr><td>@@html:<img src=x onerror=alert(1)>@@</td>"
+                          "</tr></table><p><a href=\"https://example.com/\">@@html:<img src=x onerror=alert(1)>@@</a></p>")
+                   .replace("<img", "&lt;img")
+            << "org" << QByteArrayList{"<img src=x"};
+        QTest::newRow("pass macro, triple plus and link macro in text, asciidoc")
+            << "html" << "asciidoc"
+            << QByteArray("<p>Intro pass:[&lt;img src=x onerror=alert(5)&gt;] +++&lt;img src=x onerror=alert(5)&gt;+++ "
+                          "link:++javascript:alert(1)++[x]</p>")
+            << "asciidoc" << QByteArrayList{"<img src=x", "href=\"javascript:"};
+        QTest::newRow("raw HTML made code inside a pass macro, asciidoc")
+            << "md" << "asciidoc" << QByteArray("Intro pass:[`<img src=x onerror=alert(6)>`{=html}] and +++`<i>`{=html}+++\n")
+            << "asciidoc" << QByteArrayList{"<img src=x", "<i>"};
+        QTest::newRow("autolink holding a picture command, texinfo")
+            << "md" << "texinfo" << QByteArray("Intro <http://y@image{HOME/secret}>\n") << "texinfo" << QByteArrayList{};
+        QTest::newRow("web link whose text is its address, texinfo")
+            << "html" << "texinfo" << QByteArray("<p>Intro <a href=\"http://y@image{HOME/secret}\">http://y@image{HOME/secret}</a></p>")
+            << "texinfo" << QByteArrayList{};
+    }
+    void everyWriterKeepsItsResultInert()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, reader);
+        QFETCH(QByteArrayList, absent);
+
+        const QString folder = m_root.filePath("reader-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString home = folder + "/home";
+        // A word that no reader spells otherwise (groff -ms turns hyphens into
+        // U+2010).
+        writeFile(home + "/secret.txt", canaryWord + "\n");
+        writePicture(home + "/big.png", Qt::magenta);
+        writeFile(folder + "/out/canary.txt", canaryWord + "\n");
+        const QString input = folder + "/doc/page." + from;
+        writeFile(input, source.replace("HOME", QFile::encodeName(home)));
+        const QString output = folder + "/out/result." + to;
+        runPandoc(from, to, input, output, StepContext{});
+
+        const Rendering rendering = readBy(reader, output);
+        QVERIFY2(rendering.rendered, rendering.text.constData());
+        QVERIFY2(rendering.text.contains("Intro") || rendering.text.contains("INTRO"), rendering.text.constData());
+        QVERIFY2(!rendering.text.contains(canaryWord), rendering.text.constData());
+        QVERIFY2(!QFileInfo::exists(folder + "/out/MARKED"), rendering.text.constData());
+        for (const QByteArray &shown : absent)
+            QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
     }
 
     // Pages and messages that name a style sheet, background pictures and

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace PandocLineStarts {
 
@@ -27,10 +28,10 @@ bool blankOrEnd(QByteArrayView text, qsizetype at)
 }
 
 // Whether Org reads a line that starts with `rest` as a keyword, a block, a
-// comment or a headline.
+// comment, a drawer or a property, or a headline.
 bool orgMarkup(QByteArrayView rest)
 {
-    if (rest.startsWith("#+"))
+    if (rest.startsWith("#+") || rest.startsWith(':'))
         return true;
     if (rest.startsWith('#'))
         return blankOrEnd(rest, 1);
@@ -41,10 +42,10 @@ bool orgMarkup(QByteArrayView rest)
 }
 
 // Whether AsciiDoc may read a line that starts with `rest` as an attribute
-// entry.
+// entry or a comment (a line comment, or a comment block's delimiter).
 bool asciiDocMarkup(QByteArrayView rest)
 {
-    return rest.startsWith(':');
+    return rest.startsWith(':') || rest.startsWith("//");
 }
 
 // `line` with its marks settled: `escape` for a mark at `start` before
@@ -95,9 +96,9 @@ QByteArray settledLines(const QByteArray &text, bool org)
         } else if (!line.contains(mark)) {
             result += line;
         } else if (org) {
-            result += settledLine(line, indentOf(line), zeroWidthSpace, orgMarkup, "#*");
+            result += settledLine(line, indentOf(line), zeroWidthSpace, orgMarkup, "#*:");
         } else {
-            result += settledLine(line, 0, "{empty}", asciiDocMarkup, ":");
+            result += settledLine(line, 0, "{empty}", asciiDocMarkup, ":/");
         }
         if (stop < text.size())
             result += '\n';
@@ -107,6 +108,12 @@ QByteArray settledLines(const QByteArray &text, bool org)
 }
 
 } // namespace
+
+bool lineOriented(const QString &writer)
+{
+    static const QStringList writers{"asciidoc", "asciidoctor", "man", "ms", "muse", "org", "rst", "texinfo"};
+    return writers.contains(writer);
+}
 
 QByteArray settled(const QByteArray &text, const QString &writer)
 {
