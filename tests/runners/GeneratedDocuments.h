@@ -230,7 +230,9 @@ private:
         case 1:
             return "Link " + attr() + " " + inlines() + " (" + string() + "," + string() + ")";
         case 2:
-            return "Image " + attr() + " " + inlines() + " (" + (below(2) ? string() : QByteArray("\"canary.svg\"")) + ","
+            // A picture beside the result, which its reader may show, or
+            // a name made of pieces.
+            return "Image " + attr() + " " + inlines() + " (" + (below(2) ? string() : QByteArray("\"picture.svg\"")) + ","
                  + string() + ")";
         case 3:
             return "Note [Para " + inlines() + "]";

@@ -85,6 +85,46 @@ bool holdsLiveScript(const QByteArray &page)
     return false;
 }
 
+// Velmora's pandoc filter changed to walk the whole document with every
+// rule its survey may pick: each place the survey looks is taken as found,
+// at the document's start, and the document is walked as a whole. Empty
+// when the filter is no longer built so.
+QByteArray wholeWalkFilter(QByteArray filter)
+{
+    const QByteArray survey = "local function survey(json)";
+    const QByteArray nothingFound = "      if #places.places == 0 then return nil end\n";
+    const QByteArray metaStrings = "      if places.metaStrings then doc.meta = metaWords(doc.meta) end";
+    const QByteArray walk = "      return walked(doc, json, places.places, places.filter)";
+    for (const QByteArray &anchor : {survey, nothingFound, metaStrings, walk}) {
+        if (filter.count(anchor) != 1)
+            return {};
+    }
+    const QByteArray everyRule =
+        "local function noteEveryRule(self, ...)\n"
+        "  for _, value in ipairs({ ... }) do\n"
+        "    if type(value) == \"table\" then\n"
+        "      for _, fn in pairs(value) do\n"
+        "        if type(fn) == \"function\" then Survey.note(self, 1, value) break end\n"
+        "      end\n"
+        "    end\n"
+        "  end\n"
+        "end\n"
+        "for name, method in pairs(Survey) do\n"
+        "  if type(method) == \"function\" and name ~= \"new\" and name ~= \"note\" then\n"
+        "    Survey[name] = noteEveryRule\n"
+        "  end\n"
+        "end\n"
+        "function Survey:attributes()\n"
+        "  self:note(1, { Span = withSafeAttr, Code = code, Link = link, Image = image, Header = withSafeAttr,\n"
+        "                 Div = withSafeAttr, Table = safeTable, CodeBlock = codeBlock })\n"
+        "end\n\n";
+    filter.replace(survey, everyRule + survey);
+    filter.replace(nothingFound, "");
+    filter.replace(metaStrings, "      doc.meta = metaWords(doc.meta)");
+    filter.replace(walk, "      return doc:walk(places.filter)");
+    return filter;
+}
+
 struct Generated {
     QString folder; // holds the canaries outside the result's folder
     QString output; // the result, beside canaries of its own
@@ -136,6 +176,7 @@ private slots:
                 writeFile(place + "/canary.txt", GeneratedDocuments::canaryText());
                 writeFile(place + "/canary.svg", GeneratedDocuments::canarySvg());
                 writeFile(place + "/docinfo.html", GeneratedDocuments::canaryText());
+                writeFile(place + "/picture.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>\n");
             }
             documents.append({folder, QStringLiteral("%1/out/result-%2.%3").arg(folder).arg(i).arg(target)});
         }
@@ -193,7 +234,11 @@ private slots:
             }
             for (const QString &live : rendering.live)
                 found(i, QStringLiteral("live markup: ") + live);
-            if (page && holdsLiveScript(rendering.page))
+            // Org's rendering holds its LaTeX export too, where markup is no page's.
+            const QByteArray shownPage = reader == QLatin1String("org")
+                                           ? TextConsumers::detail::contentOf(TextConsumers::detail::sibling(documents[i].output, ".html"))
+                                           : rendering.page;
+            if (page && holdsLiveScript(shownPage))
                 found(i, QStringLiteral("a live script"));
         }
         for (const QString &finding : std::as_const(findings))
@@ -203,23 +248,75 @@ private slots:
         const QHash<QString, const char *> known{
             {"asciidoc", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
             {"asciidoctor", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
-            {"docbook", "control characters reach the XML, which no XML reader opens"},
-            {"docbook4", "control characters reach the XML, which no XML reader opens"},
-            {"docbook5", "control characters reach the XML, which no XML reader opens"},
-            {"jats", "controls and ']]>' in math and raw passages break the XML"},
-            {"jats_archiving", "controls and ']]>' in math and raw passages break the XML"},
-            {"jats_articleauthoring", "controls and ']]>' in math and raw passages break the XML"},
-            {"jats_publishing", "controls and ']]>' in math and raw passages break the XML"},
             {"tei", "raw passages, identifiers and controls go into the XML as they stand, which no XML reader opens"},
             {"ms", "a heading's words, line breaks included, go into pdfmark's outline entry, where a line is read as .so"},
-            {"org", "text spelt as a LaTeX command is copied live into Org's LaTeX export, and some results abort the export"},
+            {"org", "text spelt as a LaTeX command is copied live into Org's LaTeX export, a code block opening a definition stays "
+                    "live Org, and some results abort the export"},
             {"rst", "rst2html copies an SVG picture's description (:alt:) unescaped into its object element: a live script"},
             {"rtf", "LibreOffice cannot open some RTF results"},
-            {"texinfo", "makeinfo's plain text reads a canary"},
         };
         if (known.contains(target))
             QEXPECT_FAIL("", known.value(target), Continue);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, each written above").arg(findings.size())));
+    }
+
+    // The filter looks at a document's JSON first and walks only the parts
+    // where that survey finds something to change: on generated documents,
+    // each writer's result is the one a walk of the whole document with
+    // every rule gives, so that the survey's spelling of a rule and the
+    // walk's cannot drift apart.
+    void surveyAgreesWithAWholeWalk_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char *writer : {"rst", "org", "asciidoc", "ms", "man", "texinfo", "markdown"})
+            QTest::newRow(writer) << QString::fromLatin1(writer);
+    }
+    void surveyAgreesWithAWholeWalk()
+    {
+        QFETCH(QString, writer);
+        // As many places as two hundred short documents hold, in fewer
+        // documents: a run of pandoc costs more than a place.
+        constexpr int surveyedDocuments = 40;
+        constexpr int surveyedPlaces = 40;
+
+        QFile filterFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/pandoc/text-filter.lua"));
+        QVERIFY(filterFile.open(QIODevice::ReadOnly));
+        const QByteArray filter = filterFile.readAll();
+        const QByteArray whole = wholeWalkFilter(filter);
+        QVERIFY2(!whole.isEmpty(), "the filter no longer surveys and walks as this test expects");
+        const QString folder = m_root.filePath("survey-" + writer);
+        writeFile(folder + "/surveyed.lua", filter);
+        writeFile(folder + "/whole.lua", whole);
+
+        GeneratedDocuments::Grammar grammar(seed + 1);
+        for (int i = 0; i < surveyedDocuments; ++i)
+            writeFile(QStringLiteral("%1/document-%2.native").arg(folder).arg(i), grammar.document(surveyedPlaces));
+        qInfo().noquote() << QStringLiteral("seed %1, %2 documents of %3 places").arg(seed + 1).arg(surveyedDocuments).arg(surveyedPlaces);
+
+        QStringList disagreements;
+        QMutex lock;
+        inParallel(surveyedDocuments, [&](int i) {
+            const QString document = QStringLiteral("document-%1.native").arg(i);
+            // What pandoc wrote, or how it failed (which pandoc may do on
+            // its own, without either filter at fault).
+            QByteArray results[2];
+            for (int which = 0; which < 2; ++which) {
+                const TextConsumers::detail::Run run = TextConsumers::detail::runBounded(
+                    QStringLiteral("pandoc"),
+                    {"-f", "native", "-t", writer, "-s", "--lua-filter", which ? "whole.lua" : "surveyed.lua", document}, folder,
+                    TextConsumers::detail::boundSeconds);
+                results[which] = run.ended && run.exitCode == 0 ? run.out : "failed: " + run.said.simplified().left(200);
+            }
+            const QMutexLocker locker(&lock);
+            if (results[0] != results[1])
+                disagreements << QStringLiteral("%1: the survey's result differs from the whole walk's").arg(document);
+            else if (results[0].startsWith("failed: "))
+                qInfo().noquote() << QStringLiteral("%1: pandoc %2").arg(document, QString::fromUtf8(results[0]));
+        });
+        disagreements.sort();
+        for (const QString &disagreement : std::as_const(disagreements))
+            qWarning().noquote() << disagreement;
+        QVERIFY2(disagreements.isEmpty(), qPrintable(QStringLiteral("%1 documents, each written above").arg(disagreements.size())));
     }
 };
 
