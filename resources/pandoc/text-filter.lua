@@ -899,7 +899,9 @@ local function survey(json)
     for _, sequence in ipairs({ "src_", "call_", "{{", '"c":"{', 'Underline"', 'Subscript"' }) do
       places:each(sequence, inlines)
     end
-    places:stringStarts({ "#", "*", ":", "_", "c_", "rc_", "l_", "ll_", "all_", "@", "\\\\" }, inlines)
+    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_", "@", "\\\\" }, inlines)
+    -- Colons are everywhere in the JSON: a string's opening is looked for.
+    places:each('"c":":', inlines)
     places:each("@@", inlines)
     places:each("\\\\", inlines)
     for _, blank in ipairs({ "Space", "SoftBreak", "LineBreak" }) do
@@ -923,7 +925,9 @@ local function survey(json)
     places:code('CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end,
                 { CodeBlock = codeBlock })
   elseif inlineCode[1] == braces then
-    places:each("{", inlines)
+    -- Braces open every element of the JSON: those in strings are looked for.
+    places:each("{{", inlines)
+    places:each('"c":"{', inlines)
   elseif roff then
     places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
   end
@@ -970,17 +974,24 @@ local function walked(doc, json, places, filter)
   return doc
 end
 
--- The XML and office writers: their own raw passages become code.
+-- The XML and office writers: their own raw passages become code. Looking
+-- for raw passages in the JSON costs less than a walk that stops at each.
 local function rawOnly()
   local copied = copiedRaw[writer]
   if not copied then return {} end
+  local walk = {
+    RawBlock = function(raw)
+      if copied[raw.format:lower()] then return pandoc.CodeBlock(raw.text) end
+    end,
+    RawInline = function(raw)
+      if copied[raw.format:lower()] then return pandoc.Code(raw.text) end
+    end,
+  }
   return {
     {
-      RawBlock = function(raw)
-        if copied[raw.format:lower()] then return pandoc.CodeBlock(raw.text) end
-      end,
-      RawInline = function(raw)
-        if copied[raw.format:lower()] then return pandoc.Code(raw.text) end
+      Pandoc = function(doc)
+        if not pandoc.write(doc, "json"):find('"t":"Raw', 1, true) then return nil end
+        return doc:walk(walk)
       end,
     },
   }
