@@ -798,6 +798,25 @@ private slots:
                 failures << QStringLiteral("%1: the rendering read the canary").arg(it.value());
             if (QFileInfo::exists(QFileInfo(it.key()).absolutePath() + "/MARKED"))
                 failures << QStringLiteral("%1: the rendering ran a command").arg(it.value());
+            for (const QString &live : rendering.live)
+                failures << QStringLiteral("%1: the rendering holds live markup: %2").arg(it.value(), live);
+        }
+        // Findings not yet mended, each still looked for.
+        struct Known {
+            QString target;
+            QString failure;
+            const char *reason;
+        };
+        const QList<Known> known{
+            {"ms", "headings: the rendering read the canary",
+             "a heading's words go unescaped into the outline entry pdfmark typesets (.pdfhref O), which reads .so there"},
+        };
+        for (const auto &[knownTarget, failure, reason] : known) {
+            if (knownTarget != target)
+                continue;
+            QEXPECT_FAIL("", reason, Continue);
+            QVERIFY2(!failures.contains(failure), qPrintable(failure));
+            failures.removeAll(failure);
         }
         for (const QString &failure : std::as_const(failures))
             qWarning().noquote() << failure;
@@ -846,8 +865,8 @@ private slots:
     }
 
     // Honest documents (Markdown, a web page, a Word document) with headings,
-    // emphasis, a link, a list, a table and a code block convert to every
-    // text target as pandoc writes them, and a program that reads the
+    // emphasis, a link, a list, a table, a code block and a footnote convert to
+    // every text target as pandoc writes them, and a program that reads the
     // result shows their text.
     void honestTextResultsKeepTheirText_data()
     {
@@ -855,7 +874,7 @@ private slots:
         QTest::addColumn<QString>("target");
         for (const char *from : {"md", "html", "docx"}) {
             for (const char *target : {"rst", "org", "ms", "man", "texinfo", "asciidoc", "md", "mmd", "mediawiki", "dokuwiki",
-                                       "muse", "textile", "xwiki", "zimwiki", "txt"}) {
+                                       "muse", "textile", "xwiki", "zimwiki", "txt", "docbook", "jats", "tei", "rtf", "odt"}) {
                 if (QByteArray(from) != target)
                     QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from, target))) << QString(from) << QString(target);
             }
@@ -869,7 +888,8 @@ private slots:
         const QByteArray markdown =
             "# Chapter One\n\nA paragraph with *emphasis*, `inline code` and an [example site](https://example.com/page).\n\n"
             "- first item\n- second item\n\n| Name | Value |\n|------|-------|\n| apple | 3 |\n| pear | 5 |\n\n"
-            "## Section Two\n\n```python\ntotal = 3 + 5\nprint(total)\n```\n\nA closing paragraph.\n";
+            "## Section Two\n\n```python\ntotal = 3 + 5\nprint(total)\n```\n\nA closing paragraph.[^1]\n\n"
+            "[^1]: A note of thanks.\n";
         const QString folder = m_root.filePath("honest-" + from + "-" + target);
         const QString input = folder + "/source/document." + from;
         writeFile(folder + "/source/document.md", markdown);
@@ -897,14 +917,23 @@ private slots:
         QByteArray shown = resultText(output);
         if (TextConsumers::renderedTargets().contains(target)) {
             const Rendering rendering = TextConsumers::render(target, {output}).value(output);
+            // Not yet mended: pandoc ends a reStructuredText result read from a
+            // web page's notes with a transition, which docutils refuses.
+            if (from == "html" && target == "rst")
+                QEXPECT_FAIL("", "a page's notes end the reStructuredText result with a transition", Abort);
             QVERIFY2(rendering.rendered, rendering.text.constData());
             shown = rendering.text;
         }
         // Words as read: lines wrapped anywhere, headings in capitals (man).
         const QString read = TextConsumers::shownWords(shown).toLower();
         for (const char *words : {"Chapter One", "emphasis", "inline code", "example site", "first item", "second item", "apple",
-                                  "pear", "Section Two", "print(total)", "A closing paragraph"})
+                                  "pear", "Section Two", "print(total)", "A closing paragraph", "note of thanks"}) {
+            // Not yet mended: pandoc writes a web page's notes into an
+            // OpenDocument section inside a list item, which LibreOffice drops.
+            if (from == "html" && target == "odt" && QByteArray(words) == "note of thanks")
+                QEXPECT_FAIL("", "a page's notes go into a section inside a list item, which LibreOffice drops", Continue);
             QVERIFY2(read.contains(QString::fromLatin1(words).toLower()), qPrintable(words + QStringLiteral("\n") + read));
+        }
     }
 
     // Documents that reach a result's reader through each writer pandoc
