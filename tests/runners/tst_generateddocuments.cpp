@@ -249,7 +249,6 @@ private slots:
             {"asciidoc", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
             {"asciidoctor", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
             {"tei", "raw passages, identifiers and controls go into the XML as they stand, which no XML reader opens"},
-            {"ms", "a heading's words, line breaks included, go into pdfmark's outline entry, where a line is read as .so"},
             {"org", "text spelt as a LaTeX command is copied live into Org's LaTeX export, a code block opening a definition stays "
                     "live Org, and some results abort the export"},
             {"rst", "rst2html copies an SVG picture's description (:alt:) unescaped into its object element: a live script"},
