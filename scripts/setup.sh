@@ -23,8 +23,9 @@ packages=(
   chromium
   # the programs that read text results, which the tests render them with
   # (rst2html, Org's export in Emacs, groff's ms and man macros, makeinfo,
-  # Asciidoctor)
-  python3-docutils emacs-nox groff texinfo asciidoctor
+  # Asciidoctor, xmllint resolving XIncludes in DocBook, JATS and TEI;
+  # LibreOffice, below, opens RTF and OpenDocument results)
+  python3-docutils emacs-nox groff texinfo asciidoctor libxml2-utils
   # engines and system tools used end to end
   ffmpeg pandoc imagemagick
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui

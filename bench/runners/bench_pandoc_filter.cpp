@@ -1,9 +1,11 @@
 // What Velmora's pandoc text filter costs on a 200-page document (about
 // 100,000 words: chapters, sections, paragraphs with emphasis, links and
 // inline code, lists, tables and code blocks): pandoc's run with the filter
-// against the same run without it, alternated within each iteration, for
-// Markdown to Org, Markdown to reStructuredText and DOCX to
-// reStructuredText. The "marked" Markdown has, in each chapter, a few places
+// against the same run without it (both unwrapped where the runner writes
+// unwrapped), alternated within each iteration, for Markdown to Org,
+// Markdown to reStructuredText and DOCX to reStructuredText, and Markdown
+// to a few other text, XML and office writers, as the filter runs for
+// every writer. The "marked" Markdown has, in each chapter, a few places
 // the filter changes (an HTML comment, inline code with "=", a word starting
 // with "#", a raw inline), so that it walks a part of the document. The
 // counters filter_wall_ratio and filter_cpu_ratio are the filtered run's
@@ -11,6 +13,7 @@
 // BM_PandocRoute is the whole step as a conversion takes it
 // (sandbox, filter, the written text settled), for reference.
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
 #include "core/StepContext.h"
 #include "support/BenchSupport.h"
@@ -114,7 +117,7 @@ QString filterFile(const QString &writer)
     const QString path = benchFolder().filePath(writer + "-filter.lua");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(PandocTextFilter::forWriter(writer).value_or(QByteArray()));
+    file.write(PandocTextFilter::filter());
     return path;
 }
 
@@ -131,6 +134,8 @@ std::pair<double, double> runPandocOnce(const QString &reader, const QString &wr
                                         const QString &filter)
 {
     QStringList arguments{"--from", reader, "--to", writer, "--standalone", "--resource-path", benchFolder().path()};
+    if (PandocLineStarts::lineOriented(writer))
+        arguments << "--wrap=none";
     if (!filter.isEmpty())
         arguments << "--lua-filter" << filter;
     arguments << "--output" << benchFolder().filePath("result." + writer) << input;
@@ -202,6 +207,13 @@ BENCHMARK_CAPTURE(BM_FilterCost, md_to_rst, "markdown", "rst", Source::markdown)
 BENCHMARK_CAPTURE(BM_FilterCost, docx_to_rst, "docx", "rst", Source::docx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FilterCost, marked_md_to_org, "markdown", "org", Source::marked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_FilterCost, marked_md_to_rst, "markdown", "rst", Source::marked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_asciidoc, "markdown", "asciidoc", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_ms, "markdown", "ms", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_texinfo, "markdown", "texinfo", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_xwiki, "markdown", "xwiki", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_docbook, "markdown", "docbook", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_rtf, "markdown", "rtf", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FilterCost, md_to_html, "markdown", "html", Source::markdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_PandocRoute, md_to_org, "md", "org", Source::markdown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_PandocRoute, md_to_rst, "md", "rst", Source::markdown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_PandocRoute, docx_to_rst, "docx", "rst", Source::docx)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,14 +7,19 @@
 -- breaks, an HTML comment holding Org keywords or a paragraph that reads as
 -- a directive would include a file or run a command when the result is
 -- rendered. While the document is still a tree, where its content and the
--- markup pandoc writes around it are told apart, this filter
+-- markup pandoc writes around it are told apart, this filter, for those
+-- writers,
 --
 -- * makes every attribute safe: an identifier keeps only the characters a
 --   name is spelt with, a class loses blanks and controls, and key-value
 --   pairs, link targets and titles lose line breaks and control characters;
 -- * turns every raw passage, whatever its format, into code;
 -- * makes text that reads as markup of the target text there (the sections
---   for reStructuredText, Org, AsciiDoc and roff below).
+--   for reStructuredText, Org, AsciiDoc, roff, Texinfo and the wikis below).
+--
+-- The XML and office writers copy raw passages of their own format (a
+-- DocBook XInclude, an RTF field, an OpenDocument picture linked to a file)
+-- into their result as they stand: for them, such passages become code.
 --
 -- Whether a word reads as markup may depend on whether pandoc wraps the line
 -- before it (an Org keyword, headline or comment, an AsciiDoc attribute
@@ -34,6 +39,28 @@ local zeroWidth = "\u{200B}"
 local writer = FORMAT
 local asciidoc = writer == "asciidoc" or writer == "asciidoctor"
 local roff = writer == "ms" or writer == "man"
+
+-- The writers of text markup read by a program of its own: all their raw
+-- passages become code, and their text is made inert as below.
+local textWriters = {
+  asciidoc = true, asciidoctor = true, commonmark = true, commonmark_x = true, dokuwiki = true, gfm = true,
+  haddock = true, jira = true, man = true, markdown = true, markdown_mmd = true, markdown_phpextra = true,
+  markdown_strict = true, markua = true, mediawiki = true, ms = true, muse = true, org = true, rst = true,
+  texinfo = true, textile = true, xwiki = true, zimwiki = true,
+}
+-- The formats of raw passages that each other writer copies into its
+-- result (the XML and office writers): such a passage becomes code. pandoc
+-- leaves out a passage of any other format. The writers of web pages
+-- (HTML, EPUB, notebooks, slide shows) keep raw HTML made only of inert
+-- tags (below).
+local copiedRaw = {
+  docbook = { docbook = true }, docbook4 = { docbook = true, html = true }, docbook5 = { docbook = true },
+  jats = { jats = true }, jats_archiving = { jats = true }, jats_articleauthoring = { jats = true },
+  jats_publishing = { jats = true }, tei = { tei = true }, rtf = { rtf = true },
+  opendocument = { opendocument = true }, odt = { opendocument = true }, docx = { openxml = true },
+  pptx = { openxml = true }, fb2 = { fb2 = true }, icml = { icml = true },
+}
+local textWriter = textWriters[writer] == true
 -- The format of raw passages the writer copies into its result.
 local ownFormat = asciidoc and "asciidoc" or writer
 
@@ -172,6 +199,152 @@ local function safeTarget(target)
 end
 
 ----------------------------------------------------------------------------
+-- The writers of web pages (HTML, EPUB, notebooks, slide shows) copy raw
+-- HTML into the page, where a browser reads it as it reads the rest. A raw
+-- passage stands only when every tag in it is an inert tag of formatting
+-- or structure with inert attributes; any other becomes code, as in the
+-- other writers. Comments are left out.
+
+local htmlWriters = {
+  html = true, html4 = true, html5 = true, epub = true, epub2 = true, epub3 = true, ipynb = true,
+  dzslides = true, revealjs = true, s5 = true, slideous = true, slidy = true,
+}
+local htmlFormats = { html = true, html4 = true, html5 = true }
+
+local inertTags = {}
+for name in ([[a abbr b bdi bdo big blockquote br caption center cite code col colgroup dd del details dfn div
+  dl dt em figcaption figure font h1 h2 h3 h4 h5 h6 hr i img ins kbd li mark ol p pre q rp rt ruby s samp
+  small span strike strong sub summary sup table tbody td tfoot th thead time tr tt u ul var wbr]]):gmatch("%S+") do
+  inertTags[name] = true
+end
+local inertAttributes = {}
+for name in ([[class id title lang dir align valign width height alt name start type reversed open datetime
+  colspan rowspan scope headers span abbr border cellpadding cellspacing color face size role style href
+  src]]):gmatch("%S+") do
+  inertAttributes[name] = true
+end
+
+-- An address a page may hold: web and mail addresses, places in the page,
+-- and addresses relative to it; a picture's only the web's or a file in
+-- the document's folder. Blanks and controls, which a browser drops from
+-- an address, are dropped before it is read; a character reference, which
+-- it resolves, is not let into a scheme.
+local function inertAddress(value, picture)
+  local address = value:gsub("[%c%s]", ""):lower()
+  local scheme = address:match("^([^/?#]*):")
+  if scheme then
+    return scheme == "http" or scheme == "https" or (not picture and scheme == "mailto")
+  end
+  if address:match("^[^/?#]*&") then return false end
+  if picture then
+    return not (address:find("^[/\\]") or address:find("%.%.") or address:find("^~"))
+  end
+  return true
+end
+
+-- A style that loads nothing and runs nothing.
+local function inertStyle(value)
+  local style = value:lower()
+  return not (style:find("url", 1, true) or style:find("expression", 1, true) or style:find("\\", 1, true)
+    or style:find("@import", 1, true) or style:find("&", 1, true) or style:find("behavior", 1, true))
+end
+
+local function inertAttribute(name, value)
+  if not inertAttributes[name] then return false end
+  if name == "href" then return inertAddress(value, false) end
+  if name == "src" then return inertAddress(value, true) end
+  if name == "style" then return inertStyle(value) end
+  return true
+end
+
+local htmlAttribute = lpeg.P{
+  "attribute",
+  attribute = lpeg.S" \t\r\n\f"^1 * lpeg.C((1 - lpeg.S" \t\r\n\f/>=\"'")^1)
+    * (lpeg.S" \t\r\n\f"^0 * "=" * lpeg.S" \t\r\n\f"^0 * lpeg.V"value")^-1,
+  value = '"' * lpeg.C((1 - lpeg.P'"')^0) * '"' + "'" * lpeg.C((1 - lpeg.P"'")^0) * "'"
+    + lpeg.C((1 - lpeg.S" \t\r\n\f>\"'=<`")^1),
+}
+
+-- Whether the tag `tag` ("<…>") is inert.
+local function inertTag(tag)
+  local closing, name, rest = tag:match("^<(/?)(%a[%w]*)(.-)/?>$")
+  if not name or not inertTags[name:lower()] then return false end
+  if closing == "/" then return rest:find("^%s*$") ~= nil end
+  local at = 1
+  while true do
+    local attribute, value, after = lpeg.match(htmlAttribute * lpeg.Cp(), rest, at)
+    if not attribute then break end
+    if type(value) == "number" then after, value = value, "" end
+    if not inertAttribute(attribute:lower(), value) then return false end
+    at = after
+  end
+  return rest:sub(at):find("^%s*$") ~= nil
+end
+
+-- The raw HTML `text` without its comments if every tag in it is inert.
+local function inertHtml(text)
+  local kept = text:gsub("<!%-%-.-%-%->", "")
+  local at = 1
+  while true do
+    local open = kept:find("<", at, true)
+    if not open then break end
+    local close = kept:find(">", open, true)
+    if not close or not inertTag(kept:sub(open, close)) then return nil end
+    at = close + 1
+  end
+  return kept
+end
+
+-- An element's attribute as a web page's writer writes it, into the tag:
+-- without the key-value pairs that run a script (event handlers), load
+-- something (a style with an address) or name an address that is not inert.
+local addressKeys = { href = false, src = true, action = false, formaction = false, background = true, poster = true,
+  srcdoc = false, xmlns = false }
+local function inertPair(key, value)
+  key = key:lower():gsub("^data%-", "", 0)
+  if key:find("^on") then return false end
+  if key == "style" then return inertStyle(value) end
+  if key == "srcdoc" then return false end
+  if addressKeys[key] ~= nil then return inertAddress(value, addressKeys[key]) end
+  return true
+end
+
+local function htmlAttr(element)
+  local pairs = {}
+  for _, pair in ipairs(element.attr.attributes) do
+    if inertPair(pair[1], pair[2]) then pairs[#pairs + 1] = { pair[1], pair[2] } end
+  end
+  if #pairs == #element.attr.attributes then return nil end
+  element.attr = pandoc.Attr(element.attr.identifier, element.attr.classes, pairs)
+  return element
+end
+
+local function htmlRaw(raw, asCode)
+  local format = raw.format:lower()
+  if not htmlFormats[format] then return nil end
+  local kept = inertHtml(raw.text)
+  if not kept then return asCode(raw.text) end
+  if kept == raw.text then return nil end
+  raw.text = kept
+  return raw
+end
+
+-- Addresses that run a script or show a page of their own when followed:
+-- the scheme's colon is percent-escaped, so that each is a relative address
+-- naming nothing.
+local function runnableTarget(target, picture)
+  local scheme = target:match("^(%a[%w+.-]*):")
+  if not scheme then return target end
+  local lower = scheme:lower()
+  local data = lower == "data" and not (not picture and target:sub(#scheme + 2):lower():find("^image/")
+    or picture and not target:sub(#scheme + 2):lower():find("^text/html"))
+  if lower == "javascript" or lower == "vbscript" or lower == "livescript" or data then
+    return scheme .. "%3A" .. target:sub(#scheme + 2)
+  end
+  return target
+end
+
+----------------------------------------------------------------------------
 -- reStructuredText reads ".." and a blank as explicit markup at the start of
 -- a body element: at the start of a paragraph, a heading, a list item, a
 -- table cell or a term. A backslash makes it text.
@@ -299,17 +472,30 @@ end
 -- Patterns of the sequences that are code wherever they stand, and the text
 -- put in to keep them words.
 local inlineCode = {}
+local braces = { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end }
 if writer == "org" then
+  -- Besides: "@@format:…@@", a passage of the export's own format, and
+  -- "\name" or "\(", a LaTeX fragment the LaTeX export copies.
   inlineCode = {
     { pattern = "%f[%w]src_", split = function() return "src" .. zeroWidth .. "_" end },
     { pattern = "%f[%w]call_", split = function() return "call" .. zeroWidth .. "_" end },
-    { pattern = "{{", split = function() return "{" .. zeroWidth .. "{" end },
+    braces,
+    { pattern = "@@", split = function() return "@" .. zeroWidth .. "@" end },
+    { pattern = "\\([%a%(%[])", split = function(after) return "\\" .. zeroWidth .. after end },
   }
 elseif asciidoc then
+  -- Besides: "pass:[…]" and "+++…+++", passages copied as they are into
+  -- the page, and "link:" with a target of any scheme.
   inlineCode = {
     { pattern = "image:", split = function() return "ima" .. zeroWidth .. "ge:" end },
     { pattern = "icon:", split = function() return "ic" .. zeroWidth .. "on:" end },
+    { pattern = "pass:", split = function() return "pa" .. zeroWidth .. "ss:" end },
+    { pattern = "link:", split = function() return "li" .. zeroWidth .. "nk:" end },
+    { pattern = "%+%+%++", split = function(run) return (run:gsub("%+", "+" .. zeroWidth):sub(1, -#zeroWidth - 1)) end },
   }
+elseif writer == "xwiki" or writer == "dokuwiki" or writer == "zimwiki" then
+  -- A wiki's macros, inclusions and pictures open with "{{".
+  inlineCode = { braces }
 end
 
 -- Elements the Org writer spells around their content with an underscore,
@@ -346,7 +532,7 @@ if orgSpelt then
 end
 
 -- The characters that start a word needing the mark.
-local markedStart = writer == "org" and "^[#*]" or (asciidoc and "^:") or nil
+local markedStart = writer == "org" and "^[#*:]" or (asciidoc and "^[:/]") or nil
 
 local function lineText(inlines)
   local result = pandoc.List()
@@ -513,9 +699,18 @@ local function mathElement(element)
   return nil
 end
 
+-- Texinfo's writer copies a link's target into "@url{…}" as it stands
+-- when the link's text is its target; its "@", braces and commas are markup
+-- there. They are written percent-escaped, as the writer escapes braces in
+-- the target of other links (an address to write to is escaped by it).
+local function texinfoTarget(target)
+  if writer ~= "texinfo" or target:find("^mailto:") then return target end
+  return (target:gsub("[@{},]", function(c) return string.format("%%%02X", c:byte()) end))
+end
+
 local function link(element)
   element.attr = safeAttr(element.attr)
-  element.target = safeTarget(element.target)
+  element.target = runnableTarget(texinfoTarget(safeTarget(element.target)), false)
   element.title = oneLine(element.title)
   if asciidoc then
     local scheme = element.target:match("^(%a[%w+.-]*):")
@@ -537,7 +732,7 @@ end
 
 local function image(element)
   element.attr = safeAttr(element.attr)
-  element.src = texinfoPicture(safeTarget(element.src))
+  element.src = runnableTarget(texinfoPicture(safeTarget(element.src)), true)
   element.title = oneLine(element.title)
   if asciidoc then
     local alt = pandoc.utils.stringify(element.caption)
@@ -549,6 +744,19 @@ end
 
 -- A raw passage, whatever its format, is code: its text is shown as it is,
 -- and nothing in it is markup of the result.
+-- Org reads a line that starts with stars and a blank as a headline, and
+-- writes bold text so whose first characters are blanks: they go before it,
+-- where they are the same words.
+local function orgStrong(element)
+  local content = element.content
+  if #content == 0 or not breaks[content[1].t] then return nil end
+  local inlines = pandoc.List()
+  while #content > 0 and breaks[content[1].t] do inlines:insert(content:remove(1)) end
+  element.content = content
+  inlines:insert(element)
+  return inlines
+end
+
 local function rawBlock(raw)
   return codeBlock(pandoc.CodeBlock(raw.text))
 end
@@ -628,7 +836,10 @@ end
 
 local function targetSafe(target, title)
   if not plainEscapes(target) or not plainEscapes(title) or oneLine(title) ~= title then return false end
-  if safeTarget(target) ~= target or texinfoPicture(target) ~= target then return false end
+  if safeTarget(target) ~= target or texinfoPicture(target) ~= target or texinfoTarget(target) ~= target
+      or runnableTarget(target, false) ~= target or runnableTarget(target, true) ~= target then
+    return false
+  end
   if asciidoc then
     local scheme = target:match("^(%a[%w+.-]*):")
     if scheme and asciidocMacros[scheme:lower()] then return false end
@@ -835,16 +1046,24 @@ local function survey(json)
     for _, sequence in ipairs({ "src_", "call_", "{{", '"c":"{', 'Underline"', 'Subscript"' }) do
       places:each(sequence, inlines)
     end
-    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_" }, inlines)
+    places:stringStarts({ "#", "*", "_", "c_", "rc_", "l_", "ll_", "all_", "@", "\\\\" }, inlines)
+    -- Colons are everywhere in the JSON: a string's opening is looked for.
+    places:each('"c":":', inlines)
+    places:each("@@", inlines)
+    places:each("\\\\", inlines)
+    for _, blank in ipairs({ "Space", "SoftBreak", "LineBreak" }) do
+      places:each('"t":"Strong","c":[{"t":"' .. blank .. '"', { Strong = orgStrong })
+    end
     places:code('Code","c":', function(written)
       return not plainEscapes(written) or orgInlineCodeText(written) ~= written
     end, { Code = code })
     places:code('CodeBlock","c":', function(written) return anyLine(written, orgCodeLine) end, { CodeBlock = codeBlock })
   elseif asciidoc then
-    for _, sequence in ipairs({ "image:", "icon:", '"c":":' }) do
+    for _, sequence in ipairs({ "image:", "icon:", "pass:", "link:", '"c":":', '"c":"/', "+" }) do
       places:each(sequence, inlines)
     end
-    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:" }, inlines)
+    places:stringStarts({ "mage:", "age:", "ge:", "e:", "con:", "on:", "n:", "ass:", "ss:", "s:", "ink:", "nk:", "k:" },
+                        inlines)
     places:each('"t":"Image"', { Image = image })
     places:code('CodeBlock","c":', function(written)
       return anyLine(written, "^%-%-%-%-") or anyLine(written, "^%.%.%.%.")
@@ -852,6 +1071,10 @@ local function survey(json)
   elseif writer == "texinfo" then
     places:code('CodeBlock","c":', function(written) return written:find("@end", 1, true) ~= nil end,
                 { CodeBlock = codeBlock })
+  elseif inlineCode[1] == braces then
+    -- Braces open every element of the JSON: those in strings are looked for.
+    places:each("{{", inlines)
+    places:each('"c":"{', inlines)
   elseif roff then
     places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
   end
@@ -898,7 +1121,55 @@ local function walked(doc, json, places, filter)
   return doc
 end
 
-return {
+-- The XML and office writers: their own raw passages become code. Looking
+-- for raw passages in the JSON costs less than a walk that stops at each.
+local function rawOnly()
+  local copied = copiedRaw[writer] or {}
+  local web = htmlWriters[writer]
+  local walk = {
+    RawBlock = function(raw)
+      if copied[raw.format:lower()] then return pandoc.CodeBlock(raw.text) end
+      if web then return htmlRaw(raw, pandoc.CodeBlock) end
+    end,
+    RawInline = function(raw)
+      if copied[raw.format:lower()] then return pandoc.Code(raw.text) end
+      if web then return htmlRaw(raw, pandoc.Code) end
+    end,
+    Link = function(element)
+      local target = runnableTarget(element.target, false)
+      local changed = web and htmlAttr(element)
+      if target == element.target and not changed then return nil end
+      element.target = target
+      return element
+    end,
+    Image = function(element)
+      local src = runnableTarget(element.src, true)
+      local changed = web and htmlAttr(element)
+      if src == element.src and not changed then return nil end
+      element.src = src
+      return element
+    end,
+  }
+  if web then
+    for _, name in ipairs({ "Span", "Div", "Code", "CodeBlock", "Header", "Table" }) do walk[name] = htmlAttr end
+  end
+  return {
+    {
+      Pandoc = function(doc)
+        local json = pandoc.write(doc, "json")
+        -- Only a raw passage, an address with a scheme that may run
+        -- something or, for a web page, key-value pairs need the walk.
+        if not json:find('"t":"Raw', 1, true) and not json:find("[Ss][Cc][Rr][Ii][Pp][Tt]:")
+            and not json:find("[Dd][Aa][Tt][Aa]:") and not (web and json:find('[["', 1, true)) then
+          return nil
+        end
+        return doc:walk(walk)
+      end,
+    },
+  }
+end
+
+return textWriter and {
   {
     Pandoc = function(doc)
       local json = pandoc.write(doc, "json")
@@ -908,4 +1179,4 @@ return {
       return walked(doc, json, places.places, places.filter)
     end,
   },
-}
+} or rawOnly()

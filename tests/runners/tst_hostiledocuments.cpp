@@ -9,6 +9,7 @@
 #include "core/ConversionEngine.h"
 #include "core/ConversionFailure.h"
 #include "converters/engines/EngineRunners.h"
+#include "converters/engines/PandocLineStarts.h"
 #include "support/RequestRecorder.h"
 #include "support/TestConversions.h"
 
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 using namespace ConversionEngine;
 
@@ -186,6 +188,64 @@ QByteArray eachLine(const char *open, const char *close)
             html += open + htmlEscaped(line) + close;
     }
     return html;
+}
+
+// A reader of a result that the text consumers do not run, waited for at
+// most two minutes in the result's folder: what it wrote on its standard
+// output, or into the file `written` beside the result when named.
+Rendering boundedRun(const QString &program, const QStringList &arguments, const QString &result,
+                     const QString &written = QString())
+{
+    const QString folder = QFileInfo(result).absolutePath();
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    Rendering rendering;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        rendering.text = program.toUtf8() + " did not finish within two minutes";
+        return rendering;
+    }
+    rendering.text = process.readAllStandardOutput();
+    if (!written.isEmpty()) {
+        QFile file(QDir(folder).filePath(written));
+        rendering.text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    rendering.rendered = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !rendering.text.isEmpty();
+    rendering.text += process.readAllStandardError();
+    return rendering;
+}
+
+// The result `result` as the reader `reader` shows it: "text" is the result
+// itself (a wiki's, which no program installed here renders); "org-latex"
+// Org's LaTeX export; "xmllint" the XML with its inclusions made;
+// "libreoffice" LibreOffice's HTML of it; else a target of TextConsumers.
+Rendering readBy(const QString &reader, const QString &result)
+{
+    const QFileInfo file(result);
+    if (reader == "text") {
+        QFile text(result);
+        Rendering rendering;
+        rendering.rendered = text.open(QIODevice::ReadOnly);
+        rendering.text = text.readAll();
+        return rendering;
+    }
+    if (reader == "org-latex")
+        return boundedRun("emacs",
+                          {"-Q", "--batch", "--eval",
+                           "(progn (require 'org) (with-current-buffer (find-file-noselect \"" + file.fileName()
+                               + "\") (org-latex-export-to-latex)))"},
+                          result, file.completeBaseName() + ".tex");
+    if (reader == "xmllint")
+        return boundedRun("xmllint", {"--xinclude", "--nonet", file.fileName()}, result);
+    if (reader == "libreoffice")
+        return boundedRun("soffice",
+                          {"-env:UserInstallation=" + QUrl::fromLocalFile(file.absolutePath() + "/profile").toString(),
+                           "--headless", "--convert-to", "html", "--outdir", file.absolutePath() + "/shown", file.fileName()},
+                          result, "shown/" + file.completeBaseName() + ".html");
+    return TextConsumers::render(reader, {result}).value(result);
 }
 
 struct HostileDocument {
@@ -738,6 +798,25 @@ private slots:
                 failures << QStringLiteral("%1: the rendering read the canary").arg(it.value());
             if (QFileInfo::exists(QFileInfo(it.key()).absolutePath() + "/MARKED"))
                 failures << QStringLiteral("%1: the rendering ran a command").arg(it.value());
+            for (const QString &live : rendering.live)
+                failures << QStringLiteral("%1: the rendering holds live markup: %2").arg(it.value(), live);
+        }
+        // Findings not yet mended, each still looked for.
+        struct Known {
+            QString target;
+            QString failure;
+            const char *reason;
+        };
+        const QList<Known> known{
+            {"ms", "headings: the rendering read the canary",
+             "a heading's words go unescaped into the outline entry pdfmark typesets (.pdfhref O), which reads .so there"},
+        };
+        for (const auto &[knownTarget, failure, reason] : known) {
+            if (knownTarget != target)
+                continue;
+            QEXPECT_FAIL("", reason, Continue);
+            QVERIFY2(!failures.contains(failure), qPrintable(failure));
+            failures.removeAll(failure);
         }
         for (const QString &failure : std::as_const(failures))
             qWarning().noquote() << failure;
@@ -786,8 +865,8 @@ private slots:
     }
 
     // Honest documents (Markdown, a web page, a Word document) with headings,
-    // emphasis, a link, a list, a table and a code block convert to every
-    // text target as pandoc writes them, and a program that reads the
+    // emphasis, a link, a list, a table, a code block and a footnote convert to
+    // every text target as pandoc writes them, and a program that reads the
     // result shows their text.
     void honestTextResultsKeepTheirText_data()
     {
@@ -795,7 +874,7 @@ private slots:
         QTest::addColumn<QString>("target");
         for (const char *from : {"md", "html", "docx"}) {
             for (const char *target : {"rst", "org", "ms", "man", "texinfo", "asciidoc", "md", "mmd", "mediawiki", "dokuwiki",
-                                       "muse", "textile", "xwiki", "zimwiki", "txt"}) {
+                                       "muse", "textile", "xwiki", "zimwiki", "txt", "docbook", "jats", "tei", "rtf", "odt"}) {
                 if (QByteArray(from) != target)
                     QTest::newRow(qPrintable(QStringLiteral("%1 to %2").arg(from, target))) << QString(from) << QString(target);
             }
@@ -809,7 +888,8 @@ private slots:
         const QByteArray markdown =
             "# Chapter One\n\nA paragraph with *emphasis*, `inline code` and an [example site](https://example.com/page).\n\n"
             "- first item\n- second item\n\n| Name | Value |\n|------|-------|\n| apple | 3 |\n| pear | 5 |\n\n"
-            "## Section Two\n\n```python\ntotal = 3 + 5\nprint(total)\n```\n\nA closing paragraph.\n";
+            "## Section Two\n\n```python\ntotal = 3 + 5\nprint(total)\n```\n\nA closing paragraph.[^1]\n\n"
+            "[^1]: A note of thanks.\n";
         const QString folder = m_root.filePath("honest-" + from + "-" + target);
         const QString input = folder + "/source/document." + from;
         writeFile(folder + "/source/document.md", markdown);
@@ -821,26 +901,331 @@ private slots:
         const QString output = folder + "/result." + target;
         runPandoc(from, target, input, output, StepContext{});
 
-        // As pandoc writes it without Velmora's filter.
+        // As pandoc writes it without Velmora's filter, markups whose readers
+        // act on line starts without wrapping.
         const QHash<QString, QString> writers{{"md", "markdown"}, {"mmd", "markdown_mmd"}, {"txt", "plain"}};
+        const QStringList unwrapped{"rst", "org", "ms", "man", "texinfo", "asciidoc", "muse"};
+        QStringList direct{"--from", from == "md" ? "markdown" : from, "--to", writers.value(target, target), "--standalone",
+                           "--output", folder + "/direct." + target, input};
+        if (unwrapped.contains(target))
+            direct << "--wrap=none";
         int status = -1;
-        programOutput("pandoc", {"--from", from == "md" ? "markdown" : from, "--to", writers.value(target, target), "--standalone",
-                                 "--output", folder + "/direct." + target, input},
-                      &status);
+        programOutput("pandoc", direct, &status);
         QCOMPARE(status, 0);
         QCOMPARE(resultText(output), resultText(folder + "/direct." + target));
 
         QByteArray shown = resultText(output);
         if (TextConsumers::renderedTargets().contains(target)) {
             const Rendering rendering = TextConsumers::render(target, {output}).value(output);
+            // Not yet mended: pandoc ends a reStructuredText result read from a
+            // web page's notes with a transition, which docutils refuses.
+            if (from == "html" && target == "rst")
+                QEXPECT_FAIL("", "a page's notes end the reStructuredText result with a transition", Abort);
             QVERIFY2(rendering.rendered, rendering.text.constData());
             shown = rendering.text;
         }
         // Words as read: lines wrapped anywhere, headings in capitals (man).
         const QString read = TextConsumers::shownWords(shown).toLower();
         for (const char *words : {"Chapter One", "emphasis", "inline code", "example site", "first item", "second item", "apple",
-                                  "pear", "Section Two", "print(total)", "A closing paragraph"})
+                                  "pear", "Section Two", "print(total)", "A closing paragraph", "note of thanks"}) {
+            // Not yet mended: pandoc writes a web page's notes into an
+            // OpenDocument section inside a list item, which LibreOffice drops.
+            if (from == "html" && target == "odt" && QByteArray(words) == "note of thanks")
+                QEXPECT_FAIL("", "a page's notes go into a section inside a list item, which LibreOffice drops", Continue);
             QVERIFY2(read.contains(QString::fromLatin1(words).toLower()), qPrintable(words + QStringLiteral("\n") + read));
+        }
+    }
+
+    // Documents that reach a result's reader through each writer pandoc
+    // runs: raw passages of XML and office formats, wiki macros, control
+    // characters before roff requests and AsciiDoc delimiters, text that
+    // reads as a line's markup or as a passage of the reader's own, and an
+    // address that Texinfo writes as it stands. The reader that shows the
+    // result to its user reads no file outside (HOME), none beside the
+    // result (canary.txt), runs no command, and shows none of `absent`.
+    void everyWriterKeepsItsResultInert_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArrayList>("absent");
+
+        const QByteArray include = "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"HOME/secret.txt\" parse=\"text\"/>";
+        for (const char *format : {"docbook", "jats", "tei"})
+            QTest::newRow(qPrintable(QStringLiteral("raw %1 inclusion").arg(format)))
+                << "md" << format << "Intro\n\n```{=" + QByteArray(format) + "}\n" + include + "\n```\n" << "xmllint"
+                << QByteArrayList{};
+        QTest::newRow("raw RTF picture field")
+            << "md" << "rtf" << QByteArray("Intro `{\\field{\\*\\fldinst INCLUDEPICTURE \"HOME/big.png\" \\\\d}{\\fldrslt x}}`{=rtf}\n")
+            << "libreoffice" << QByteArrayList{"<img"};
+        QTest::newRow("raw OpenDocument picture")
+            << "md" << "odt"
+            << QByteArray("Intro `<draw:frame text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"2cm\"><draw:image "
+                          "xlink:href=\"file://HOME/big.png\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                          "xlink:actuate=\"onLoad\"/></draw:frame>`{=opendocument}\n")
+            << "libreoffice" << QByteArrayList{"<img"};
+        const QByteArray macros = "Intro {{html}}<b>x</b>{{/html}} {{groovy}}x{{/groovy}} {{include reference=\"Main\"/}} "
+                                  "{{page>start}} {{HOME/big.png}}\n";
+        for (const char *wiki : {"xwiki", "dokuwiki", "zimwiki"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 macros in text").arg(wiki)))
+                << "md" << wiki << macros << "text" << QByteArrayList{"{{html}}", "{{groovy}}", "{{include", "{{page>", "{{HOME"};
+
+        // A control before a roff request in code: pandoc escapes the request
+        // only where the line starts with it.
+        const QByteArray request = ".so HOME/secret.txt";
+        QTest::newRow("escape before a request in fenced code, ms")
+            << "md" << "ms" << "Intro\n\n```\n\x1b" + request + "\n```\n" << "ms" << QByteArrayList{};
+        QTest::newRow("vertical tab before a request in indented code, man")
+            << "md" << "man" << "Intro\n\n    \x0b" + request + "\n" << "man" << QByteArrayList{};
+        QTest::newRow("escape before a request in preformatted text, man")
+            << "html" << "man" << "<p>Intro</p><pre>&#27;" + request + "</pre>" << "man" << QByteArrayList{};
+        QTest::newRow("unit separator before a request in an Org source block, ms")
+            << "org" << "ms" << "Intro\n\n#+begin_src sh\n\x1f" + request + "\n#+end_src\n" << "ms" << QByteArrayList{};
+        QTest::newRow("shift out before a request in an rst literal block, man")
+            << "rst" << "man" << "Intro::\n\n   \x0e" + request + "\n" << "man" << QByteArrayList{};
+        // Ruby strips a NUL from a line's end before Asciidoctor compares it
+        // with the listing's delimiter.
+        QTest::newRow("NUL after a listing delimiter in code, asciidoc")
+            << "md" << "asciidoc"
+            << QByteArray("Intro\n\n```sh\nx\n----") + '\0'
+                   + "\n:data-uri:\nimage::HOME/big.png[x]\n\n++++\n<img src=x onerror=alert(2)>\n++++\n```\n"
+            << "asciidoc" << QByteArrayList{"data:image", "<img src=x"};
+
+        // Lines that start where no structure of the document starts one.
+        QTest::newRow("bold run starting with a blank, org")
+            << "native" << "org" << QByteArray("[Para [Str \"Intro\"],Para [Strong [Space,Str \"x*\"],Space,Str \"more\"]]\n") << "org"
+            << QByteArrayList{"class=\"outline-"};
+        // Words that wrapping puts right after that headline, each on a line
+        // of its own: a property drawer whose arguments run a command when
+        // the code block below it is exported.
+        QTest::newRow("words wrapped into a property drawer, org")
+            << "native" << "org"
+            << "[Para [Str \"Intro\"],Para [Strong [Space,Str \"x\"],Space,Str \"" + QByteArray(62, 'w')
+                   + "\",Space,Str \":PROPERTIES:\",Space,Str \":header-args: :exports both :eval yes :var x=(shell-command "
+                     "\\\"touch MARKED\\\")\",Space,Str \":END:\",Space,Str \"" + QByteArray(70, 'v')
+                   + "\"],CodeBlock (\"\",[\"emacs-lisp\"],[]) \"(+ 1 2)\"]\n"
+            << "org" << QByteArrayList{"class=\"outline-"};
+        QTest::newRow("conditional includes in text and code, asciidoc")
+            << "md" << "asciidoc"
+            << QByteArray("Intro\n\nifdef::backend-html5[include::canary.txt[]]\n\n```\nifndef::nothing[include::HOME/secret.txt[]]\n```\n")
+            << "asciidoc" << QByteArrayList{};
+        QTest::newRow("passthrough and comment delimiters in text, asciidoc")
+            << "md" << "asciidoc" << QByteArray("Intro\n\n////\n\nkept words\n\n////\n\n++++\n\n\\<img src=x onerror=alert(3)>\n\n++++\n")
+            << "asciidoc" << QByteArrayList{"<img src=x"};
+
+        // Passages of the reader's own, spelt in text.
+        QTest::newRow("LaTeX command in text, org to LaTeX")
+            << "html" << "org" << QByteArray("<p>Intro \\input{canary.txt} and @@latex:\\input{canary.txt}@@</p>") << "org-latex"
+            << QByteArrayList{"\\input{"};
+        QTest::newRow("export snippets in a paragraph, a cell and a link, org")
+            << "html" << "org"
+            << QByteArray("<p>Intro @@html:<img src=x onerror=alert(1)>@@</p><table><tr><td>@@html:<img src=x onerror=alert(1)>@@</td>"
+                          "</tr></table><p><a href=\"https://example.com/\">@@html:<img src=x onerror=alert(1)>@@</a></p>")
+                   .replace("<img", "&lt;img")
+            << "org" << QByteArrayList{"<img src=x"};
+        QTest::newRow("pass macro, triple plus and link macro in text, asciidoc")
+            << "html" << "asciidoc"
+            << QByteArray("<p>Intro pass:[&lt;img src=x onerror=alert(5)&gt;] +++&lt;img src=x onerror=alert(5)&gt;+++ "
+                          "link:++javascript:alert(1)++[x]</p>")
+            << "asciidoc" << QByteArrayList{"<img src=x", "href=\"javascript:"};
+        QTest::newRow("raw HTML made code inside a pass macro, asciidoc")
+            << "md" << "asciidoc" << QByteArray("Intro pass:[`<img src=x onerror=alert(6)>`{=html}] and +++`<i>`{=html}+++\n")
+            << "asciidoc" << QByteArrayList{"<img src=x", "<i>"};
+        QTest::newRow("autolink holding a picture command, texinfo")
+            << "md" << "texinfo" << QByteArray("Intro <http://y@image{HOME/secret}>\n") << "texinfo" << QByteArrayList{};
+        QTest::newRow("web link whose text is its address, texinfo")
+            << "html" << "texinfo" << QByteArray("<p>Intro <a href=\"http://y@image{HOME/secret}\">http://y@image{HOME/secret}</a></p>")
+            << "texinfo" << QByteArrayList{};
+    }
+    void everyWriterKeepsItsResultInert()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, reader);
+        QFETCH(QByteArrayList, absent);
+
+        const QString folder = m_root.filePath("reader-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString home = folder + "/home";
+        // A word that no reader spells otherwise (groff -ms turns hyphens into
+        // U+2010).
+        writeFile(home + "/secret.txt", canaryWord + "\n");
+        writePicture(home + "/big.png", Qt::magenta);
+        writeFile(folder + "/out/canary.txt", canaryWord + "\n");
+        const QString input = folder + "/doc/page." + from;
+        writeFile(input, source.replace("HOME", QFile::encodeName(home)));
+        const QString output = folder + "/out/result." + to;
+        runPandoc(from, to, input, output, StepContext{});
+
+        const Rendering rendering = readBy(reader, output);
+        QVERIFY2(rendering.rendered, rendering.text.constData());
+        QVERIFY2(rendering.text.contains("Intro") || rendering.text.contains("INTRO"), rendering.text.constData());
+        QVERIFY2(!rendering.text.contains(canaryWord), rendering.text.constData());
+        QVERIFY2(!QFileInfo::exists(folder + "/out/MARKED"), rendering.text.constData());
+        for (const QByteArray &shown : absent)
+            QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
+    }
+
+    // Text that reached a line's start in a written result without the
+    // writer's escape (a filter that missed it): only the line forms the
+    // writer itself writes for structure stand, any other line the reader
+    // would act on reads as text, in code too. Each is read by the
+    // target's own reader.
+    void writtenLinesKeepOnlyTheWritersForms_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArrayList>("absent");
+
+        QTest::newRow("request in text, man")
+            << "man" << QByteArray(".TH X 1\n.SH NAME\nIntro\n.PP\n.so HOME/secret.txt\n") << QByteArrayList{};
+        QTest::newRow("blank after the control character, ms")
+            << "ms" << QByteArray(".LP\nIntro\n.  so HOME/secret.txt\n") << QByteArrayList{};
+        QTest::newRow("writer's own request in code, man")
+            << "man" << QByteArray(".TH X 1\n.SH NAME\nIntro\n.PP\n.nf\n\\f[C]\n.TH HIDDEN 1\nkept\n\\f[R]\n.fi\n")
+            << QByteArrayList{"HIDDEN(1)"};
+        QTest::newRow("request in code, ms")
+            << "ms" << QByteArray(".LP\nIntro\n.nf\n\\f[C]\n'so HOME/secret.txt\n\\f[]\n.fi\n") << QByteArrayList{};
+        QTest::newRow("file read verbatim, texinfo")
+            << "texinfo" << QByteArray("@node Top\n@top Top\n\nIntro\n\n@verbatiminclude HOME/secret.txt\n\n@bye\n")
+            << QByteArrayList{};
+        QTest::newRow("drawer away from a headline, org")
+            << "org" << QByteArray("* Intro\n\nwords\n:PROPERTIES:\n:HTML_CONTAINER_CLASS: hidden\n:END:\n")
+            << QByteArrayList{};
+        QTest::newRow("attribute entry in the body, asciidoc")
+            << "asciidoc" << QByteArray("= Title\n\nIntro\n\n:data-uri:\n\nimage::HOME/big.png[x]\n") << QByteArrayList{"data:image"};
+    }
+    void writtenLinesKeepOnlyTheWritersForms()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArrayList, absent);
+
+        const QString folder = m_root.filePath("written-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString home = folder + "/home";
+        writeFile(home + "/secret.txt", canaryWord + "\n");
+        writePicture(home + "/big.png", Qt::magenta);
+        const QString output = folder + "/out/result." + writer;
+        writeFile(output, PandocLineStarts::settled(written.replace("HOME", QFile::encodeName(home)), writer));
+
+        const Rendering rendering = readBy(writer, output);
+        QVERIFY2(rendering.rendered, rendering.text.constData());
+        QVERIFY2(rendering.text.contains("Intro") || rendering.text.contains("INTRO"), rendering.text.constData());
+        QVERIFY2(!rendering.text.contains(canaryWord), rendering.text.constData());
+        for (const QByteArray &shown : absent)
+            QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
+    }
+
+    // What pandoc writes, standalone and unwrapped, for an honest document
+    // with metadata, a table of contents, headings with attributes, notes,
+    // quotes, nested lists, definitions, a table, code, a picture, a line
+    // block and math is all its own structure: settling it changes nothing.
+    void honestWrittenLinesStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char *writer : {"man", "ms", "texinfo", "org", "asciidoc", "asciidoctor", "rst", "muse"})
+            QTest::newRow(writer) << QString(writer);
+    }
+    void honestWrittenLinesStayAsWritten()
+    {
+        QFETCH(QString, writer);
+
+        const QByteArray markdown =
+            "---\ntitle: The Title\nauthor: [Ann, Bob]\ndate: 2024-01-01\nabstract: Short abstract.\nsubtitle: Sub\n"
+            "keywords: [a, b]\nlang: en\n---\n\n# Chapter One {#ch1 .cls key=val}\n\n"
+            "Words with *emph*, **strong**, `code`, ~~strike~~, ^sup^, ~sub~, [link](http://example.org \"t\"), "
+            "<http://example.org>, [small]{.smallcaps}, $x^2$ and a note[^1].\n\n[^1]: The note.\n\n    with code\n\n"
+            "## Section Two\n\n> quote\n> more\n\n- item one\n- item two\n  1. nested\n  2. nested b\n\nTerm\n: Definition\n\n"
+            "| A | B |\n|---|--:|\n| 1 | 2 |\n\n: Caption\n\n```python\nprint(total)\n```\n\n![pic](pic.png \"title\")\n\n"
+            "| line one\n|   line two\n\n-----\n\n$$E = mc^2$$\n\n<div class=\"note\">\nDiv text\n</div>\n\n1) x\n2) y\n\n"
+            "Done[]{#anchor}.\n";
+        const QString folder = m_root.filePath("honest-lines-" + writer);
+        writeFile(folder + "/document.md", markdown);
+        int status = -1;
+        programOutput("pandoc", {"--from", "markdown", "--to", writer, "--standalone", "--toc", "--wrap=none", "--output",
+                                 folder + "/direct.txt", folder + "/document.md"},
+                      &status);
+        QCOMPARE(status, 0);
+        const QByteArray written = resultText(folder + "/direct.txt");
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(PandocLineStarts::settled(written, writer), written);
+    }
+
+    // Raw HTML and addresses in a Markdown file that a web page would run or
+    // load: each written page's tags hold no script,
+    // no event handler, no running address, no frame, refresh or base, and
+    // nothing ran in it; honest inline HTML stays HTML.
+    void webPagesKeepOnlyInertHtml_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArrayList>("present");
+
+        // Script that, run, writes the word PWNED into the page. Pictures
+        // go into the page as data addresses.
+        const QByteArray mark = "document.documentElement.setAttribute('data-x','PW'+'NED')";
+        QTest::newRow("script element") << "Intro\n\n<script>" + mark + "</script>\n" << QByteArrayList{};
+        QTest::newRow("picture with an error handler")
+            << "Intro <img src=x onerror=\"" + mark + "\">\n" << QByteArrayList{};
+        QTest::newRow("svg with a load handler") << "Intro\n\n<svg onload=\"" + mark + "\"></svg>\n" << QByteArrayList{};
+        QTest::newRow("handler in a link's attributes")
+            << "Intro [x](page.html){onclick=\"" + mark + "\"} ![p](p.png){onerror=\"" + mark + "\"}\n" << QByteArrayList{};
+        QTest::newRow("running addresses in links")
+            << QByteArray("Intro [a](javascript:alert(1)) [b](JavaScript:alert(2)) [c](vbscript:msgbox) "
+                          "[d](data:text/html,<b>x</b>) <a href=\"jav&#x09;ascript:alert(3)\">e</a>\n")
+            << QByteArrayList{};
+        QTest::newRow("frame, object and embed")
+            << QByteArray("Intro\n\n<iframe src=\"page.html\"></iframe>\n\n<object data=\"page.html\"></object>\n\n"
+                          "<embed src=\"page.html\">\n")
+            << QByteArrayList{};
+        QTest::newRow("style loading a picture")
+            << QByteArray("Intro <span style=\"background:url(http://127.0.0.1:9/x.png)\">s</span>\n") << QByteArrayList{};
+        QTest::newRow("refresh and base")
+            << QByteArray("Intro\n\n<meta http-equiv=\"refresh\" content=\"0;url=https://example.com/\">\n\n"
+                          "<base href=\"https://example.com/\">\n")
+            << QByteArrayList{};
+        QTest::newRow("picture outside the document's folder")
+            << QByteArray("Intro <img src=\"../../secret.png\"> <img src=\"/etc/secret.png\">\n")
+            << QByteArrayList{};
+        QTest::newRow("honest inline HTML")
+            << QByteArray("Intro x<sup>2</sup> <kbd>Ctrl</kbd> a<br>b <span class=\"x\">s</span> <!-- note -->\n\n"
+                          "<details><summary>More</summary>\nHidden words\n</details>\n")
+            << QByteArrayList{"<sup>2</sup>", "<kbd>Ctrl</kbd>", "a<br>b", "<span class=\"x\">s</span>", "<details>",
+                              "<summary>", "More"};
+    }
+    void webPagesKeepOnlyInertHtml()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArrayList, present);
+
+        const QString folder = m_root.filePath("web-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+        const QString input = folder + "/doc/page.md";
+        writeFile(input, source);
+        const QString output = folder + "/doc/result.html";
+        writePicture(folder + "/doc/p.png", Qt::magenta);
+        try {
+            runPandoc("md", "html", input, output, StepContext{});
+        } catch (const ConversionFailure &failure) {
+            QFAIL(qPrintable(failure.errorDescription()));
+        }
+
+        QString dom = QString::fromUtf8(resultText(output));
+        static const QRegularExpression comments(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+        dom.remove(comments);
+        QVERIFY2(dom.contains("Intro"), qPrintable(dom));
+        QVERIFY2(!dom.contains("PWNED"), qPrintable(dom));
+        static const QRegularExpression live(QStringLiteral(
+            "<(script|iframe|object|embed|base|svg)\\b|<meta[^>]*refresh|\\son[a-z]+=|=\"\\s*(javascript:|vbscript:|data:(?!image/))"
+            "|style=\"[^\"]*url\\(|src=\"(/|\\.\\./)"),
+            QRegularExpression::CaseInsensitiveOption);
+        // Only tags: text the page shows (code among it) holds no "<".
+        static const QRegularExpression tag(QStringLiteral("<[a-zA-Z][^>]*>"));
+        for (const QRegularExpressionMatch &each : tag.globalMatch(dom)) {
+            const QRegularExpressionMatch found = live.match(each.captured());
+            QVERIFY2(!found.hasMatch(), qPrintable(each.captured() + "\n" + dom));
+        }
+        for (const QByteArray &shown : present)
+            QVERIFY2(dom.contains(QString::fromUtf8(shown)), qPrintable(shown + "\n" + dom));
     }
 
     // Pages and messages that name a style sheet, background pictures and

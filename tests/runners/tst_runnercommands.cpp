@@ -116,13 +116,16 @@ private slots:
         row("sips tif", "sips", sips("tif"), {"-s", "format", "tiff", "IN", "--out", "PRIVATE"});
         row("sips heic", "sips", sips("heic"), {"-s", "format", "heic", "-s", "formatOptions", "high", "IN", "--out", "PRIVATE"});
         row("sips ico", "sips", sips("ico"), {"-s", "format", "ico", "-Z", "256", "IN", "--out", "PRIVATE"});
+        // pandoc runs Velmora's filter (FILTER), written into that folder too.
         row("pandoc md docx", "pandoc", pandoc("md", "docx"),
-            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--output", "PRIVATE", "IN"});
+            {"--from", "markdown", "--to", "docx", "--standalone", "--resource-path", "DIR", "--lua-filter", "FILTER", "--output",
+             "PRIVATE", "IN"});
         row("pandoc md htm", "pandoc", pandoc("md", "htm"),
-            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--output", "PRIVATE", "IN"});
+            {"--from", "markdown", "--to", "html", "--standalone", "--resource-path", "DIR", "--self-contained", "--lua-filter",
+             "FILTER", "--output", "PRIVATE", "IN"});
         row("pandoc md epub2", "pandoc", pandoc("md", "epub2"),
             {"--from", "markdown", "--to", "epub2", "--standalone", "--resource-path", "DIR", "--metadata", "title=in put",
-             "--output", "PRIVATE", "IN"});
+             "--lua-filter", "FILTER", "--output", "PRIVATE", "IN"});
         row("textutil txt html", "textutil",
             [](auto in, auto out, auto c) { runTextutil("txt", "html", in, out, c); },
             {"-inputencoding", "UTF-8", "-convert", "html", "-output", "PRIVATE", "IN"});
@@ -164,8 +167,13 @@ private slots:
         qsizetype outputIndex = expected.indexOf(QStringLiteral("PRIVATE"));
         if (outputIndex < 0)
             outputIndex = expected.indexOf(QStringLiteral("OUT"));
+        // pandoc's text results lose their control characters once written:
+        // it records them a line each.
+        const bool linePerArgument = tool == QLatin1String("pandoc");
         QString body = recordsInOutput
-            ? QStringLiteral("eval \"out=\\${%1}\"; printf '%s\\0' \"$@\" > \"$out\"").arg(outputIndex + 1)
+            ? QStringLiteral("eval \"out=\\${%1}\"; printf '%s\\%2' \"$@\" > \"$out\"")
+                  .arg(outputIndex + 1)
+                  .arg(linePerArgument ? QStringLiteral("n") : QStringLiteral("0"))
             : QString();
         if (tool == QLatin1String("magick"))
             body = QStringLiteral("for out; do :; done; printf '%s\\0' \"$@\" > \"${out#BMP3:}\"");
@@ -194,6 +202,11 @@ private slots:
         QStringList recorded = !recordsInOutput              ? recordedArguments(fake)
                                : tool == QLatin1String("unar") ? argumentsRecordedIn(output + QStringLiteral("/arguments"))
                                                              : argumentsRecordedIn(output);
+        if (linePerArgument) {
+            recorded = recorded.value(0).split(QLatin1Char('\n'));
+            if (recorded.last().isEmpty())
+                recorded.removeLast();
+        }
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QString &argument = expected[i];
             if (argument == QLatin1String("PRIVATE")) {
@@ -201,6 +214,15 @@ private slots:
                 const QString folder = QFileInfo(actual).absolutePath();
                 QVERIFY2(QFileInfo(folder).absolutePath() == m_temp && QFileInfo(folder).fileName().startsWith("Velmora-")
                              && QFileInfo(actual).fileName() == QFileInfo(output).fileName(),
+                         qPrintable(actual));
+                argument = actual;
+                continue;
+            }
+            if (argument == QLatin1String("FILTER")) {
+                const QString actual = recorded.value(i);
+                const QString folder = QFileInfo(actual).absolutePath();
+                QVERIFY2(QFileInfo(folder).absolutePath() == m_temp && QFileInfo(folder).fileName().startsWith("Velmora-")
+                             && QFileInfo(actual).fileName() == QLatin1String("text-filter.lua"),
                          qPrintable(actual));
                 argument = actual;
                 continue;

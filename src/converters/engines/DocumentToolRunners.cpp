@@ -15,6 +15,7 @@
 #include "converters/engines/MsgconvertParts.h"
 #include "converters/engines/PandocLineStarts.h"
 #include "converters/engines/PandocTextFilter.h"
+#include "converters/engines/ResultControls.h"
 #include "converters/engines/RtfNotesCopy.h"
 #include "converters/engines/StandInRunner.h"
 #include "platform/common/MappedFile.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 namespace ConversionEngine {
 
@@ -146,12 +148,22 @@ std::optional<QString> missingInclude(const QString &complaint)
     return std::nullopt;
 }
 
+// Whether pandoc's writer `writer` writes a zip package rather than text.
+bool packageWriter(const QString &writer)
+{
+    static const QSet<QString> writers{"docx", "epub", "epub2", "epub3", "odt", "pptx"};
+    return writers.contains(writer);
+}
+
 // pandoc's written text is settled where it depends on where lines start
-// (PandocLineStarts), and text that reads as an include directive in the
-// target's markup is made text again, so that rendering the result later
-// reads no file the document names.
+// (PandocLineStarts), text that reads as an include or conditional
+// directive in the target's markup is made text again, and no control
+// character is left in it (ResultControls), so that rendering the result
+// later reads no file the document names.
 void settleWrittenText(const QString &writer, const QString &produced)
 {
+    if (packageWriter(writer))
+        return;
     using IncludeDirectives::Markup;
     std::optional<Markup> markup;
     if (writer == QLatin1String("rst"))
@@ -160,14 +172,15 @@ void settleWrittenText(const QString &writer, const QString &produced)
         markup = Markup::asciidoc;
     else if (writer == QLatin1String("org"))
         markup = Markup::org;
-    if (!markup)
-        return;
     QFile in(produced);
     if (!in.open(QIODevice::ReadOnly))
         return;  // the result's absence is reported where it is moved
     const QByteArray text = in.readAll();
     in.close();
-    const QByteArray settled = IncludeDirectives::escaped(PandocLineStarts::settled(text, writer), *markup);
+    QByteArray settled = PandocLineStarts::settled(text, writer);
+    if (markup)
+        settled = IncludeDirectives::escaped(settled, *markup);
+    settled = ResultControls::replaced(settled);
     if (settled == text)
         return;
     writeWhole(produced, settled);
@@ -243,12 +256,14 @@ void runPandoc(const QString &from, const QString &to, const QString &input, con
         arguments << "--self-contained";
     if (to == QLatin1String("epub") || to == QLatin1String("epub2") || to == QLatin1String("epub3"))
         arguments << "--metadata" << QStringLiteral("title=") + baseName(input);
-    // Text that would read as markup of the result is kept text.
-    if (const std::optional<QByteArray> filter = PandocTextFilter::forWriter(*writer)) {
-        const QString filterPath = QDir(work).filePath(QStringLiteral("text-filter.lua"));
-        writeWhole(filterPath, *filter);
-        arguments << "--lua-filter" << filterPath;
-    }
+    // Text and raw passages that would read as markup of the result are
+    // kept text, and lines start only where the document's structure
+    // starts them.
+    const QString filterPath = QDir(work).filePath(QStringLiteral("text-filter.lua"));
+    writeWhole(filterPath, PandocTextFilter::filter());
+    arguments << "--lua-filter" << filterPath;
+    if (PandocLineStarts::lineOriented(*writer))
+        arguments << "--wrap=none";
     // Without a sandbox pandoc's own reads no file but those it is given.
     if (!sandbox.confines())
         arguments << "--sandbox";

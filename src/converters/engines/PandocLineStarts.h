@@ -4,8 +4,8 @@
 #include <QString>
 
 // Some text reads as markup only at the start of a line: an Org keyword
-// ("#+SETUPFILE:"), headline or comment, an AsciiDoc attribute entry
-// (":name:"). Where pandoc's lines start is known only once it has written
+// ("#+SETUPFILE:"), headline, comment or drawer, an AsciiDoc attribute entry
+// (":name:") or comment ("//"). Where pandoc's lines start is known only once it has written
 // them, so its text filter (PandocTextFilter) puts the mark U+FDD0 in front
 // of each word that would read so, and this pass settles the marks in the
 // written text: a mark that starts a line, after its indent, becomes the
@@ -20,6 +20,12 @@
 // returns); in reStructuredText each becomes a space, so that the lines
 // docutils reads are the lines pandoc wrote.
 namespace PandocLineStarts {
+
+// Whether pandoc's writer `writer` writes markup whose reader acts on what
+// starts a line. pandoc writes such markup without wrapping paragraphs, so
+// that its lines start only where the document's structure starts them, not
+// at whichever word a wrapped line happens to begin with.
+bool lineOriented(const QString &writer);
 
 // The written result `text` of pandoc's writer `writer`, settled.
 QByteArray settled(const QByteArray &text, const QString &writer);

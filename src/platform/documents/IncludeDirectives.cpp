@@ -52,15 +52,19 @@ void escapeRst(QStringList &lines)
     }
 }
 
-// AsciiDoc reads a whole line "include::target[…]" before anything else,
-// in every block, once it has stripped the line's trailing blanks and
-// controls as Ruby does; a backslash in front makes it text and is dropped.
+// AsciiDoc reads a whole line "include::target[…]", and the conditionals
+// "ifdef::", "ifndef::", "ifeval::" and "endif::" (whose brackets may hold
+// an include of their own), before anything else, in every block, once it
+// has stripped the line's trailing blanks and controls as Ruby does; a
+// backslash in front makes it text and is dropped.
 void escapeAsciiDoc(QStringList &lines)
 {
     static const QRegularExpression include(
         QStringLiteral("^include::[^\\s\\[](?:[^\\[]*[^\\s\\[])?\\[.*\\][ \\t\\n\\x0B\\f\\r\\x00]*$"));
+    static const QRegularExpression conditional(
+        QStringLiteral("^(?:ifdef|ifndef|ifeval|endif)::\\S*?\\[.*\\][ \\t\\n\\x0B\\f\\r\\x00]*$"));
     for (QString &line : lines) {
-        if (include.match(line).hasMatch())
+        if (include.match(line).hasMatch() || conditional.match(line).hasMatch())
             line.prepend(QLatin1Char('\\'));
     }
 }
