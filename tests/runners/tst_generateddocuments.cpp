@@ -249,7 +249,8 @@ private slots:
             {"asciidoc", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
             {"asciidoctor", "AsciiDoc passthroughs stay live (script in the page) and a directive reads a canary"},
             {"tei", "raw passages, identifiers and controls go into the XML as they stand, which no XML reader opens"},
-            {"ms", "a heading's words, line breaks included, go into pdfmark's outline entry, where a line is read as .so"},
+            {"ms", "gropdf cannot write some results: a PDF dictionary key that does not start with '/' (from a heading's words in "
+                   "pdfmark's outline or a link)"},
             {"org", "text spelt as a LaTeX command is copied live into Org's LaTeX export, a code block opening a definition stays "
                     "live Org, and some results abort the export"},
             {"rst", "rst2html copies an SVG picture's description (:alt:) unescaped into its object element: a live script"},
