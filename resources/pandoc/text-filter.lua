@@ -651,6 +651,64 @@ local function roffCodeBlock(block)
   return block
 end
 
+-- The ms writer copies a heading's words into pdfmark's outline entry,
+-- `.pdfhref O level "words"`, escaping nothing there: pdfmark reads a "."
+-- or "'" at the entry's start as a request, a quote ends the argument, and
+-- a line break in math starts a line of its own. Raw roff passages are left
+-- out of the entry: a quote is written as groff's own name for it, and the
+-- characters that open a request at the heading's start as themselves
+-- behind a zero-width escape. The heading shows the same words.
+-- `text` as elements made by `make`, with each quote written as groff's
+-- name for it.
+local function msQuotes(text, make)
+  local inlines = pandoc.List()
+  for piece, quote in (text .. "\0"):gmatch('([^"]*)(["\0])') do
+    if piece ~= "" then inlines:insert(make(piece)) end
+    if quote == '"' then inlines:insert(pandoc.RawInline("ms", "\\(dq")) end
+  end
+  return inlines
+end
+
+local function msHeader(header)
+  local changed = false
+  header.content = header.content:walk({
+    Math = function(element)
+      local text = oneLine(element.text)
+      if text == element.text then return nil end
+      element.text = text
+      changed = true
+      return element
+    end,
+    Str = function(element)
+      if not element.text:find('"', 1, true) then return nil end
+      changed = true
+      return msQuotes(element.text, pandoc.Str)
+    end,
+    Code = function(element)
+      if not element.text:find('"', 1, true) then return nil end
+      changed = true
+      return msQuotes(element.text, function(piece) return pandoc.Code(piece, element.attr) end)
+    end,
+  })
+  local first = header.content[1]
+  while first and breaks[first.t] do
+    header.content:remove(1)
+    first = header.content[1]
+    changed = true
+  end
+  if first and (first.t == "Str" or first.t == "Code") and first.text:find("^['.]") then
+    local opening, rest = first.text:match("^(['.%s]+)(.*)$")
+    local raw = opening:gsub("%s", ""):gsub("'", "\\&\\(aq"):gsub("%.", "\\&.")
+    header.content[1] = pandoc.RawInline("ms", raw)
+    if rest ~= "" then
+      first.text = rest
+      header.content:insert(2, first)
+    end
+    changed = true
+  end
+  return changed and header or nil
+end
+
 ----------------------------------------------------------------------------
 -- The elements
 
@@ -1077,6 +1135,7 @@ local function survey(json)
     places:each('"c":"{', inlines)
   elseif roff then
     places:code('CodeBlock","c":', function(written) return anyLine(written, "^['.]") end, { CodeBlock = codeBlock })
+    if writer == "ms" then places:each('"t":"Header"', { Header = msHeader }) end
   end
   return places
 end

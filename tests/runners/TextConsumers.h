@@ -192,6 +192,11 @@ inline Rendering renderMs(const QString &result)
     rendering.rendered = text.ended && text.exitCode == 0 && !text.out.isEmpty();
     rendering.page = text.out;
     rendering.text = text.out + typeset.said + text.said;
+    // The outline's entries, which a viewer shows beside the page: groff
+    // writes each title as a literal string.
+    static const QRegularExpression title(QStringLiteral("/Title \\(([^)]*)\\)"));
+    for (const QRegularExpressionMatch &entry : title.globalMatch(QString::fromLatin1(typeset.out)))
+        rendering.text += '\n' + entry.captured(1).toLatin1();
     return rendering;
 }
 

@@ -984,6 +984,14 @@ private slots:
             << "org" << "ms" << "Intro\n\n#+begin_src sh\n\x1f" + request + "\n#+end_src\n" << "ms" << QByteArrayList{};
         QTest::newRow("shift out before a request in an rst literal block, man")
             << "rst" << "man" << "Intro::\n\n   \x0e" + request + "\n" << "man" << QByteArrayList{};
+        // A heading's words go into pdfmark's outline entry too, where a
+        // request may start, a quote end the argument or math break the line.
+        QTest::newRow("requests in headings, ms")
+            << "native" << "ms"
+            << QByteArray("[Para [Str \"Intro\"],Header 1 (\"\",[],[]) [Str \".so\",Space,Str \"canary.txt\"]"
+                          ",Header 2 (\"\",[],[]) [Str \"x\",Math InlineMath \"a\\n'so HOME/secret.txt\"]"
+                          ",Header 2 (\"\",[],[]) [Code (\"\",[],[]) \"y\\\" .so HOME/secret.txt\"]]\n")
+            << "ms" << QByteArrayList{};
         // Ruby strips a NUL from a line's end before Asciidoctor compares it
         // with the listing's delimiter.
         QTest::newRow("NUL after a listing delimiter in code, asciidoc")
