@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(EngineTool::lookup("soffice").name, QStringLiteral("LibreOffice"));
         const EngineTool msg = EngineTool::lookup("msgconvert");
         QCOMPARE(msg.installCommand, msg.repairCommand);
-        QVERIFY(!msg.healthArguments);
+        QVERIFY(msg.healthArguments);
         const EngineTool fallback = EngineTool::lookup("osascript");
         QCOMPARE(fallback.name, QStringLiteral("osascript"));
         QCOMPARE(fallback.purpose, QStringLiteral("External conversion helper"));

@@ -426,7 +426,7 @@ private slots:
                 struct stat st;
                 QCOMPARE(::lstat(QFile::encodeName(QDir::temp().filePath(name)).constData(), &st), 0);
                 if (name.endsWith(".lock")) {
-                    QVERIFY2(S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 && st.st_size == 0, qPrintable(name));
+                    QVERIFY2(S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 && st.st_size > 0, qPrintable(name));
                     QVERIFY(QFileInfo(QDir::temp().filePath(name.chopped(5))).isDir());
                     continue;
                 }

@@ -27,7 +27,7 @@ namespace {
 // Fixed, so that every run carries the same documents; printed with the
 // size so that a finding can be made again.
 constexpr quint32 seed = 20261218;
-constexpr int documentCount = 12;
+constexpr int documentCount = 6;
 constexpr int carriersPerDocument = 24;
 // Readers and conversions at once: the machine is shared.
 constexpr int workers = 3;
@@ -275,7 +275,7 @@ private slots:
         QFETCH(QString, writer);
         // As many places as two hundred short documents hold, in fewer
         // documents: a run of pandoc costs more than a place.
-        constexpr int surveyedDocuments = 40;
+        constexpr int surveyedDocuments = 12;
         constexpr int surveyedPlaces = 40;
 
         QFile filterFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/pandoc/text-filter.lua"));

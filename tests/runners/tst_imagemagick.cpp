@@ -318,19 +318,19 @@ private slots:
         for (const QString target : {"webp", "png"}) {
             QTest::newRow(qPrintable("cut JPEG to " + target))
                 << "cut.jpg" << jpeg.left(400) << target
-                << "(Premature end of JPEG file|Bogus Huffman table definition) `cut\\.jpg'";
+                << "(Premature end of JPEG file|Bogus Huffman table definition) “cut\\.jpg”";
             QTest::newRow(qPrintable("zeroed header to " + target))
-                << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 `zeroed\\.jpg'";
+                << "zeroed.jpg" << zeroed << target << "Not a JPEG file: starts with 0x00 0x00 “zeroed\\.jpg”";
             // Its decoder's warnings (which Debian's build leaves out of its
             // report) come before the error that stopped it.
             QTest::newRow(qPrintable("PNG of bad text chunks and cut data to " + target))
-                << "chunks.png" << pngOfBadTextAndCutData() << target << "Not enough image data `chunks\\.png'";
+                << "chunks.png" << pngOfBadTextAndCutData() << target << "Not enough image data “chunks\\.png”";
             QTest::newRow(qPrintable("sound named .jpg to " + target))
                 << "sound [2].jpg" << squareToneWav(8000, 8000) << target
-                << "Not a JPEG file: starts with 0x52 0x49 `sound \\[2\\]\\.jpg'";
+                << "Not a JPEG file: starts with 0x52 0x49 “sound \\[2\\]\\.jpg”";
             // Refused by our width limit before a byte of it is decoded.
             QTest::newRow(qPrintable("too wide GIF to " + target))
-                << "wide.gif" << wideGif() << target << "width or height exceeds limit `wide\\.gif'";
+                << "wide.gif" << wideGif() << target << "width or height exceeds limit “wide\\.gif”";
         }
     }
     void unreadablePicturesSayWhy()

@@ -189,6 +189,9 @@ private slots:
         QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
         archive.write(tarArchive({{"001.jpg", "x"}}));
         archive.close();
+        // msgconvert is handed only what is an Outlook message.
+        if (tool == QLatin1String("msgconvert"))
+            QVERIFY(QFile::remove(input) && writeOutlookMessage(input));
         // unar unpacks into a folder that exists.
         if (tool == QLatin1String("unar"))
             QVERIFY(QDir().mkpath(output));
