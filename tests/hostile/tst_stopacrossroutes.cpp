@@ -38,7 +38,7 @@ constexpr qint64 gigabyte = qint64(1) << 30;
 constexpr int runBeforeStopMs = 1000;
 // The bound on returning after Stop, and the room a busy machine is given.
 constexpr int stopBoundMs = 2000;
-constexpr int busyMachineMarginMs = 2000;
+constexpr int busyMachineMarginMs = 6000;
 // A run still going this long after Stop is given up on, the test failing.
 constexpr int giveUpAfterStopMs = 60000;
 

@@ -253,6 +253,8 @@ private slots:
                     "live Org, and some results abort the export"},
             {"rst", "rst2html copies an SVG picture's description (:alt:) unescaped into its object element: a live script"},
             {"rtf", "LibreOffice cannot open some RTF results"},
+            {"ms", "gropdf cannot write some results: a PDF dictionary key that does not start with '/' (from a heading's words in "
+                   "pdfmark's outline or a link)"},
         };
         if (known.contains(target))
             QEXPECT_FAIL("", known.value(target), Continue);
