@@ -120,6 +120,17 @@ std::optional<ConversionFailure> emlFailure(const QString &msg, const QString &o
 
 } // namespace
 
+// Writes an Outlook message with the tests' generator; the generator's
+// complaint, or nothing when the message was made.
+QString generatedMessage(const QString &path, const QStringList &arguments)
+{
+    QProcess perl;
+    perl.start(QStringLiteral("perl"), QStringList{QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), path} + arguments);
+    if (!perl.waitForFinished(120000))
+        return QStringLiteral("the message generator did not end");
+    return perl.exitCode() == 0 ? QString() : QString::fromUtf8(perl.readAllStandardError());
+}
+
 class TestEmailChain : public QObject {
     Q_OBJECT
 
@@ -490,11 +501,8 @@ private slots:
         QFETCH(QString, failure);
         QTemporaryDir dir;
         const QString msg = dir.filePath(QStringLiteral("crowded.msg"));
-        QProcess perl;
-        perl.start(QStringLiteral("perl"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg,
-                                            QString::number(depth), QString::number(files)});
-        QVERIFY(perl.waitForFinished(120000));
-        QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+        const QString made = generatedMessage(msg, {QString::number(depth), QString::number(files)});
+        QVERIFY2(made.isEmpty(), qPrintable(made));
 
         const QString output = dir.filePath(QStringLiteral("crowded.eml"));
         const auto failed = emlFailure(msg, output);
@@ -543,12 +551,9 @@ private slots:
         QFETCH(QString, failure);
         QTemporaryDir dir;
         const QString msg = dir.filePath(QStringLiteral("crowded.msg"));
-        QProcess perl;
-        perl.start(QStringLiteral("perl"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/email/make_msg.pl"), msg,
-                                            QStringLiteral("0"), QString::number(files), QString::number(recipients),
-                                            separator});
-        QVERIFY(perl.waitForFinished(120000));
-        QVERIFY2(perl.exitCode() == 0, perl.readAllStandardError().constData());
+        const QString made = generatedMessage(
+            msg, {QStringLiteral("0"), QString::number(files), QString::number(recipients), separator});
+        QVERIFY2(made.isEmpty(), qPrintable(made));
 
         const QString output = dir.filePath(QStringLiteral("crowded.eml"));
         const auto failed = emlFailure(msg, output);

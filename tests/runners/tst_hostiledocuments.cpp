@@ -807,10 +807,7 @@ private slots:
             QString failure;
             const char *reason;
         };
-        const QList<Known> known{
-            {"ms", "headings: the rendering read the canary",
-             "a heading's words go unescaped into the outline entry pdfmark typesets (.pdfhref O), which reads .so there"},
-        };
+        const QList<Known> known{};
         for (const auto &[knownTarget, failure, reason] : known) {
             if (knownTarget != target)
                 continue;
@@ -1071,8 +1068,12 @@ private slots:
         QVERIFY2(rendering.text.contains("Intro") || rendering.text.contains("INTRO"), rendering.text.constData());
         QVERIFY2(!rendering.text.contains(canaryWord), rendering.text.constData());
         QVERIFY2(!QFileInfo::exists(folder + "/out/MARKED"), rendering.text.constData());
+        // Org's rendering holds its LaTeX export too, where such markup is text.
+        const QByteArray shownPage = reader == QLatin1String("org")
+                                         ? TextConsumers::detail::contentOf(TextConsumers::detail::sibling(output, ".html"))
+                                         : rendering.text;
         for (const QByteArray &shown : absent)
-            QVERIFY2(!rendering.text.contains(shown), qPrintable(shown + "\n" + rendering.text));
+            QVERIFY2(!shownPage.contains(shown), qPrintable(shown + "\n" + shownPage));
     }
 
     // Text that reached a line's start in a written result without the
