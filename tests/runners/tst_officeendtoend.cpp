@@ -9,6 +9,7 @@
 #include "converters/native/NativeConverters.h"
 #include "core/Errors.h"
 #include "core/ResultWarning.h"
+#include "support/ArchiveFixtures.h"
 #include "support/FailureCapture.h"
 #include "support/TestConversions.h"
 #include "support/TestFiles.h"
@@ -368,24 +369,32 @@ private slots:
         QFETCH(QStringList, route);
         const QString folder = m_root.filePath("cut-" + route.last());
         QVERIFY(QDir().mkpath(folder));
-        QFile whole(m_docx);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        QVERIFY(bytes.size() > 5000);
-        const QString input = QDir(folder).filePath("truncated.docx");
-        writeFile(input, bytes.left(5000));
+        // A sound package whose main part is no XML: it passes the checks
+        // made before LibreOffice, which then writes nothing.
+        const QString input = QDir(folder).filePath("unreadable.docx");
+        writeFile(input,
+                  zipArchive({{"[Content_Types].xml",
+                               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                               "content-types\"><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                               "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+                              {"_rels/.rels",
+                               "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+                               "2006/relationships\"><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+                               "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                               "</Relationships>"},
+                              {"word/document.xml", "not xml <<<"}}));
         Conversion conversion = directConversion("docx", route.last(), "document");
         conversion.route = route;
         conversion.steps = int(route.size()) - 1;
         const auto failure = failureOf([&] {
             convert(input, conversion, std::nullopt, workingToolIDs({}), {}, {}, {});
         });
-        QVERIFY2(failure, "the cut document was converted");
+        QVERIFY2(failure, "the unreadable document was converted");
         QCOMPARE(failure->kind(), ConversionFailure::Case::missingOutput);
         QCOMPARE(failure->errorDescription(),
-                 QStringLiteral("LibreOffice could not read “truncated.docx”; it may be damaged or incomplete."));
+                 QStringLiteral("LibreOffice could not read “unreadable.docx”; it may be damaged or incomplete."));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"truncated.docx"});
+                 QStringList{"unreadable.docx"});
     }
 
     // Pictures that pandoc writes as SVG alone, which LibreOffice does not
