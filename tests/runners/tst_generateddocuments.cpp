@@ -256,7 +256,8 @@ private slots:
             {"ms", "gropdf cannot write some results: a PDF dictionary key that does not start with '/' (from a heading's words in "
                    "pdfmark's outline or a link)"},
         };
-        if (known.contains(target))
+        // A smaller run may find nothing for such a target: that passes.
+        if (known.contains(target) && !findings.isEmpty())
             QEXPECT_FAIL("", known.value(target), Continue);
         QVERIFY2(findings.isEmpty(), qPrintable(QStringLiteral("%1 findings, each written above").arg(findings.size())));
     }
